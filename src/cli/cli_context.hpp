@@ -1,0 +1,39 @@
+#pragma once
+#include "db/connection.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zav::cli {
+
+// Command-line failure: printed as one line on standard error, exit code given.
+struct Failure {
+    std::string message;
+    int exitCode = 1;
+};
+
+// What every command sees: its own arguments and the global connection options.
+struct Context {
+    std::vector<std::string> args;  // after the command name, global options removed
+    std::optional<std::string> db;
+    std::optional<std::string> dbUser;
+    std::optional<std::string> dbPasswordFile;
+
+    // Takes "--name VALUE" out of args; nothing when absent.
+    std::optional<std::string> option(const std::string& name);
+    // Takes a flag "--name" out of args.
+    bool flag(const std::string& name);
+    // The remaining positional argument i, or a usage failure naming what is missing.
+    std::string positional(std::size_t i, const std::string& what) const;
+    // Fails on any argument left unread.
+    void expectNoMore() const;
+
+    // Connection parameters from the global options, or from the settings file.
+    db::ConnectParams connectParams() const;
+};
+
+// Reads a secret from a file: the first line, without its line ending.
+std::string readSecretFile(const std::string& file);
+
+} // namespace zav::cli

@@ -1,0 +1,9 @@
+#pragma once
+#include "cli_context.hpp"
+
+namespace zav::cli {
+
+int cmdInitDb(Context& ctx);
+int cmdRelease(Context& ctx);
+
+} // namespace zav::cli

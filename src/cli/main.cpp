@@ -1,0 +1,81 @@
+// zavdts-cli: the headless front end of the DTS consolidation system.
+#include "cli_context.hpp"
+#include "commands.hpp"
+#include "error.hpp"
+
+#include <functional>
+#include <iostream>
+#include <map>
+
+using namespace zav::cli;
+
+namespace {
+
+const char* const kUsage =
+    "Uso: zavdts-cli [--db CONEXAO] [--db-user NOME] [--db-password-file ARQUIVO] COMANDO [opções]\n"
+    "\n"
+    "Conexão: CONEXAO é um caminho (banco local, motor embutido) ou servidor:caminho.\n"
+    "Sem --db, vale o arquivo zavdts.ibb da pasta de configuração (ZAVDTS_HOME ou a pasta do programa).\n"
+    "\n"
+    "Comandos:\n"
+    "  init-db CAMINHO --admin NOME --admin-password-file ARQUIVO\n"
+    "        cria um banco consolidado novo na versão atual, com o administrador da aplicação\n"
+    "  release [--install]\n"
+    "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n";
+
+struct Command {
+    std::function<int(Context&)> run;
+};
+
+const std::map<std::string, Command>& commands() {
+    static const std::map<std::string, Command> table = {
+        {"init-db", {cmdInitDb}},
+        {"release", {cmdRelease}},
+    };
+    return table;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Context ctx;
+    std::string command;
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            auto value = [&](const std::string& name) -> std::string {
+                if (i + 1 >= args.size()) throw Failure{"A opção " + name + " precisa de um valor.", 2};
+                return args[++i];
+            };
+            if (command.empty() && (a == "-h" || a == "--help" || a == "help")) {
+                std::cout << kUsage;
+                return 0;
+            }
+            if (a == "--db") ctx.db = value(a);
+            else if (a == "--db-user") ctx.dbUser = value(a);
+            else if (a == "--db-password-file") ctx.dbPasswordFile = value(a);
+            else if (command.empty() && a.rfind("--", 0) != 0) command = a;
+            else ctx.args.push_back(a);
+        }
+        if (command.empty()) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        const auto it = commands().find(command);
+        if (it == commands().end()) throw Failure{"Comando desconhecido: " + command + " (veja zavdts-cli --help)", 2};
+        return it->second.run(ctx);
+    } catch (const Failure& f) {
+        std::cerr << "zavdts-cli: " << f.message << '\n';
+        return f.exitCode;
+    } catch (const zav::Error& e) {
+        std::string msg = e.what();
+        for (auto& c : msg)
+            if (c == '\n') c = ' ';
+        std::cerr << "zavdts-cli: " << msg << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "zavdts-cli: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "db/value.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace zav::db {
+
+struct ConnectParams {
+    // A plain path opens the file with the embedded engine; "server:path" goes over TCP.
+    std::string database;
+    std::string user = "SYSDBA";
+    std::string password;
+    std::string charset = "WIN1252";
+};
+
+// True when the connection name carries a server part ("host:path", not "C:\path").
+bool isRemoteName(const std::string& database);
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    static Connection attach(const ConnectParams& params);
+    // Creates a new dialect-1 database with the given default character set.
+    static Connection create(const ConnectParams& params, int pageSize = 8192);
+
+    bool attached() const { return att_ != nullptr; }
+    void detach();
+    // Removes the database file of this attachment (the attachment ends).
+    void dropDatabase();
+
+    const ConnectParams& params() const { return params_; }
+    Firebird::IAttachment* handle() const { return att_; }
+
+private:
+    Connection(Firebird::IAttachment* att, ConnectParams params) : att_(att), params_(std::move(params)) {}
+    Firebird::IAttachment* att_ = nullptr;
+    ConnectParams params_;
+};
+
+// Version text of the server behind a connection name, through the services interface
+// ("LI-V3.0.11.33637 Firebird 3.0"); embedded when the name has no server part.
+std::string serverVersion(const std::string& database, const std::string& user, const std::string& password);
+
+} // namespace zav::db

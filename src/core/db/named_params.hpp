@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zav::db {
+
+// SQL text with ":name" parameters turned into positional "?" markers. Quoted literals,
+// double-quoted text and comments are copied untouched. A name may repeat; every use is a
+// position of its own. Names compare without regard to case.
+struct ParsedSql {
+    std::string sql;
+    std::vector<std::string> names;  // upper-cased, one per position
+};
+
+ParsedSql parseNamedParams(std::string_view sql);
+
+} // namespace zav::db

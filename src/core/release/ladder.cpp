@@ -1,0 +1,689 @@
+#include "release/ladder.hpp"
+
+#include "db/db_error.hpp"
+#include "db/session.hpp"
+#include "db/statement.hpp"
+#include "db/transaction.hpp"
+#include "error.hpp"
+#include "shell/controle.hpp"
+#include "shell/dates.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+namespace zav::release {
+
+namespace {
+
+const std::string kAtualizando = "Atualizando o Banco de Dados...";
+const std::string kConcluindo = "Concluindo...";
+const std::string kAguarde = "Aguarde... Este processamento poderá ser demorado.";
+
+// Statement text made of the given lines.
+std::string lines(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const auto part : parts) {
+        if (!out.empty()) out += '\n';
+        out += part;
+    }
+    return out;
+}
+
+std::string fourDigits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d", n);
+    return buf;
+}
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// A whole number written in a text column (blanks around it allowed); anything else raises.
+int readNumber(std::string_view text) {
+    const std::string t = trim(text);
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (first != last && *first == '+') ++first;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (t.empty() || ec != std::errc{} || end != last)
+        throw Error("'" + t + "' não é um valor inteiro válido.");
+    return value;
+}
+
+// A code list as stored in a report definition: each code quoted, separated by commas.
+std::string quotedList(std::initializer_list<std::string_view> codes) {
+    std::string out;
+    for (const auto code : codes) {
+        if (!out.empty()) out += ',';
+        out += '\'';
+        out += code;
+        out += '\'';
+    }
+    return out;
+}
+
+// The context of one step: the program's transaction, on which every statement runs, and the
+// second transaction that is committed together with it.
+class StepRun {
+public:
+    StepRun(db::Session& session, LineSink& out)
+        : session_(session), out_(out), trans2_(session.connection()) {}
+
+    db::Session& session() { return session_; }
+    db::Transaction& tr() { return session_.transaction(); }
+    LineSink& out() { return out_; }
+
+    // Commits both transactions; a commit that fails is rolled back and the step fails.
+    void confirma() {
+        commitOrRollback(session_.transaction());
+        commitOrRollback(trans2_);
+    }
+
+    // Runs one statement and commits it.
+    void run(const std::string& sql) {
+        {
+            db::Statement st(tr(), sql, db::ParamStyle::None);
+            st.execute();
+        }
+        confirma();
+    }
+
+    void run(const std::string& sql, const db::Params& params) {
+        {
+            db::Statement st(tr(), sql);
+            for (const auto& [name, value] : params) st.set(name, value);
+            st.execute();
+        }
+        confirma();
+    }
+
+    // After a failure: drops whatever the failing statement left uncommitted.
+    void abandon() {
+        discard(session_.transaction());
+        discard(trans2_);
+    }
+
+private:
+    static void commitOrRollback(db::Transaction& t) {
+        if (!t.active()) return;
+        try {
+            t.commit();
+        } catch (const zav::Error&) {
+            discard(t);
+            throw;
+        }
+    }
+
+    static void discard(db::Transaction& t) {
+        if (!t.active()) return;
+        try {
+            t.rollback();
+        } catch (const zav::Error&) {
+            // The failure being reported is the one that matters; a transaction the engine
+            // refuses to roll back ends with the attachment and holds no committed work.
+        }
+    }
+
+    db::Session& session_;
+    LineSink& out_;
+    db::Transaction trans2_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Primary-key removal. The constraint's name is looked up in the system tables and the
+// constraint dropped by name: the engine maintains its own system tables and refuses direct
+// changes to them.
+
+bool isPlainIdentifier(const std::string& name) {
+    if (name.empty() || name.size() > 31) return false;
+    if (!(name[0] >= 'A' && name[0] <= 'Z')) return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void removePrimaryKey(StepRun& r, const std::string& table) {
+    std::string name;
+    {
+        db::Statement st(r.tr(), lines({"select rdb$constraint_name from RDB$RELATION_CONSTRAINTS",
+                                        "where rdb$constraint_type = 'PRIMARY KEY'",
+                                        "  and rdb$relation_name = :TABELA"}));
+        st.set("TABELA", table);
+        auto rs = st.open();
+        if (rs.next()) name = rtrim(rs.text(0));
+    }
+    r.confirma();
+    // A table without a primary key has nothing to remove.
+    if (name.empty()) return;
+    if (!isPlainIdentifier(name))
+        throw Error("Nome inesperado da chave primária de " + table + ": " + name);
+    r.run("ALTER TABLE " + table + " DROP CONSTRAINT " + name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The steps.
+
+void step110(StepRun& r) {
+    r.run(lines({"CREATE TABLE TB_RELATORIO (",
+                 "    REL_COD     CHAR(010) NOT NULL,",
+                 "    REL_TITULO  VARCHAR(080) NOT NULL,",
+                 "    REL_QUERY   BLOB,",
+                 "    REL_ORIGEM  CHAR(001)",
+                 ")"}));
+    r.run("ALTER TABLE TB_RELATORIO ADD PRIMARY KEY ( REL_COD, REL_TITULO )");
+    const std::string codes = quotedList({
+        "0415010012", "0401020100", "0409040240", "0407030026", "0406020566", "0303170050",
+        "0407040102", "0301060088", "0407040129", "0409060186", "0301060070", "0408060352",
+        "0415040035", "0303070129", "0303140151", "0407040080", "0303070072", "0303070064",
+        "0303150050", "0409010065", "0409050083", "0303060204", "0303070110",
+    });
+    r.run(lines({"INSERT INTO TB_RELATORIO VALUES (", ":P1, :P2, :P3, :P4", ")"}),
+          {{"P1", std::string("LAIH24")},
+           {"P2", std::string("PROCEDIMENTOS DE CIRURGIA ELETIVA")},
+           {"P3", codes},
+           {"P4", std::string("0")}});
+}
+
+std::string wardCountTable(const std::string& name) {
+    return lines({"CREATE TABLE " + name + " (",
+                  "    AUL_OE_GESTOR       CHAR(010) NOT NULL,",
+                  "    AUL_NUM_AIH         CHAR(013) NOT NULL,",
+                  "    AUL_CNES            CHAR(007) NOT NULL,",
+                  "    AUL_CMPT            CHAR(006) NOT NULL,",
+                  "    AUL_SEQ_PRINC       INTEGER NOT NULL,",
+                  "    AUL_EL_CMPT         CHAR(006) NOT NULL,",
+                  "    AUL_EL_COD          INTEGER NOT NULL,",
+                  "    AUL_QTD             INTEGER,",
+                  "    AUL_OE_REGIONAL     CHAR(010),",
+                  "    AUL_NO_ARQ_REMESSA  CHAR(021)",
+                  ")"});
+}
+
+void step120(StepRun& r) {
+    r.run("ALTER TABLE TB_AIH  ADD AH_STATUS_PR CHAR(001)");
+    r.run("ALTER TABLE TB_HAIH ADD AH_STATUS_PR CHAR(001)");
+    r.run(wardCountTable("TB_AIH_UL"));
+    r.run("ALTER TABLE TB_AIH_UL ADD PRIMARY KEY (AUL_OE_GESTOR, AUL_SEQ_PRINC, AUL_EL_CMPT, AUL_EL_COD)");
+    r.run(wardCountTable("TB_HAIH_UL"));
+    r.run("ALTER TABLE TB_HAIH_UL ADD PRIMARY KEY (AUL_CMPT, AUL_OE_GESTOR, AUL_SEQ_PRINC, AUL_EL_CMPT, "
+          "AUL_EL_COD)");
+    r.run("CREATE ASC INDEX TB_HAIH_UL_ALT1 ON TB_HAIH_UL ( AUL_NO_ARQ_REMESSA ) ");
+    const std::string codes = quotedList({
+        "0401020088", "0404010016", "0404010024", "0404010032", "0404010229", "0404010350",
+        "0404010415", "0404020330", "0405030045", "0405030142", "0405050097", "0405050119",
+        "0405050372", "0406020566", "0406020574", "0407020225", "0407020276", "0407020284",
+        "0407030026", "0407030034", "0407030069", "0407040064", "0407040080", "0407040099",
+        "0407040102", "0407040110", "0407040129", "0407040226", "0408050039", "0408050764",
+        "0408050896", "0408050918", "0408060069", "0408060123", "0408060140", "0408060190",
+        "0408060409", "0408060484", "0408060573", "0408060590", "0408060670", "0409010499",
+        "0409030023", "0409030040", "0409040134", "0409040215", "0409040231", "0409040240",
+        "0409050032", "0409050040", "0409050083", "0409060020", "0409060038", "0409060046",
+        "0409060100", "0409060119", "0409060135", "0409060178", "0409060186", "0409060194",
+        "0409060208", "0409060216", "0409070050", "0409070157", "0409070270", "0410010065",
+        "0402010035", "0405030169", "0405030177", "0405030185", "0405030193", "0405050020",
+        "0405050127", "0405050135", "0405050194", "0405050356", "0408060417", "0408060441",
+        "0408060450", "0408060476", "0408060620", "0409040142", "0416120059", "0410010073",
+        "0201010569", "0410010111", "0410010120",
+    });
+    r.run("UPDATE TB_RELATORIO SET REL_QUERY = :P3 WHERE REL_TITULO = :P2 AND REL_COD = :P1 AND "
+          "REL_ORIGEM = :P4",
+          {{"P1", std::string("LAIH24")},
+           {"P2", std::string("PROCEDIMENTOS DE CIRURGIA ELETIVA")},
+           {"P3", codes},
+           {"P4", std::string("0")}});
+}
+
+void step130(StepRun& r) {
+    const std::string codes = quotedList({
+        "0802010075", "0802010083", "0802010091", "0802010105", "0802010113", "0802010121",
+        "0802010130", "0802010148", "0802010156", "0802010164", "0503040045", "0802010067",
+    });
+    r.run(lines({"INSERT INTO TB_RELATORIO VALUES (", ":P1, :P2, :P3, :P4", ")"}),
+          {{"P1", std::string("LAIH26")},
+           {"P2", std::string("DIARIAS DE UTI / UI")},
+           {"P3", codes},
+           {"P4", std::string("0")}});
+}
+
+// Recomputes the daily counts of the admissions of 200905 and 200906. Rows are read on a
+// transaction of their own, so that each update can be committed while the cursor stays open.
+void step140(StepRun& r) {
+    db::Transaction ger(r.session().connection());
+
+    struct Pass {
+        const char* cmpt;
+        const char* code;
+        const char* column;
+    };
+    static const Pass passes[] = {
+        {"200905", "65", "AH_DIARIAS_UI"},
+        {"200906", "65", "AH_DIARIAS_UI"},
+        {"200905", "98", "AH_DIARIAS"},
+        {"200906", "98", "AH_DIARIAS"},
+    };
+    for (const Pass& p : passes) {
+        MostraMensagem(r.out(), kAguarde);
+        db::Statement sel(ger,
+                          std::string("SELECT AUL_NO_ARQ_REMESSA, AUL_SEQ_PRINC, AUL_OE_GESTOR, AUL_CMPT, "
+                                      "SUM(AUL_QTD) QTD FROM TB_HAIH_UL WHERE AUL_EL_COD = ") +
+                              p.code + " AND AUL_CMPT = '" + p.cmpt + "'\n" +
+                              "GROUP BY AUL_NO_ARQ_REMESSA, AUL_SEQ_PRINC, AUL_OE_GESTOR, AUL_CMPT",
+                          db::ParamStyle::None);
+        const std::string updateSql =
+            lines({std::string("UPDATE TB_HAIH SET ") + p.column + " = :PARAM_QTD WHERE ",
+                   " AH_OE_GESTOR = :PARAM_OE_GESTOR AND AH_CMPT = :PARAM_CMPT AND AH_SEQ = :PARAM_SEQ AND "
+                   "AH_NO_ARQ_REMESSA = :PARAM_NO_ARQ_REMESSA"});
+        auto rs = sel.open();
+        const int cRemessa = rs.find("AUL_NO_ARQ_REMESSA");
+        const int cSeq = rs.find("AUL_SEQ_PRINC");
+        const int cGestor = rs.find("AUL_OE_GESTOR");
+        const int cCmpt = rs.find("AUL_CMPT");
+        const int cQtd = rs.find("QTD");
+        while (rs.next()) {
+            {
+                db::Statement upd(r.tr(), updateSql);
+                upd.set("PARAM_QTD", rs.value(cQtd));
+                upd.set("PARAM_OE_GESTOR", rs.value(cGestor));
+                upd.set("PARAM_CMPT", rs.value(cCmpt));
+                upd.set("PARAM_SEQ", rs.value(cSeq));
+                upd.set("PARAM_NO_ARQ_REMESSA", rs.value(cRemessa));
+                upd.execute();
+            }
+            r.confirma();
+        }
+    }
+
+    MostraMensagem(r.out(), kAguarde);
+    db::Statement admissions(
+        ger,
+        lines({"SELECT AH_NO_ARQ_REMESSA, AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_DT_SAIDA, AH_IDENT, "
+               "AH_DT_INTERNACAO, AH_MOT_SAIDA FROM TB_HAIH "
+               "WHERE AH_CMPT >= '200905' and AH_CMPT <= '200906'",
+               " AND AH_PROC_REALIZADO NOT IN ( '0504010026','0503010022','0503010014','0301050074')",
+               " and AH_situacao = '0'", "ORDER BY AH_NO_ARQ_REMESSA, AH_OE_GESTOR, AH_SEQ, AH_CMPT"}),
+        db::ParamStyle::None);
+    db::Statement sumListed(
+        ger, lines({"SELECT SUM(PA_PROCEDIMENTO_QTD) QTD FROM TB_HPA WHERE PA_PROCEDIMENTO IN (",
+                    "     '0802010105','0802010083','0802010091',",
+                    "     '0802010148','0802010156','0802010075',",
+                    "     '0802010164','0802010121','0802010130',",
+                    "     '0802010113','0503040045'",
+                    "     ) AND",
+                    "PA_INDX < 500 AND PA_CMPT = :PARAM_CMPT AND",
+                    "PA_OE_GESTOR = :PARAM_OE_GESTOR AND PA_NO_ARQ_REMESSA = :PARAM_NO_ARQ_REMESSA AND "
+                    "PA_SEQ_PRINC = :PARAM_SEQ_PRINC"}));
+    db::Statement sumUi(
+        ger, lines({"SELECT SUM(PA_PROCEDIMENTO_QTD) QTD FROM TB_HPA WHERE PA_PROCEDIMENTO = '0802010067'",
+                    " AND",
+                    "PA_INDX < 500 AND PA_CMPT = :PARAM_CMPT AND",
+                    "PA_OE_GESTOR = :PARAM_OE_GESTOR AND PA_NO_ARQ_REMESSA = :PARAM_NO_ARQ_REMESSA AND "
+                    "PA_SEQ_PRINC = :PARAM_SEQ_PRINC"}));
+    const std::string updateSql =
+        lines({"UPDATE TB_HAIH SET AH_DIARIAS = :PARAM_QTD, AH_DIARIAS_UI = :PARAM_UI",
+               "      WHERE ",
+               " AH_OE_GESTOR = :PARAM_OE_GESTOR AND AH_CMPT = :PARAM_CMPT AND AH_SEQ = :PARAM_SEQ ",
+               " AND AH_NO_ARQ_REMESSA = :PARAM_NO_ARQ_REMESSA"});
+
+    auto rs = admissions.open();
+    while (rs.next()) {
+        const db::Value remessa = rs.value(rs.find("AH_NO_ARQ_REMESSA"));
+        const db::Value gestor = rs.value(rs.find("AH_OE_GESTOR"));
+        const db::Value seq = rs.value(rs.find("AH_SEQ"));
+        const db::Value cmpt = rs.value(rs.find("AH_CMPT"));
+        const std::string saida = rs.text("AH_DT_SAIDA");
+        const std::string internacao = rs.text("AH_DT_INTERNACAO");
+        const int ident = readNumber(rs.text("AH_IDENT"));
+        const int motivo = readNumber(rs.text("AH_MOT_SAIDA"));
+
+        // The stay: from the first day of the discharge month for identification type 5,
+        // otherwise the days between admission and discharge.
+        int stay = 0;
+        if (ident == 5)
+            stay = shell::DiasEntre(saida.substr(0, 6) + "01", saida);
+        else
+            stay = shell::DiasEntre(internacao, saida) - 1;
+        if (ident == 1 && saida == "20071231" && motivo == 51) stay += 1;
+        if (stay == 0) stay = 1;
+
+        auto sumOf = [&](db::Statement& st) -> int {
+            st.set("PARAM_CMPT", cmpt);
+            st.set("PARAM_OE_GESTOR", gestor);
+            st.set("PARAM_NO_ARQ_REMESSA", remessa);
+            st.set("PARAM_SEQ_PRINC", seq);
+            auto sum = st.open();
+            if (!sum.next() || sum.isNull(0)) return 0;
+            return static_cast<int>(sum.integer(0));
+        };
+        const int listed = sumOf(sumListed);
+        const int ui = sumOf(sumUi);
+
+        const int diarias = stay - ui - listed;
+        {
+            db::Statement upd(r.tr(), updateSql);
+            upd.set("PARAM_QTD", std::int64_t{diarias > 0 ? diarias : 0});
+            upd.set("PARAM_UI", std::int64_t{ui});
+            upd.set("PARAM_OE_GESTOR", gestor);
+            upd.set("PARAM_CMPT", cmpt);
+            upd.set("PARAM_SEQ", seq);
+            upd.set("PARAM_NO_ARQ_REMESSA", remessa);
+            upd.execute();
+        }
+        r.confirma();
+    }
+    rs.close();
+    ger.commit();
+}
+
+std::string messageTable(const std::string& name, bool withCompl) {
+    std::string sql = "CREATE TABLE " + name + " (\n";
+    sql += "    AMS_OE_GESTOR       CHAR(010) NOT NULL,\n"
+           "    AMS_TIPO_MSG        CHAR(001) NOT NULL,\n"
+           "    AMS_NUM_AIH         CHAR(013) NOT NULL,\n"
+           "    AMS_CNES            CHAR(007) NOT NULL,\n"
+           "    AMS_CMPT            CHAR(006) NOT NULL,\n"
+           "    AMS_SEQ_PRINC       INTEGER NOT NULL,\n"
+           "    AMS_PA_INDX         INTEGER NOT NULL,\n"
+           "    AMS_COD             CHAR(006) NOT NULL,\n";
+    if (withCompl) sql += "    AMS_COMPL           VARCHAR(30),\n";
+    sql += "    AMS_OE_REGIONAL     CHAR(010),\n"
+           "    AMS_NO_ARQ_REMESSA  CHAR(021)\n"
+           ")";
+    return sql;
+}
+
+void step170(StepRun& r) {
+    r.run(messageTable("TB_AIH_MSG", true));
+    r.run("ALTER TABLE TB_AIH_MSG ADD PRIMARY KEY (AMS_OE_GESTOR, AMS_TIPO_MSG, AMS_SEQ_PRINC, AMS_PA_INDX, "
+          "AMS_COD )");
+    // The history table gets AMS_COMPL in the next version.
+    r.run(messageTable("TB_HAIH_MSG", false));
+    r.run("ALTER TABLE TB_HAIH_MSG ADD PRIMARY KEY ( AMS_CMPT, AMS_OE_GESTOR, AMS_TIPO_MSG, AMS_SEQ_PRINC, "
+          "AMS_PA_INDX, AMS_COD )");
+    r.run("CREATE ASC INDEX TB_HAIH_MSG_ALT1 ON TB_HAIH_MSG ( AMS_NO_ARQ_REMESSA )");
+    r.run("ALTER TABLE TB_AIH_STATUS ADD AIH_ST_PARCELA CHAR(006) NOT NULL");
+    r.run("ALTER TABLE TB_AIH_STATUS_FINAL ADD AIH_STF_PARCELA CHAR(006) NOT NULL");
+    r.run("ALTER TABLE TB_HAIH_STATUS ADD AIH_ST_PARCELA CHAR(006) NOT NULL");
+    removePrimaryKey(r, "TB_AIH_STATUS");
+    removePrimaryKey(r, "TB_AIH_STATUS_FINAL");
+    removePrimaryKey(r, "TB_HAIH_STATUS");
+    r.run("ALTER TABLE TB_AIH_STATUS ADD PRIMARY KEY ( AIH_ST_OE_GESTOR, AIH_ST_NUM_AIH, AIH_ST_PARCELA )");
+    r.run("ALTER TABLE TB_AIH_STATUS_FINAL ADD PRIMARY KEY ( AIH_STF_OE_GESTOR, AIH_STF_NUM_AIH, "
+          "AIH_STF_PARCELA )");
+    r.run("ALTER TABLE TB_HAIH_STATUS ADD PRIMARY KEY ( AIH_ST_OE_GESTOR, AIH_ST_NUM_AIH, AIH_ST_PARCELA, "
+          "AIH_ST_CMPT_PROCESSAMENTO )");
+}
+
+void step180(StepRun& r) { r.run("ALTER TABLE TB_HAIH_MSG ADD AMS_COMPL VARCHAR(030)"); }
+
+void step200(StepRun& r) {
+    r.run("ALTER TABLE TB_RC ADD RC_MATRICULA VARCHAR(032)");
+    r.run("ALTER TABLE TB_HRC ADD RC_MATRICULA VARCHAR(032)");
+}
+
+void step210(StepRun& r) {
+    r.run(lines({"CREATE TABLE TB_HA_SUBTP (",
+                 "    HA_STP_OE_GESTOR    CHAR(010) NOT NULL,",
+                 "    HA_STP_CNES         CHAR(007) NOT NULL,",
+                 "    HA_STP_CMPT_INI     CHAR(006) NOT NULL,",
+                 "    HA_STP_CMPT_FIM     CHAR(006) NOT NULL,",
+                 "    HA_STP_TIPO         CHAR(002) NOT NULL,",
+                 "    HA_STP_SUB_TIPO     CHAR(003) NOT NULL,",
+                 "    HA_STP_OE_REGIONAL  CHAR(010)",
+                 ")"}));
+    r.run("ALTER TABLE TB_HA_SUBTP ADD PRIMARY KEY ( HA_STP_OE_GESTOR, HA_STP_CNES, HA_STP_CMPT_INI, "
+          "HA_STP_CMPT_FIM, HA_STP_TIPO, HA_STP_SUB_TIPO )");
+}
+
+void step220(StepRun& r) {
+    r.run("Alter table tb_aih alter column AH_PACIENTE_NUMERO_DOC type varchar(032)");
+    r.run("Alter table tb_haih alter column AH_PACIENTE_NUMERO_DOC type varchar(032)");
+}
+
+void step230(StepRun& r) {
+    r.run("Alter table tb_aih add AH_CRC varchar(010)");
+    r.run("Alter table tb_haih add AH_CRC varchar(010)");
+}
+
+void step250(StepRun& r) {
+    r.run("Alter table tb_vprv add VPRV_COMPLEXIDADE CHAR(002)");
+    r.run("Alter table tb_vprv add VPRV_FINANCIAMENTO CHAR(002)");
+    r.run("Alter table tb_vprv add VPRV_TIPO_FAEC CHAR(006)");
+    r.run("Alter table tb_hvprv add VPRV_COMPLEXIDADE CHAR(002)");
+    r.run("Alter table tb_hvprv add VPRV_FINANCIAMENTO CHAR(002)");
+    r.run("Alter table tb_hvprv add VPRV_TIPO_FAEC CHAR(006)");
+    r.run("UPDATE TB_HVPRV SET VPRV_COMPLEXIDADE = '00', VPRV_FINANCIAMENTO = '00', "
+          "VPRV_TIPO_FAEC = '      '");
+    r.run(lines({"CREATE TABLE TB_LAIH29 (",
+                 "    LAIH29_SUPER          CHAR( 1 ) NOT NULL,",
+                 "    LAIH29_COD            CHAR( 1 ) NOT NULL,",
+                 "    LAIH29_OE_GESTOR      CHAR( 10 ) NOT NULL,",
+                 "    LAIH29_MUNHOSP        CHAR( 6 ) NOT NULL,",
+                 "    LAIH29_MUNPAC         CHAR( 6 ) NOT NULL,",
+                 "    LAIH29_NUM_AIH        CHAR( 13 ) NOT NULL,",
+                 "    LAIH29_CNES           CHAR( 7 ) NOT NULL,",
+                 "    LAIH29_CMPT           CHAR( 6 ) NOT NULL,",
+                 "    LAIH29_REALIZADO      CHAR( 10 ) NOT NULL,",
+                 "    LAIH29_COMPLEXIDADE   CHAR( 2 ) NOT NULL,",
+                 "    LAIH29_FINANCIAMENTO  CHAR( 2 ),",
+                 "    LAIH29_SEQ            INTEGER,",
+                 "    LAIH29_VALOR          NUMERIC ( 15, 2 ),",
+                 "    LAIH29_TIMESTAMP      CHAR( 14 )",
+                 ")"}));
+    r.run(lines({"CREATE TABLE TB_LAIH28 (", "    LAIH28_CID  CHAR(4) NOT NULL", ")"}));
+}
+
+void step290(StepRun& r) {
+    r.run("Alter table tb_aih add AH_PACIENTE_ETNIA CHAR(004)");
+    r.run("Alter table tb_haih add AH_PACIENTE_ETNIA CHAR(004)");
+    r.run("update tb_haih set AH_PACIENTE_ETNIA = :param", {{"param", std::string("0000")}});
+    r.run("insert into tb_c_d values ( '0034','0000','200801','201009','NAO SE APLICA')");
+}
+
+void step300(StepRun& r) {
+    r.run("Alter table tb_ha add HA_CAPTACAO CHAR(001)");
+    r.run("update tb_ha set HA_CAPTACAO = :param", {{"param", std::string("1")}});
+    r.run(lines({"CREATE TABLE TB_RSTR (",
+                 "    RSTR_COD       INTEGER,",
+                 "    RSTR_CMPT_INI  CHAR(006),",
+                 "    RSTR_CMPT_FIM  CHAR(006),",
+                 "    RSTR_UF        CHAR(002),",
+                 "    RSTR_MUN       CHAR(006),",
+                 "    RSTR_CNES      CHAR(007),",
+                 "    RSTR_AIH_INI   CHAR(012),",
+                 "    RSTR_AIH_FIM   CHAR(012)",
+                 ")"}));
+    // Hospitals whose paediatric cardiac surgery follow-up starts in 201011, with the first
+    // AIH number limit of each.
+    static const std::pair<const char*, const char*> rows[] = {
+        {"0003808", "000000"}, {"2269678", "000000"}, {"2269783", "000000"}, {"2246988", "000000"},
+        {"2726998", "000000"}, {"2077396", "000010"}, {"2237601", "000001"}, {"2223538", "000001"},
+        {"2206595", "000001"}, {"2398877", "000001"}, {"2594366", "000001"}, {"2790602", "000001"},
+        {"0027014", "000011"}, {"2080575", "000031"}, {"0017868", "000002"}, {"2082128", "000002"},
+        {"2153882", "000002"}, {"2262568", "000002"}, {"2384299", "000002"}, {"2547821", "000002"},
+        {"2748223", "000002"}, {"3983730", "000002"}, {"0010456", "000003"}, {"2007037", "000003"},
+        {"2077485", "000003"}, {"2079798", "000003"}, {"2146355", "000003"}, {"2494523", "000003"},
+        {"2691868", "000003"}, {"2688689", "000003"}, {"2695634", "000013"}, {"0027049", "000004"},
+        {"2077477", "000004"}, {"2237253", "000014"}, {"0009717", "000005"}, {"3225798", "000005"},
+        {"2380463", "000005"}, {"2726653", "000005"}, {"2088495", "000015"}, {"0001120", "000006"},
+        {"0003832", "000006"}, {"0013846", "000006"}, {"2082187", "000006"}, {"2237849", "000006"},
+        {"2580055", "000006"}, {"2563681", "000006"}, {"0013633", "000007"}, {"0003875", "000007"},
+        {"2333031", "000007"}, {"0015563", "000017"}, {"2071568", "000017"}, {"2280132", "000017"},
+        {"2339722", "000017"}, {"2479214", "000017"}, {"3276678", "000008"}, {"0000434", "000009"},
+        {"2727005", "000009"},
+    };
+    for (const auto& [cnes, limit] : rows) {
+        r.run(std::string("INSERT INTO TB_RSTR (RSTR_COD, RSTR_CMPT_INI, RSTR_CMPT_FIM, RSTR_UF, RSTR_MUN, "
+                          "RSTR_CNES, RSTR_AIH_INI, RSTR_AIH_FIM) "
+                          "VALUES (3,'201011','999999','00','000000','") +
+              cnes + "','" + limit + "','000000')");
+    }
+}
+
+void step360(StepRun& r) {
+    r.run(lines({"CREATE TABLE TB_PRESTADOR (",
+                 "    PREST_OE_GESTOR       CHAR(010) NOT NULL,",
+                 "    PREST_IDENT           CHAR(001) NOT NULL,",
+                 "    PREST_DOC             CHAR(015) NOT NULL,",
+                 "    PREST_CMPT_INI        CHAR(006) NOT NULL,",
+                 "    PREST_CMPT_FIM        CHAR(006) NOT NULL,",
+                 "    PREST_DESCRICAO       VARCHAR(060),",
+                 "    PREST_TIPO            CHAR(001),",
+                 "    PREST_NO_ARQ_REMESSA  CHAR(021) NOT NULL",
+                 ")"}));
+    r.run(lines({"ALTER TABLE TB_PRESTADOR",
+                 "  ADD PRIMARY KEY ( PREST_OE_GESTOR, PREST_IDENT, PREST_DOC, PREST_CMPT_INI, "
+                 "PREST_CMPT_FIM )"}));
+    r.run(lines({"insert into tb_prestador",
+                 "select TC_OE_GESTOR, TC_IDENT, TC_DOC, TC_CMPT_INI, TC_CMPT_FIM, TC_DESCRICAO,TC_TIPO, "
+                 "TC_NO_ARQ_REMESSA from tb_tc"}));
+    removePrimaryKey(r, "TB_LA");
+    removePrimaryKey(r, "TB_HLA");
+    // LA_CONTRATO joins the key, so it must refuse nulls.
+    r.run("ALTER TABLE TB_LA ALTER COLUMN LA_CONTRATO SET NOT NULL");
+    r.run("ALTER TABLE TB_HLA ALTER COLUMN LA_CONTRATO SET NOT NULL");
+    const char* key = " ADD PRIMARY KEY ( LA_CMPT, LA_OE_GESTOR, LA_CNES, LA_IDENT, LA_DOC, "
+                      "LA_IND_TIPO_VALOR, "
+                      "LA_IND_PRESTADOR, LA_IND_RATEIO, LA_GRUPO, LA_SUBGRUPO, LA_FO, LA_COMPLEXIDADE, "
+                      "LA_FINANCIAMENTO, LA_TIPO_FAEC, LA_CONTRATO ) ";
+    r.run(lines({"ALTER TABLE TB_LA", key}));
+    r.run(lines({"ALTER TABLE TB_HLA", key}));
+}
+
+void step370(StepRun& r) {
+    r.run(lines({"insert into tb_prestador",
+                 "select TC_OE_GESTOR, TC_IDENT, TC_DOC, TC_CMPT_INI, TC_CMPT_FIM, TC_DESCRICAO, TC_TIPO, "
+                 "TC_NO_ARQ_REMESSA from tb_tc WHERE TC_CMPT_INI = '201105'"}));
+}
+
+void step400(StepRun& r) { r.run("CREATE ASC INDEX TB_HAIH_INDEX_1 ON TB_HAIH ( AH_NUM_AIH  )"); }
+
+// Progress lines a step shows besides its first and last line.
+enum class Lines {
+    None,        // no other line
+    Concluindo,  // "Concluindo..." before the version update
+    Both,        // also "Atualizando o Banco de Dados..." before the first statement
+};
+
+struct StepDef {
+    int number;
+    int dbVersion;
+    Lines lines;
+    void (*body)(StepRun&);
+};
+
+const std::vector<StepDef>& definitions() {
+    static const std::vector<StepDef> defs = {
+        {110, 250, Lines::None, step110},       {120, 260, Lines::None, step120},
+        {130, 260, Lines::None, step130},       {140, 260, Lines::Concluindo, step140},
+        {141, 260, Lines::Concluindo, nullptr}, {150, 260, Lines::Concluindo, nullptr},
+        {160, 260, Lines::Concluindo, nullptr}, {170, 270, Lines::Both, step170},
+        {180, 320, Lines::Both, step180},       {190, 320, Lines::Concluindo, nullptr},
+        {200, 340, Lines::Both, step200},       {210, 350, Lines::Both, step210},
+        {220, 360, Lines::Both, step220},       {230, 370, Lines::Both, step230},
+        {240, 370, Lines::Concluindo, nullptr}, {250, 390, Lines::Both, step250},
+        {260, 390, Lines::Concluindo, nullptr}, {270, 390, Lines::Concluindo, nullptr},
+        {280, 390, Lines::Concluindo, nullptr}, {290, 430, Lines::Both, step290},
+        {300, 440, Lines::Both, step300},       {310, 440, Lines::Concluindo, nullptr},
+        {320, 440, Lines::Concluindo, nullptr}, {330, 440, Lines::Concluindo, nullptr},
+        {340, 440, Lines::Concluindo, nullptr}, {350, 440, Lines::Concluindo, nullptr},
+        {360, 500, Lines::Both, step360},       {370, 500, Lines::Both, step370},
+        {380, 500, Lines::Concluindo, nullptr}, {390, 500, Lines::Concluindo, nullptr},
+        {400, 540, Lines::Both, step400},       {410, 540, Lines::Concluindo, nullptr},
+        {420, 540, Lines::Concluindo, nullptr}, {430, 540, Lines::Concluindo, nullptr},
+        {440, 540, Lines::Concluindo, nullptr}, {450, 540, Lines::Concluindo, nullptr},
+    };
+    return defs;
+}
+
+void recordVersion(StepRun& r, int number, int dbVersion) {
+    r.run(lines({"update TB_CONTROLE set",
+                 "CTR_TS_CNES        = null,",
+                 "CTR_TS_CRIT_CNES   = null,",
+                 "CTR_TS_VAL_CNES    = null,",
+                 "CTR_TS_TABELAS     = null,",
+                 "CTR_TS_TCBR        = null,",
+                 "CTR_TS_FORNEC      = null,",
+                 "CTR_TS_KORVELT     = null,",
+                 "CTR_TS_CRIT_TAB    = null,",
+                 "CTR_TS_VAL_TAB     = null,",
+                 "CTR_VERSAO_ZAVD    = " + fourDigits(number) + ",",
+                 "CTR_VERSAO_BDZAV   = " + fourDigits(dbVersion) + ",",
+                 "CTR_VERSAO_MERAXI  = null"}));
+}
+
+} // namespace
+
+const std::vector<StepInfo>& ladderSteps() {
+    static const std::vector<StepInfo> steps = [] {
+        std::vector<StepInfo> out;
+        for (const auto& d : definitions()) out.push_back({d.number, d.dbVersion});
+        return out;
+    }();
+    return steps;
+}
+
+void MostraInicioVersao(LineSink& out, int versao) {
+    out.line("");
+    out.line("Instalando Versão " + shell::TextoVersao(versao, 0) + " do Sistema");
+}
+
+void MostraMensagem(LineSink& out, const std::string& texto) {
+    out.line("");
+    out.line(texto);
+}
+
+void MostraVersaoInstalada(LineSink& out, int versao) {
+    out.line("Versão " + shell::TextoVersao(versao, 0) + " instalada");
+}
+
+void runStep(db::Session& session, int number, LineSink& out) {
+    const StepDef* def = nullptr;
+    for (const auto& d : definitions())
+        if (d.number == number) def = &d;
+    if (!def) throw Error("Passo de instalação inexistente: " + std::to_string(number));
+
+    StepRun r(session, out);
+    try {
+        MostraInicioVersao(out, def->number);
+        if (def->lines == Lines::Both) MostraMensagem(out, kAtualizando);
+        if (def->body) def->body(r);
+        if (def->lines != Lines::None) MostraMensagem(out, kConcluindo);
+        recordVersion(r, def->number, def->dbVersion);
+    } catch (...) {
+        r.abandon();
+        throw;
+    }
+    MostraVersaoInstalada(out, def->number);
+}
+
+bool runLadder(db::Session& session, int recordedVersion, LineSink& out, std::string* failure) {
+    try {
+        for (const auto& step : ladderSteps()) {
+            const bool due = step.number == 141 ? recordedVersion <= 140 : step.number > recordedVersion;
+            if (due) runStep(session, step.number, out);
+        }
+    } catch (const std::exception& e) {
+        if (failure) *failure = e.what();
+        MostraMensagem(out, "Não foi possível completar a Instalação");
+        return false;
+    }
+    MostraMensagem(out, "Instalação concluída com sucesso");
+    return true;
+}
+
+} // namespace zav::release

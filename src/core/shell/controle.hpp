@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zav::db {
+class Transaction;
+}
+
+namespace zav::shell {
+
+// Display text of a version number: 450 -> "4.50", with " Beta" / " Beta n" for betas,
+// -1 -> "inexistente".
+std::string TextoVersao(int versao, int beta);
+
+// Commits every active transaction of the list; one whose commit fails is rolled back and the
+// walk goes on with the rest. Answers false when any commit failed.
+bool ConfirmaTransacoes(const std::vector<db::Transaction*>& transactions);
+
+// The control row of the consolidated database: the versions it was brought to, whether it is
+// a production database, and the advisory lock that one module at a time takes.
+class TControle {
+public:
+    // Reads the versions at once; when they match, also the lock state.
+    TControle(db::Transaction& transaction, int versaoBD, int beta, int versaoPrograma);
+
+    bool ChecaVersoes();
+    bool LeControle(bool test);
+    void BloqueiaModulo(const std::string& nome);
+    void LiberaBloqueio();
+
+    // "Sistema ocupado." message shown when a module finds the lock held.
+    std::string TextoOcupado() const;
+
+    // Transactions committed after taking or releasing the lock (the program's transactions);
+    // by default the one given at creation.
+    void setTransactionsToConfirm(std::vector<db::Transaction*> list) { confirm_ = std::move(list); }
+
+    bool VersoesOk = false;
+    int VersaoPrograma = 0;
+    int Beta = 0;
+    int VersaoBD = 0;
+    int VersaoProgramaBD = -1;
+    bool ProgramaOk = false;
+    int VersaoBDBD = -1;
+    bool BDOk = false;
+    int VersaoMeraxiBD = -1;
+    std::string ModuloAtivo;
+    bool EmAtualizacao = false;
+    int Contador = 0;
+    bool PermiteRelease = true;
+    bool ProcessamentoAtivo = false;
+
+private:
+    db::Transaction& tr_;
+    std::vector<db::Transaction*> confirm_;
+};
+
+} // namespace zav::shell

@@ -1,0 +1,115 @@
+#include "shell/settings.hpp"
+
+#include "util/files.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace zav::shell {
+
+std::string LocationSettings::connectionName() const { return server.empty() ? path : server + ":" + path; }
+
+std::optional<LocationSettings> readLocationSettings(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string lines[5];
+    for (auto& l : lines) {
+        if (!std::getline(in, l)) break;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    }
+    LocationSettings s;
+    s.server = lines[0];
+    s.path = lines[1];
+    s.user = lines[2];
+    s.password = lines[3];
+    s.serverType = 0;
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(lines[4], &used);
+        if (used == lines[4].size()) s.serverType = v;
+    } catch (...) {
+        s.serverType = 0;
+    }
+    return s;
+}
+
+void writeLocationSettings(const fs::path& file, const LocationSettings& s) {
+    std::string out;
+    out += s.server + "\r\n";
+    out += s.path + "\r\n";
+    out += s.user + "\r\n";
+    out += s.password + "\r\n";
+    out += std::to_string(s.serverType) + "\r\n";
+    util::writeFileAtomically(file, out, true);
+}
+
+namespace {
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+struct Key {
+    const char* section;
+    const char* name;
+    std::string DeploymentSettings::*field;
+};
+
+const Key kKeys[] = {
+    {"database", "admin_user", &DeploymentSettings::adminUser},
+    {"database", "admin_password", &DeploymentSettings::adminPassword},
+    {"database", "server_family_prefix", &DeploymentSettings::serverFamilyPrefix},
+    {"database", "server_family_name", &DeploymentSettings::serverFamilyName},
+    {"import", "dts_password_hex", &DeploymentSettings::dtsArchivePasswordHex},
+    {"updates", "version_info_url", &DeploymentSettings::versionInfoUrl},
+    {"updates", "site", &DeploymentSettings::site},
+};
+} // namespace
+
+DeploymentSettings readDeploymentSettings(const fs::path& file) {
+    DeploymentSettings s;
+    std::ifstream in(file);
+    if (!in) return s;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = trim(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string k = trim(line.substr(0, eq));
+        const std::string v = trim(line.substr(eq + 1));
+        for (const auto& key : kKeys)
+            if (section == key.section && k == key.name) s.*key.field = v;
+    }
+    return s;
+}
+
+void writeDeploymentSettings(const fs::path& file, const DeploymentSettings& s) {
+    std::ostringstream out;
+    out << "# Deployment values of the DTS consolidation programs.\n";
+    std::string section;
+    for (const auto& key : kKeys) {
+        if (section != key.section) {
+            section = key.section;
+            out << "\n[" << section << "]\n";
+        }
+        out << key.name << " = " << s.*key.field << "\n";
+    }
+    util::writeFileAtomically(file, out.str(), true);
+}
+
+fs::path settingsFolder() {
+    if (const char* h = std::getenv("ZAVDTS_HOME"); h && *h) return h;
+    return util::programFolder();
+}
+
+} // namespace zav::shell

@@ -1,0 +1,18 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+namespace zav::util {
+
+// Writes a file under a temporary name beside it and renames it into place when complete, so a
+// failure never leaves a half file under the real name. ownerOnly creates it readable and
+// writable by its owner alone. Raises zav::Error with the reason on failure.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view contents, bool ownerOnly = false);
+
+// Reads a whole file; raises zav::Error when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
+
+// Folder of the running program.
+std::filesystem::path programFolder();
+
+} // namespace zav::util

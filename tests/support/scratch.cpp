@@ -1,0 +1,107 @@
+#include "support/scratch.hpp"
+
+#include "release/ladder.hpp"
+#include "schema/create_database.hpp"
+
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace zav::test {
+
+namespace {
+fs::path scratchRoot() {
+    if (const char* t = std::getenv("ZAVDTS_TEST_TMP"); t && *t) return t;
+    return fs::temp_directory_path() / "zavdts-tests";
+}
+
+fs::path uniqueDir(const std::string& stem) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    fs::create_directories(scratchRoot());
+    for (;;) {
+        fs::path p = scratchRoot() / (stem + "-" + std::to_string(rng() % 100000000));
+        if (fs::create_directory(p)) return p;
+    }
+}
+} // namespace
+
+ScratchDir::ScratchDir() : path_(uniqueDir("t")) {}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+ScratchDatabase::ScratchDatabase() { db::Connection::create(params()).detach(); }
+
+db::ConnectParams ScratchDatabase::params() const {
+    db::ConnectParams p;
+    p.database = path();
+    return p;
+}
+
+std::unique_ptr<db::Session> ScratchDatabase::open() const { return std::make_unique<db::Session>(params()); }
+
+namespace {
+
+// Templates live for the whole test program in a folder of their own.
+struct Templates {
+    fs::path dir = uniqueDir("templates");
+    std::once_flag baseOnce, fullOnce;
+    fs::path base, full;
+    ~Templates() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+Templates& templates() {
+    static Templates t;
+    return t;
+}
+
+std::string copyTo(const fs::path& from, const fs::path& folder, const std::string& name) {
+    const fs::path to = folder / name;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    return to.string();
+}
+
+} // namespace
+
+std::string copyBaseDatabase(const fs::path& folder) {
+    auto& t = templates();
+    std::call_once(t.baseOnce, [&] {
+        t.base = t.dir / "bddts-base.fdb";
+        db::ConnectParams p;
+        p.database = t.base.string();
+        schema::createBaseDatabase(p).detach();
+    });
+    return copyTo(t.base, folder, "bddts.fdb");
+}
+
+std::string copyFullDatabase(const fs::path& folder) {
+    auto& t = templates();
+    std::call_once(t.fullOnce, [&] {
+        t.full = t.dir / "bddts-full.fdb";
+        db::ConnectParams p;
+        p.database = t.full.string();
+        schema::createBaseDatabase(p).detach();
+        db::Session s(p);
+        NullLineSink sink;
+        if (!release::runLadder(s, 100, sink)) throw std::runtime_error("release ladder failed on the template");
+    });
+    return copyTo(t.full, folder, "bddts.fdb");
+}
+
+TestServer testServer() {
+    TestServer s;
+    if (const char* h = std::getenv("ZAVDTS_TEST_SERVER")) s.host = h;
+    if (const char* d = std::getenv("ZAVDTS_TEST_SERVER_DIR")) s.dir = d;
+    if (const char* p = std::getenv("ZAVDTS_TEST_SERVER_PASSWORD")) s.password = p;
+    return s;
+}
+
+} // namespace zav::test
