@@ -54,6 +54,12 @@ CONF
 zav_server_stop() {
   if [ -n "${ZAV_SERVER_PID:-}" ]; then
     kill "$ZAV_SERVER_PID" 2>/dev/null || true
+    for _ in $(seq 1 15); do
+      kill -0 "$ZAV_SERVER_PID" 2>/dev/null || break
+      sleep 0.2
+    done
+    # Only test databases live there: a server slow to stop is simply ended.
+    kill -9 "$ZAV_SERVER_PID" 2>/dev/null || true
     wait "$ZAV_SERVER_PID" 2>/dev/null || true
     ZAV_SERVER_PID=""
   fi
