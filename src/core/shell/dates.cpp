@@ -43,4 +43,9 @@ int DiasUteis(std::string_view first, std::string_view last) {
     return n;
 }
 
+std::string DataAAAAMMDD(std::string_view d) {
+    auto part = [&](std::size_t pos, std::size_t len) { return pos < d.size() ? std::string(d.substr(pos, len)) : std::string(); };
+    return part(4, 4) + part(2, 2) + part(0, 2);
+}
+
 } // namespace zav::shell

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace zav::shell {
@@ -10,6 +11,10 @@ int DiasEntre(std::string_view first, std::string_view last);
 // Days from first to last, both included, that are neither Saturday nor Sunday; 0 when last
 // precedes first.
 int DiasUteis(std::string_view first, std::string_view last);
+
+// A DDMMAAAA date as AAAAMMDD: characters 5-8, then 3-4, then 1-2 (a shorter text gives the
+// parts it has).
+std::string DataAAAAMMDD(std::string_view ddmmaaaa);
 
 
 } // namespace zav::shell

@@ -1,0 +1,183 @@
+// zavdts-cli init-db and release, run as a user runs them, checked with an independent
+// connection (isql-fb) where it matters.
+#include "access/users.hpp"
+#include "db/session.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch.hpp"
+#include "util/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zav::test::RunResult;
+using zav::test::runProgram;
+
+const std::string kCli = ZAV_CLI_PATH;
+
+class Cli : public ::testing::Test {
+protected:
+    zav::test::ScratchDir dir;
+    fs::path home = dir / "home";
+    fs::path pwFile = dir / "admin.pw";
+    const std::string password = "S3nha forte ção";
+
+    void SetUp() override {
+        fs::create_directories(home);
+        std::ofstream(pwFile) << password << "\n";
+    }
+    std::map<std::string, std::string> env() const {
+        // The administrator logs on where a command asks for it.
+        return {{"ZAVDTS_HOME", home.string()}, {"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()}};
+    }
+    RunResult cli(const std::vector<std::string>& args) const { return runProgram(kCli, args, env()); }
+    RunResult initDb(const std::string& path, const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> a = extra;
+        a.insert(a.end(), {"init-db", path, "--admin", "admin", "--admin-password-file", pwFile.string()});
+        return cli(a);
+    }
+};
+
+// Runs statements through isql-fb, an independent client, and returns its output.
+std::string isql(const std::string& database, const std::string& sql, const std::string& password = "") {
+    std::vector<std::string> args = {"-q", "-user", "SYSDBA"};
+    if (!password.empty()) args.insert(args.end(), {"-password", password});
+    args.push_back(database);
+    const RunResult r = runProgram("/usr/bin/isql-fb", args, {}, sql);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+bool oneLine(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
+
+TEST_F(Cli, InitDbCreatesACompleteDatabaseAtTheCurrentVersion) {
+    const std::string db = (dir / "bddts.fdb").string();
+    const RunResult r = initDb(db);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("4.50"), std::string::npos) << r.out;
+
+    const std::string out = isql(db,
+                                 "select trim(CTR_VERSAO_ZAVD) || '/' || trim(CTR_VERSAO_BDZAV) as V from TB_CONTROLE;\n"
+                                 "select count(*) as UFS from TB_UF;\n"
+                                 "select count(*) as MUNS from TB_MUN;\n"
+                                 "select TIPO, PRNT, PASS from TB_CA_AUSR;\n");
+    EXPECT_NE(out.find("450/540"), std::string::npos) << out;
+    EXPECT_NE(out.find("27"), std::string::npos) << out;
+    EXPECT_NE(out.find("5570"), std::string::npos) << out;
+    // The administrator's password is stored as a salted hash, never as typed.
+    EXPECT_NE(out.find("$argon2id$"), std::string::npos) << out;
+    EXPECT_EQ(out.find("S3nha"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ahneS3"), std::string::npos) << out;
+}
+
+TEST_F(Cli, InitDbRefusesAndExplains) {
+    const std::string existing = (dir / "existing.fdb").string();
+    std::ofstream(existing) << "not a database";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"init-db", existing, "--admin", "admin", "--admin-password-file", pwFile.string()}, 1, "já existe"},
+        {{"init-db", (dir / "a.fdb").string(), "--admin-password-file", pwFile.string()}, 2, "--admin"},
+        {{"init-db", (dir / "b.fdb").string(), "--admin", "admin"}, 2, "--admin-password-file"},
+        {{"init-db", (dir / "c.fdb").string(), "--admin", "admin", "--admin-password-file", (dir / "none").string()}, 1, "senha"},
+        {{"init-db", (dir / "no" / "such" / "d.fdb").string(), "--admin", "admin", "--admin-password-file", pwFile.string()}, 1, "d.fdb"},
+        {{"frobnicate"}, 2, "desconhecido"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << r.err;
+        EXPECT_TRUE(oneLine(r.err)) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(zav::util::readFile(existing), "not a database");
+    for (const char* f : {"a.fdb", "b.fdb", "c.fdb"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+}
+
+TEST_F(Cli, FailedInitDbLeavesNothingBehind) {
+    // The database is made, brought up to date, then the administrator is refused.
+    const std::string db = (dir / "half.fdb").string();
+    const RunResult r = cli({"init-db", db, "--admin", std::string(61, 'x'), "--admin-password-file", pwFile.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_FALSE(fs::exists(db));
+}
+
+TEST_F(Cli, ReleaseShowsVersionsAndInstallsWhatIsMissing) {
+    const std::string db = zav::test::copyBaseDatabase(dir.path());
+    {
+        // The delivered database gets its administrator the way init-db gives one.
+        zav::db::ConnectParams p;
+        p.database = db;
+        zav::db::Session s(p);
+        zav::access::createAdministrator(s, zav::access::kAppName, "admin", password);
+    }
+    RunResult r = cli({"--db", db, "release"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Versão do programa no banco de dados: 1.00"), std::string::npos) << r.out;
+
+    r = cli({"--db", db, "release", "--install"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\nVersão 1.00 instalada\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nInstalando Versão 1.10 do Sistema\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nVersão 4.50 instalada\n\nInstalação concluída com sucesso\n"), std::string::npos) << r.out;
+    EXPECT_NE(isql(db, "select trim(CTR_VERSAO_ZAVD) || '/' || trim(CTR_VERSAO_BDZAV) as V from TB_CONTROLE;").find("450/540"),
+              std::string::npos);
+
+    // Nothing left to install: success without a step.
+    r = cli({"--db", db, "release", "--install"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("Instalando"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Instalação concluída com sucesso"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, SettingsFileNamesTheDatabase) {
+    const std::string db = (dir / "bddts.fdb").string();
+    ASSERT_EQ(initDb(db).exitCode, 0);
+
+    RunResult r = cli({"release"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("zavdts.ibb"), std::string::npos) << r.err;
+
+    std::ofstream(home / "zavdts.ibb", std::ios::binary) << "\r\n" << db << "\r\nsysdba\r\nx\r\n0\r\n";
+    r = cli({"release"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("4.50"), std::string::npos) << r.out;
+
+    r = cli({"--db", (dir / "missing.fdb").string(), "release"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("missing.fdb"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, NetworkDatabaseThroughTheServer) {
+    const auto server = zav::test::testServer();
+    if (!server.configured()) GTEST_SKIP() << "no test server configured (scripts/test starts one)";
+    const fs::path serverPw = dir / "server.pw";
+    std::ofstream(serverPw) << server.password << "\n";
+    const std::string name = server.host + ":" + server.dir + "/cli-" + dir.path().filename().string() + ".fdb";
+
+    RunResult r = initDb(name, {"--db-password-file", serverPw.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = cli({"--db", name, "--db-password-file", serverPw.string(), "release"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Versão do banco de dados: 5.40"), std::string::npos) << r.out;
+
+    const fs::path wrong = dir / "wrong.pw";
+    std::ofstream(wrong) << "wrong\n";
+    r = cli({"--db", name, "--db-password-file", wrong.string(), "release"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+
+    const std::string out = isql(name, "select count(*) as MUNS from TB_MUN; drop database;", server.password);
+    EXPECT_NE(out.find("5570"), std::string::npos) << out;
+}
+
+} // namespace
