@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace zav::db {
+class Transaction;
+}
+
+namespace zav::shell {
+
+inline constexpr const char* kNaoEncontrado = "** NAO ENCONTRADO **";
+
+// Code-to-name lookups on the reference tables of the consolidated database, run on the
+// program's transaction. Each answers the named column of the first row, or
+// "** NAO ENCONTRADO **" when nothing matches. Competências are AAAAMM texts; every parameter
+// is bound, never written into the statement. Database failures propagate.
+class Lookups {
+public:
+    explicit Lookups(db::Transaction& transaction) : tr_(transaction) {}
+
+    std::string Pega_sigla_uf(int ufCod);
+    std::string Pega_nome_uf(int ufCod);
+    std::string Pega_nome_mun(const std::string& munCod);
+    std::string pega_nome_gestor(const std::string& codOe);
+    std::string Pega_c_d_descricao(const std::string& codTab, const std::string& codItem, const std::string& cmpt);
+    std::string pega_cid_descricao(const std::string& cid, const std::string& cmpt);
+    std::string pega_nome_proced(const std::string& procedimento, const std::string& cmpt);
+    std::string Pega_razao_ha(const std::string& oeGestor, const std::string& cnes, const std::string& cmpt);
+    // Provider name; when absent, the hospital whose CNES is characters 9 to 15 of the document.
+    std::string Pega_descricao_tc(const std::string& oeGestor, const std::string& ident, const std::string& doc,
+                                  const std::string& cmpt);
+    // Outside provider's name, with the hospital (or its maintainer) as fallback.
+    std::string pega_nome_tc_cnpj(const std::string& ident, const std::string& doc, const std::string& oeGestor,
+                                  const std::string& cnes, const std::string& cmpt);
+
+private:
+    db::Transaction& tr_;
+};
+
+// Whether the processing of the open competência is concluded (PR_CONCLUIDO = "S"); false
+// when the month has no row in TB_PR.
+bool checa_pr_concluido(db::Transaction& transaction, const std::string& cmptAberta);
+
+} // namespace zav::shell
