@@ -1,0 +1,72 @@
+#include "shell/after_logon.hpp"
+
+#include "db/connection.hpp"
+#include "db/statement.hpp"
+#include "db/transaction.hpp"
+#include "release/ladder.hpp"
+#include "shell/config_module.hpp"
+
+namespace zav::shell {
+
+std::string mensagemVersaoIncompativel(const TControle& c) {
+    if (!c.PermiteRelease) return kMsgNaoProducao;
+    std::string m = "Versão incompatível com o Banco de Dados.";
+    if (c.VersaoProgramaBD != c.VersaoPrograma && c.VersaoProgramaBD > c.VersaoPrograma)
+        m += "\r\nAtualize o Programa ZAVDTS.exe (Versão: " + TextoVersao(c.VersaoProgramaBD, 0) + ")";
+    if ((c.VersaoProgramaBD != c.VersaoPrograma && c.VersaoProgramaBD < c.VersaoPrograma) ||
+        (c.VersaoBDBD != c.VersaoBD && c.VersaoBDBD < c.VersaoBD))
+        m += "\r\nAtualize o Banco de Dados BDDTS.FDB";
+    return m;
+}
+
+bool servidorSuportado(const std::string& versao, const DeploymentSettings& d) {
+    return versao.compare(0, d.serverFamilyPrefix.size(), d.serverFamilyPrefix) == 0;
+}
+
+std::string mensagemServidorNaoSuportado(const std::string& versao, const DeploymentSettings& d) {
+    return "A versão do FIREBIRD " + versao + " não é suportada pelo ZAVDTS.\nUtilize a " + d.serverFamilyName +
+           " disponivel no site do zavd";
+}
+
+std::string versaoServidor(const std::string& database, const DeploymentSettings& d) {
+    std::string v = db::serverVersion(database, d.adminUser, d.adminPassword);
+    const auto b = v.find_first_not_of(' ');
+    if (b == std::string::npos) return kServidorDesconhecido;
+    v = v.substr(b, v.find_last_not_of(' ') - b + 1);
+    return v;
+}
+
+AfterLogonResult afterLogon(db::Transaction& tr, const DeploymentSettings& deployment,
+                            const std::function<std::string()>& serverVersion) {
+    AfterLogonResult r;
+    {
+        TDMConfig config(tr);
+        auto rs = config.qryGeral(kSqlGestores);
+        if (rs.next()) {
+            std::string oe = rs.text("GE_COD_OE");
+            while (!oe.empty() && oe.back() == ' ') oe.pop_back();
+            if (oe.size() >= 2) r.codGestor = " ";
+        }
+    }
+    r.codUF = 0;
+    r.codMun = "000000";
+    r.controle = std::make_unique<TControle>(tr, release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);
+    r.statusVersao = " Versão " + TextoVersao(release::kVersaoPrograma, release::kVersaoBeta);
+    r.caption = std::string(kCaptionPrincipal) + " - " + r.statusVersao;
+    r.versoesCompativeis = r.controle->VersoesOk && r.controle->PermiteRelease;
+    if (r.versoesCompativeis) {
+        r.versaoServidor = serverVersion ? serverVersion() : std::string(kServidorDesconhecido);
+        if (!servidorSuportado(r.versaoServidor, deployment)) {
+            r.mensagemServidor = mensagemServidorNaoSuportado(r.versaoServidor, deployment);
+            r.encerraPrograma = true;
+        }
+        // The notice still runs when the program is about to end.
+        r.checaVersaoInfo = true;
+    } else {
+        r.mensagemVersao = mensagemVersaoIncompativel(*r.controle);
+        r.restringeMenus = true;
+    }
+    return r;
+}
+
+} // namespace zav::shell
