@@ -1,0 +1,91 @@
+#include "reports/framework/band.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace zav::reports {
+
+Band& Band::text(double x, double y, double w, double h, std::string text, Font font, Align align) {
+    items_.push_back(TextItem{x, y, w, h, std::move(text), std::move(font), align});
+    return *this;
+}
+
+Band& Band::line(double x1, double y1, double x2, double y2, double width) {
+    items_.push_back(LineItem{x1, y1, x2, y2, width});
+    return *this;
+}
+
+Band& Band::rect(double x, double y, double w, double h, std::uint32_t fill, bool outline) {
+    items_.push_back(RectItem{x, y, w, h, fill, outline});
+    return *this;
+}
+
+double BandWriter::remaining() const {
+    return pageOpen_ ? report_.setup.height() - footerHeight - y_ : report_.setup.height() - footerHeight;
+}
+
+void BandWriter::placeAt(const Band& band, double top) {
+    auto& page = report_.pages.back();
+    for (Item item : band.items()) {
+        std::visit(
+            [&](auto& it) {
+                using T = std::decay_t<decltype(it)>;
+                if constexpr (std::is_same_v<T, LineItem>) {
+                    it.y1 += top;
+                    it.y2 += top;
+                } else {
+                    it.y += top;
+                }
+            },
+            item);
+        page.items.push_back(std::move(item));
+    }
+}
+
+void BandWriter::startPage() {
+    report_.pages.emplace_back();
+    pageOpen_ = true;
+    y_ = 0;
+    headerBottom_ = 0;
+    if (pageHeader && (firstPageHeader || report_.pages.size() > 1)) {
+        Band header;
+        pageHeader(header, pageNumber());
+        if (header.visible()) {
+            placeAt(header, 0);
+            y_ = header.height();
+            headerBottom_ = y_;
+        }
+    }
+}
+
+void BandWriter::closePage(bool last) {
+    if (!pageOpen_) return;
+    if (pageFooter && (lastPageFooter || !last)) {
+        Band footer(footerHeight);
+        pageFooter(footer, pageNumber());
+        if (footer.visible()) placeAt(footer, report_.setup.height() - std::max(footerHeight, footer.height()));
+    }
+    pageOpen_ = false;
+}
+
+void BandWriter::newPage() {
+    closePage(false);
+    startPage();
+}
+
+void BandWriter::place(const Band& band) {
+    if (!band.visible()) return;
+    if (!pageOpen_) startPage();
+    else if (band.newPageBefore && y_ > headerBottom()) newPage();  // a page with only its header is fresh
+    if (band.height() > remaining() && y_ > headerBottom()) newPage();
+    placeAt(band, y_);
+    y_ += band.height();
+}
+
+void BandWriter::finish() {
+    if (!pageOpen_) startPage();
+    closePage(true);
+}
+
+} // namespace zav::reports

@@ -1,0 +1,86 @@
+#pragma once
+#include "reports/framework/prepared_report.hpp"
+
+#include <functional>
+
+namespace zav::reports {
+
+// A horizontal strip of the page: its items are positioned relative to the band's top-left
+// corner. The report's logic may change the height and the visibility before placing it; a
+// hidden band takes no room.
+class Band {
+public:
+    explicit Band(double height = 0) : height_(height) {}
+
+    double height() const { return visible_ ? height_ : 0; }
+    void setHeight(double h) { height_ = h; }
+    bool visible() const { return visible_; }
+    void setVisible(bool v) { visible_ = v; }
+    // Starts the next page before this band is placed.
+    bool newPageBefore = false;
+
+    Band& text(double x, double y, double w, double h, std::string text, Font font = {}, Align align = Align::Left);
+    Band& line(double x1, double y1, double x2, double y2, double width = 1);
+    Band& rect(double x, double y, double w, double h, std::uint32_t fill, bool outline = false);
+    void clear() { items_.clear(); }
+
+    const std::vector<Item>& items() const { return items_; }
+
+private:
+    double height_;
+    bool visible_ = true;
+    std::vector<Item> items_;
+};
+
+// Places bands one under another on the pages of a prepared report. Every page gets the page
+// header at its top and the page footer at its bottom (built by callbacks that receive the page
+// number); a band that does not fit in what is left of a page starts a new one.
+class BandWriter {
+public:
+    explicit BandWriter(PreparedReport& report) : report_(report) {}
+
+    std::function<void(Band&, int page)> pageHeader;
+    std::function<void(Band&, int page)> pageFooter;
+    double footerHeight = 0;        // room kept free at the bottom of every page
+    bool firstPageHeader = true;    // the header prints on the first page too
+    bool lastPageFooter = true;     // the footer prints on the last page too
+
+    void place(const Band& band);
+    void newPage();
+    // Ends the report: the footer of the last page. Makes one page when nothing was placed.
+    void finish();
+
+    int pageNumber() const { return static_cast<int>(report_.pages.size()); }
+    double remaining() const;
+
+private:
+    void startPage();
+    void closePage(bool last);
+    double headerBottom() const { return headerBottom_; }
+    void placeAt(const Band& band, double top);
+
+    PreparedReport& report_;
+    double y_ = 0;
+    double headerBottom_ = 0;
+    bool pageOpen_ = false;
+};
+
+// Tells when a concatenated group key changes from one detail row to the next.
+class GroupKey {
+public:
+    // True for the first key and whenever it differs from the previous one.
+    bool changes(const std::string& key) {
+        const bool changed = !started_ || key != key_;
+        started_ = true;
+        key_ = key;
+        return changed;
+    }
+    bool started() const { return started_; }
+    void reset() { started_ = false; }
+
+private:
+    bool started_ = false;
+    std::string key_;
+};
+
+} // namespace zav::reports

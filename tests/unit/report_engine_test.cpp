@@ -1,0 +1,181 @@
+#include "error.hpp"
+#include "reports/framework/band.hpp"
+#include "reports/framework/saved_report.hpp"
+#include "reports/framework/text_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace zav::reports;
+
+// A report of `rows` detail lines of height 16 under a 60-unit header and a 20-unit footer,
+// with a new page whenever the manager (one per `perManager` rows) changes.
+PreparedReport build(int rows, int perManager, Orientation o = Orientation::Portrait) {
+    PreparedReport r;
+    r.title = "TESTE";
+    r.setup.orientation = o;
+    BandWriter w(r);
+    w.pageHeader = [](Band& b, int page) {
+        b.setHeight(60);
+        b.text(0, 0, 200, 14, "CABEÇALHO").text(500, 20, 100, 14, "Página: " + std::to_string(page), {}, Align::Right);
+    };
+    w.footerHeight = 20;
+    w.pageFooter = [](Band& b, int) { b.text(0, 2, 400, 14, "FILTRO : ativo"); };
+    GroupKey manager;
+    for (int i = 0; i < rows; ++i) {
+        const std::string g = "G" + std::to_string(i / perManager);
+        if (manager.changes(g)) {
+            Band head(30);
+            head.newPageBefore = true;
+            head.text(0, 0, 300, 14, "Gestor : " + g);
+            w.place(head);
+        }
+        Band detail(16);
+        detail.text(0, 0, 100, 14, "linha " + std::to_string(i));
+        w.place(detail);
+    }
+    w.finish();
+    return r;
+}
+
+int count(const std::vector<std::string>& v, const std::string& prefix) {
+    return static_cast<int>(std::count_if(v.begin(), v.end(), [&](auto& s) { return s.rfind(prefix, 0) == 0; }));
+}
+
+TEST(BandWriter, BreaksPagesAndRepeatsHeaderAndFooter) {
+    const PreparedReport r = build(200, 1000);
+    // Printable height of A4 portrait with 10 mm margins, less header and footer, in 16-unit lines.
+    const double room = r.setup.height() - 60 - 20;
+    const int firstPage = static_cast<int>((room - 30) / 16);
+    const int perPage = static_cast<int>(room / 16);
+    const int expectedPages = 1 + (200 - firstPage + perPage - 1) / perPage;
+    ASSERT_EQ(static_cast<int>(r.pages.size()), expectedPages);
+    for (std::size_t p = 0; p < r.pages.size(); ++p) {
+        const auto t = r.texts(p);
+        EXPECT_EQ(t.front(), "CABEÇALHO") << p;
+        EXPECT_EQ(count(t, "Página: " + std::to_string(p + 1)), 1) << p;
+        EXPECT_EQ(t.back(), "FILTRO : ativo") << p;
+    }
+    // Every line printed once, in order, across the pages.
+    const auto all = r.allTexts();
+    EXPECT_EQ(count(all, "linha "), 200);
+    EXPECT_EQ(r.texts(1)[2], "linha " + std::to_string(firstPage));
+    // Nothing is placed into the footer's room.
+    for (const auto& page : r.pages)
+        for (const auto& item : page.items)
+            if (auto* t = std::get_if<TextItem>(&item); t && t->text.rfind("linha", 0) == 0)
+                EXPECT_LE(t->y + 16, r.setup.height() - 20 + 0.001);
+}
+
+TEST(BandWriter, NewPagePerManagerWithoutEmptyPages) {
+    const PreparedReport r = build(9, 3);
+    ASSERT_EQ(r.pages.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        const auto t = r.texts(p);
+        EXPECT_EQ(count(t, "Gestor : G" + std::to_string(p)), 1);
+        EXPECT_EQ(count(t, "linha "), 3);
+    }
+}
+
+TEST(BandWriter, LandscapeHoldsFewerLinesPerPage) {
+    const auto portrait = build(300, 1000, Orientation::Portrait);
+    const auto landscape = build(300, 1000, Orientation::Landscape);
+    EXPECT_GT(landscape.pages.size(), portrait.pages.size());
+    EXPECT_GT(landscape.setup.width(), portrait.setup.width());
+}
+
+TEST(BandWriter, HiddenBandsTakeNoRoomAndHeightsMayChange) {
+    PreparedReport r;
+    BandWriter w(r);
+    Band hidden(500);
+    hidden.setVisible(false);
+    hidden.text(0, 0, 10, 10, "oculto");
+    w.place(hidden);
+    Band summary(44);
+    const int n = 4;
+    summary.setHeight(44 + 16 * (n - 1));
+    summary.text(0, 0, 100, 14, "resumo");
+    w.place(summary);
+    Band after(10);
+    after.text(0, 0, 10, 10, "depois");
+    w.place(after);
+    w.finish();
+    ASSERT_EQ(r.pages.size(), 1u);
+    EXPECT_EQ(r.texts(0), (std::vector<std::string>{"resumo", "depois"}));
+    const auto& last = std::get<TextItem>(r.pages[0].items.back());
+    EXPECT_DOUBLE_EQ(last.y, 44 + 16 * 3);
+}
+
+TEST(BandWriter, EmptyReportHasOnePageAndFooterOptions) {
+    PreparedReport r;
+    BandWriter w(r);
+    w.footerHeight = 20;
+    w.lastPageFooter = false;
+    w.pageFooter = [](Band& b, int) { b.text(0, 0, 10, 10, "rodapé"); };
+    w.firstPageHeader = false;
+    w.pageHeader = [](Band& b, int) {
+        b.setHeight(20);
+        b.text(0, 0, 10, 10, "topo");
+    };
+    w.finish();
+    ASSERT_EQ(r.pages.size(), 1u);
+    EXPECT_TRUE(r.texts(0).empty());
+}
+
+TEST(TextRenderer, LinesAndPages) {
+    PreparedReport r;
+    BandWriter w(r);
+    Band b(16);
+    b.text(0, 0, 100, 14, "AIH").text(r.setup.width() - 100, 0, 100, 14, "1.234,56", {}, Align::Right);
+    w.place(b);
+    w.newPage();
+    Band c(16);
+    c.text(0, 0, 100, 14, "Segunda");
+    w.place(c);
+    w.finish();
+    const std::string text = renderText(r, 40);
+    EXPECT_EQ(text, "AIH                             1.234,56\n\fSegunda\n");
+}
+
+TEST(SavedReport, RoundTripIsExact) {
+    PreparedReport r = build(120, 50, Orientation::Landscape);
+    r.title = "AIHS REJEITADAS\tcom tab e \\ barra\nnova linha ção";
+    std::get<TextItem>(r.pages[0].items[0]).font = Font{"Arial", 10, true, true};
+    r.pages[1].items.push_back(RectItem{1.5, 2.25, 300, 16, 0xDDEEFF, true});
+    r.pages[1].items.push_back(LineItem{0, 60, 700.125, 60, 0.5});
+    const PreparedReport back = parseReport(serializeReport(r));
+    EXPECT_EQ(back, r);
+}
+
+TEST(SavedReport, DamagedOrForeignFilesAreRefusedClearly) {
+    const std::string good = serializeReport(build(3, 10));
+    const auto replaceFirst = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const std::string cases[] = {
+        "",
+        "%PDF-1.4 not ours",
+        "ZAVDTS-RELATORIO 99\n",
+        good.substr(0, good.size() / 2),             // truncated
+        replaceFirst("SETUP\tP", "SETUP\tX"),
+        replaceFirst("\nT\t0\t", "\nT\tabc\t"),
+        replaceFirst("\nT\t0\t", "\nT\t1e300\t"),
+        replaceFirst("\nT\t0\t", "\nQ\t0\t"),
+        replaceFirst("PAGE\n", ""),                   // items before any page
+    };
+    for (const auto& c : cases) {
+        try {
+            parseReport(c);
+            ADD_FAILURE() << "accepted: " << c.substr(0, 40);
+        } catch (const zav::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("relatório salvo válido"), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
