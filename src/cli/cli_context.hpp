@@ -19,6 +19,9 @@ struct Context {
     std::optional<std::string> db;
     std::optional<std::string> dbUser;
     std::optional<std::string> dbPasswordFile;
+    // Application log-on given before the command name (--user, --password-file).
+    std::optional<std::string> appUser;
+    std::optional<std::string> appPasswordFile;
 
     // Takes "--name VALUE" out of args; nothing when absent.
     std::optional<std::string> option(const std::string& name);

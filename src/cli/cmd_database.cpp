@@ -1,5 +1,6 @@
 // init-db and release: creating a consolidated database and bringing one up to date.
 #include "commands.hpp"
+#include "logon.hpp"
 
 #include "access/users.hpp"
 #include "db/db_error.hpp"
@@ -70,6 +71,9 @@ int cmdInitDb(Context& ctx) {
 
 int cmdRelease(Context& ctx) {
     const bool install = ctx.flag("--install");
+    // The release is not a menu function: logging on is all it asks.
+    Logon logon = logOn(ctx);
+    logon.control->disconnect();  // the ladder changes the layout: no second attachment meanwhile
     ctx.expectNoMore();
     db::Session session(ctx.connectParams());
     auto controle = std::make_unique<shell::TControle>(session.transaction(), release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);

@@ -5,5 +5,6 @@ namespace zav::cli {
 
 int cmdInitDb(Context& ctx);
 int cmdRelease(Context& ctx);
+int cmdUsers(Context& ctx);
 
 } // namespace zav::cli

@@ -1,6 +1,7 @@
 // zavdts-cli: the headless front end of the DTS consolidation system.
 #include "cli_context.hpp"
 #include "commands.hpp"
+#include "access/errors.hpp"
 #include "error.hpp"
 
 #include <functional>
@@ -12,10 +13,17 @@ using namespace zav::cli;
 namespace {
 
 const char* const kUsage =
-    "Uso: zavdts-cli [--db CONEXAO] [--db-user NOME] [--db-password-file ARQUIVO] COMANDO [opções]\n"
+    "Uso: zavdts-cli [--db CONEXAO] [--db-user NOME] [--db-password-file ARQUIVO]\n"
+    "                [--user USUARIO] [--password-file ARQUIVO] COMANDO [opções]\n"
     "\n"
     "Conexão: CONEXAO é um caminho (banco local, motor embutido) ou servidor:caminho.\n"
     "Sem --db, vale o arquivo zavdts.ibb da pasta de configuração (ZAVDTS_HOME ou a pasta do programa).\n"
+    "\n"
+    "Acesso: todo comando exceto init-db pede o usuário da aplicação e sua senha: --user e\n"
+    "--password-file (primeira linha do arquivo), ou as variáveis ZAVDTS_USER e ZAVDTS_PASSWORD_FILE.\n"
+    "Em \"users add\" e \"users passwd\", --password-file depois do comando é a senha do usuário\n"
+    "tratado; a do usuário que executa vem antes do comando ou das variáveis.\n"
+    "Acesso negado termina com o código 3.\n"
     "\n"
     "Comandos:\n"
     "  init-db CAMINHO --admin NOME --admin-password-file ARQUIVO\n"
@@ -31,6 +39,7 @@ const std::map<std::string, Command>& commands() {
     static const std::map<std::string, Command> table = {
         {"init-db", {cmdInitDb}},
         {"release", {cmdRelease}},
+        {"users", {cmdUsers}},
     };
     return table;
 }
@@ -55,6 +64,8 @@ int main(int argc, char** argv) {
             if (a == "--db") ctx.db = value(a);
             else if (a == "--db-user") ctx.dbUser = value(a);
             else if (a == "--db-password-file") ctx.dbPasswordFile = value(a);
+            else if (command.empty() && a == "--user") ctx.appUser = value(a);
+            else if (command.empty() && a == "--password-file") ctx.appPasswordFile = value(a);
             else if (command.empty() && a.rfind("--", 0) != 0) command = a;
             else ctx.args.push_back(a);
         }
@@ -68,6 +79,13 @@ int main(int argc, char** argv) {
     } catch (const Failure& f) {
         std::cerr << "zavdts-cli: " << f.message << '\n';
         return f.exitCode;
+    } catch (const zav::access::AccessError& e) {
+        std::string msg = e.what();
+        if (!e.detail().empty()) msg += " (" + e.detail() + ")";
+        for (auto& c : msg)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::cerr << "zavdts-cli: " << msg << '\n';
+        return 1;
     } catch (const zav::Error& e) {
         std::string msg = e.what();
         for (auto& c : msg)
