@@ -1,0 +1,39 @@
+#include "reports/framework/name_cache.hpp"
+
+#include "db/statement.hpp"
+#include "reports/framework/report_run.hpp"
+
+namespace zav::reports {
+
+std::string NameCache::gestor(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("G" + code);
+    if (fresh) it->second = trim(lookups_.pega_nome_gestor(code));
+    return it->second;
+}
+
+std::string NameCache::municipio(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("M" + code);
+    if (fresh) it->second = trim(lookups_.Pega_nome_mun(code));
+    return it->second;
+}
+
+std::string NameCache::hospital(const std::string& gestor, const std::string& cnes) {
+    auto [it, fresh] = cache_.try_emplace("H" + gestor + "|" + cnes);
+    if (fresh) it->second = trim(lookups_.Pega_razao_ha(gestor, cnes, cmpt_));
+    return it->second;
+}
+
+std::string NameCache::codigo(const std::string& table, const std::string& item) {
+    auto [it, fresh] = cache_.try_emplace("C" + table + "|" + item);
+    if (fresh) {
+        db::Statement st(tr_, "select c_d_descricao from tb_c_d where c_d_cod_tab = :pCODTAB and c_d_cod_item = :pCODITEM"
+                              " and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt");
+        st.set("pCODTAB", table).set("pCODITEM", trim(item)).set("pcmpt", cmpt_);
+        auto rs = st.open();
+        it->second = rs.next() ? trim(rs.text(0)) : std::string();
+        rs.close();
+    }
+    return it->second;
+}
+
+} // namespace zav::reports

@@ -1,0 +1,27 @@
+#pragma once
+// Names looked up by code while a report is built, each asked of the database once per run.
+#include "shell/lookups.hpp"
+
+#include <map>
+#include <string>
+
+namespace zav::reports {
+
+class NameCache {
+public:
+    NameCache(db::Transaction& tr, std::string cmpt) : tr_(tr), lookups_(tr), cmpt_(std::move(cmpt)) {}
+
+    std::string gestor(const std::string& code);
+    std::string municipio(const std::string& code);
+    std::string hospital(const std::string& gestor, const std::string& cnes);
+    // Description of a code of TB_C_D valid in the competência; empty when there is none.
+    std::string codigo(const std::string& table, const std::string& item);
+
+private:
+    db::Transaction& tr_;
+    shell::Lookups lookups_;
+    std::string cmpt_;
+    std::map<std::string, std::string> cache_;
+};
+
+} // namespace zav::reports
