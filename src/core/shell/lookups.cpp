@@ -1,5 +1,6 @@
 #include "shell/lookups.hpp"
 
+#include "db/db_error.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 
@@ -19,12 +20,19 @@ std::string rtrim(std::string s) {
 
 // First row's first column, or nothing.
 bool first(db::Transaction& tr, const char* sql, std::initializer_list<Binding> params, std::string& out) {
-    db::Statement st(tr, sql);
-    for (const auto& [name, value] : params) st.set(name, value);
-    auto rs = st.open();
-    if (!rs.next()) return false;
-    out = rs.text(0);
-    return true;
+    try {
+        db::Statement st(tr, sql);
+        for (const auto& [name, value] : params) st.set(name, value);
+        auto rs = st.open();
+        if (!rs.next()) return false;
+        out = rs.text(0);
+        return true;
+    } catch (const db::Error& e) {
+        // A code longer than its column cannot match any row; the engine reports it as a
+        // truncation instead of an empty answer.
+        if (e.sqlState() == "22001") return false;
+        throw;
+    }
 }
 
 std::string lookup(db::Transaction& tr, const char* sql, std::initializer_list<Binding> params) {

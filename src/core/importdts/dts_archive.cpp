@@ -1,0 +1,222 @@
+#include "importdts/dts_archive.hpp"
+
+#include "db/charset.hpp"
+#include "db/connection.hpp"
+
+#include <zip.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace zav::importdts {
+
+std::string remessaName(const fs::path& archive) { return archive.filename().string(); }
+
+// Positions count characters as the database stores them (one byte each), not UTF-8 bytes.
+std::string archiveMonth(std::string_view remessa) {
+    const std::string bytes = db::utf8ToCp1252(remessa);
+    if (bytes.size() < 12) return {};
+    return db::cp1252ToUtf8(bytes.substr(11, 6));
+}
+
+std::string archiveMunicipality(std::string_view remessa) {
+    const std::string bytes = db::utf8ToCp1252(remessa);
+    if (bytes.size() < 3) return {};
+    return db::cp1252ToUtf8(bytes.substr(2, 6));
+}
+
+std::string memberName(const fs::path& archive) { return archive.stem().string() + ".GDB"; }
+
+bool storableRemessaName(std::string_view remessa) {
+    if (remessa.empty()) return false;
+    const std::string bytes = db::utf8ToCp1252(remessa);
+    if (bytes.size() > 21) return false;
+    // A character the single-byte set lacks (or a broken UTF-8 sequence) does not come back.
+    return db::cp1252ToUtf8(bytes) == remessa;
+}
+
+std::string passwordFromHex(std::string_view hex) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (hex.size() % 2 != 0) throw zav::Error("Senha dos arquivos DTS inválida na configuração (número ímpar de dígitos).");
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) throw zav::Error("Senha dos arquivos DTS inválida na configuração (dígito não hexadecimal).");
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return out;
+}
+
+namespace {
+
+std::string zipErrorText(int code) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    std::string text = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    return text;
+}
+
+// Closes the archive on every path out.
+struct ZipArchive {
+    zip_t* za = nullptr;
+    ~ZipArchive() {
+        if (za) zip_discard(za);
+    }
+};
+
+struct OutputFile {
+    int fd = -1;
+    fs::path path;
+    bool keep = false;
+    ~OutputFile() {
+        if (fd >= 0) ::close(fd);
+        if (!keep && !path.empty()) {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    }
+};
+
+fs::path makePrivateFolder(const fs::path& root) {
+    std::error_code ec;
+    const fs::path base = root.empty() ? fs::temp_directory_path(ec) : root;
+    if (ec) throw ExtractError("Pasta temporária indisponível: " + ec.message());
+    fs::create_directories(base, ec);
+    std::string templ = (base / "zavdts-dts-XXXXXX").string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data()))  // mkdtemp makes it owner-only (0700)
+        throw ExtractError("Não foi possível criar a pasta temporária em " + base.string() + ": " + std::strerror(errno));
+    return fs::path(buf.data());
+}
+
+} // namespace
+
+void extractMember(const fs::path& archive, const fs::path& target, const ArchiveOptions& options) {
+    const std::string member = memberName(archive);
+    int err = 0;
+    ZipArchive zip;
+    zip.za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    if (!zip.za) throw ExtractError("Arquivo " + archive.filename().string() + " ilegível: " + zipErrorText(err));
+
+    // The member is looked up by the name the archive's own name dictates; names inside the
+    // archive never become paths on this computer.
+    const zip_int64_t index = zip_name_locate(zip.za, member.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) throw ExtractError("O arquivo " + archive.filename().string() + " não contém " + member);
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip.za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw ExtractError("Tamanho de " + member + " ilegível: " + zip_strerror(zip.za));
+
+    std::error_code ec;
+    const std::uintmax_t freeBytes =
+        options.freeSpace ? options.freeSpace(target.parent_path()) : fs::space(target.parent_path(), ec).available;
+    if (ec) throw ExtractError("Espaço livre da pasta temporária ilegível: " + ec.message());
+    if (st.size > freeBytes)
+        throw ExtractError("Espaço insuficiente para extrair " + member + ": são necessários " + std::to_string(st.size) +
+                           " bytes e há " + std::to_string(freeBytes) + " livres em " + target.parent_path().string());
+
+    zip_file_t* zf = zip_fopen_index_encrypted(zip.za, static_cast<zip_uint64_t>(index), 0, options.password.c_str());
+    if (!zf) throw ExtractError("Não foi possível abrir " + member + ": " + zip_strerror(zip.za));
+
+    OutputFile out;
+    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out.fd < 0) {
+        const int e = errno;
+        zip_fclose(zf);
+        throw ExtractError("Não foi possível criar " + target.string() + ": " + std::strerror(e));
+    }
+    out.path = target;
+
+    std::vector<char> buf(1 << 16);
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+        if (n < 0) {
+            const std::string why = zip_file_strerror(zf);
+            zip_fclose(zf);
+            throw ExtractError("Erro ao ler " + member + ": " + why);
+        }
+        if (n == 0) break;
+        const char* p = buf.data();
+        std::size_t left = static_cast<std::size_t>(n);
+        while (left > 0) {
+            const ssize_t w = ::write(out.fd, p, left);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                const int e = errno;
+                zip_fclose(zf);
+                throw ExtractError("Erro ao gravar " + target.string() + ": " + std::strerror(e));
+            }
+            p += w;
+            left -= static_cast<std::size_t>(w);
+        }
+        total += static_cast<zip_uint64_t>(n);
+    }
+    // A wrong password may pass the one-byte check and yield garbage; the checksum verdict
+    // comes only when the member is closed.
+    const int closeErr = zip_fclose(zf);
+    if (closeErr != 0) throw ExtractError("Erro ao ler " + member + ": " + zipErrorText(closeErr));
+    if (total != st.size) throw ExtractError("Conteúdo incompleto de " + member);
+    if (::fsync(out.fd) != 0 || ::close(out.fd) != 0) {
+        out.fd = -1;
+        throw ExtractError("Erro ao gravar " + target.string() + ": " + std::strerror(errno));
+    }
+    out.fd = -1;
+    out.keep = true;
+}
+
+OpenedDts::OpenedDts(const fs::path& archive, const ArchiveOptions& options) {
+    folder_ = makePrivateFolder(options.tempRoot);
+    file_ = folder_ / "dts.gdb";
+    try {
+        extractMember(archive, file_, options);
+    } catch (...) {
+        close();
+        throw;
+    }
+    db::ConnectParams params;
+    params.database = file_.string();
+    params.user = options.dbUser;
+    params.password = options.dbPassword;
+    params.charset = "WIN1252";
+    try {
+        session_ = std::make_unique<db::Session>(params);
+    } catch (const zav::Error& e) {
+        close();
+        throw OpenError(e.what());
+    }
+}
+
+OpenedDts::~OpenedDts() { close(); }
+
+void OpenedDts::close() {
+    if (session_) {
+        try {
+            session_->transaction().rollback();
+        } catch (...) {
+            // The work on the extracted copy is thrown away with the file.
+        }
+        session_.reset();
+    }
+    if (!folder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+        folder_.clear();
+    }
+}
+
+} // namespace zav::importdts

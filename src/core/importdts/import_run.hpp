@@ -1,0 +1,75 @@
+#pragma once
+// The import run: for each chosen DTS archive, the loaded and age checks, extraction and
+// opening, the incoming upgrade, the table transfer and the records of the month and of the
+// archive, with the status lines of the import memo.
+#include "importdts/dts_archive.hpp"
+#include "importdts/table_transfer.hpp"
+#include "line_sink.hpp"
+#include "progress.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zav::db {
+class Session;
+}
+
+namespace zav::importdts {
+
+// Message at the end of a run that ended well, and the one of a failed run.
+inline constexpr const char* kImportDone = "Importação do DTS concluída.";
+inline constexpr const char* kImportFailed = "Erro na importação";
+
+struct ImportOptions {
+    ArchiveOptions archive;
+    // Present time as "HH:MM:SS" (tests give a fixed one); empty: the computer's clock.
+    std::function<std::string()> clock;
+};
+
+// What happened to each archive of a run.
+struct ArchiveResult {
+    enum class Outcome { Imported, AlreadyLoaded, TooOld, BadName, RefusedVersion, ExtractFailed, OpenFailed };
+    std::string remessa;
+    Outcome outcome;
+    int version = -1;
+    std::vector<TableCounts> tables;
+};
+
+class ImportRun {
+public:
+    ImportRun(db::Session& consolidated, LineSink& memo, Progress& progress, ImportOptions options);
+
+    // Imports the archives in order. Answers true when the run ends with success (also when
+    // every archive was skipped or refused), false after an extraction or open failure (the
+    // remaining archives are not handled). Any other failure (a database error, a DTS database
+    // that lacks what its month needs, a cancel) is raised after the archive in hand was rolled
+    // back: every archive is imported in one transaction of the consolidated database, so an
+    // interrupted import leaves nothing of it behind.
+    bool run(const std::vector<std::filesystem::path>& archives);
+
+    const std::vector<ArchiveResult>& results() const { return results_; }
+    // Why the extraction or the opening failed, after run() answered false.
+    const std::string& lastFailure() const { return lastFailure_; }
+
+private:
+    std::string prefix() const;  // "HH:MM:SS - "
+    ArchiveResult::Outcome importOne(const std::filesystem::path& archive, const std::string& counter, ArchiveResult& result);
+    void deleteRemessaRows(const std::string& remessa);
+    void recordMonth(const std::string& month);
+    void fixManagerNames();
+
+    db::Session& session_;
+    LineSink& memo_;
+    Progress& progress_;
+    ImportOptions options_;
+    std::vector<ArchiveResult> results_;
+    std::string lastFailure_;
+};
+
+// Names of the rows an archive leaves in the consolidated database, for the clean-up of an
+// unfinished import and for removal: (table, remessa column) in the order they are deleted.
+const std::vector<std::pair<const char*, const char*>>& importCleanupOrder();
+
+} // namespace zav::importdts

@@ -1,0 +1,89 @@
+#include "importdts/removal.hpp"
+
+#include "db/session.hpp"
+
+#include <cctype>
+
+namespace zav::importdts {
+
+namespace {
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+} // namespace
+
+std::vector<LoadedRemessa> listLoaded(db::Transaction& tr) {
+    db::Statement st(tr, "select no_arq_remessa, NU_VERSAO_ZAVD, MUN_NOME from tb_estagio_remessa\n"
+                         "left outer join tb_mun on ( substring(no_arq_remessa from 3 for 6) = MUN_COD ) \n"
+                         "order by no_arq_remessa ");
+    std::vector<LoadedRemessa> out;
+    auto rs = st.open();
+    while (rs.next()) out.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
+    return out;
+}
+
+std::int64_t countLoaded(db::Transaction& tr) {
+    db::Statement st(tr, "select count(no_arq_remessa) total from tb_estagio_remessa");
+    auto rs = st.open();
+    return rs.next() ? rs.integer("total") : 0;
+}
+
+std::string loadedCountLabel(std::int64_t total) { return "Total de arquivos DTS carregados: " + std::to_string(total); }
+
+std::optional<std::size_t> findRemessa(const std::vector<LoadedRemessa>& list, const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::string key = text;
+    for (auto& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].remessa.starts_with(key)) return i;
+    return std::nullopt;
+}
+
+void removeRemessas(db::Session& session, const std::vector<std::string>& remessas, LineSink& status) {
+    static const char* const statements[] = {
+        "delete from tb_ha where ha_no_arq_remessa = :pREMESSA",
+        "delete from tb_teto where te_no_arq_remessa = :pREMESSA",
+        "delete from tb_cesarea where ce_no_arq_remessa = :pREMESSA",
+        "delete from tb_tc where tc_no_arq_remessa = :pREMESSA",
+        "delete from tb_haih where ah_no_arq_remessa = :pREMESSA",
+        "delete from tb_hrc where rc_no_arq_remessa = :pREMESSA",
+        "delete from tb_hvprv where vprv_no_arq_remessa = :pREMESSA",
+        "delete from tb_hpa where pa_no_arq_remessa = :pREMESSA",
+        "delete from tb_hopm where opm_no_arq_remessa = :pREMESSA",
+        "delete from tb_herr where er_no_arq_remessa = :pREMESSA",
+        "delete from tb_haih_ul where aul_no_arq_remessa = :pREMESSA",
+        "delete from tb_haih_msg where ams_no_arq_remessa = :pREMESSA",
+        "delete from tb_hadv where ad_no_arq_remessa = :pREMESSA",
+        "delete from tb_hla where la_no_arq_remessa = :pREMESSA",
+        "delete from tb_prestador where prest_no_arq_remessa = :pREMESSA",
+        // The load record goes last: until it is gone the archive counts as loaded.
+        "delete from tb_estagio_remessa where no_arq_remessa = :pREMESSA",
+    };
+    db::Transaction& tr = session.transaction();
+    for (const std::string& name : remessas) {
+        status.line("Excluindo ... " + name);
+        tr.commit();
+        try {
+            for (const char* sql : statements) {
+                db::Statement st(tr, sql);
+                st.set("pREMESSA", name);
+                st.execute();
+            }
+            tr.commit();
+        } catch (...) {
+            tr.rollback();
+            throw;
+        }
+    }
+}
+
+std::vector<std::string> processedMonths(db::Transaction& tr) {
+    db::Statement st(tr, "Select * from tb_pr order by PR_CMPT desc");
+    std::vector<std::string> out;
+    auto rs = st.open();
+    while (rs.next()) out.push_back(rtrim(rs.text("PR_CMPT")));
+    return out;
+}
+
+} // namespace zav::importdts

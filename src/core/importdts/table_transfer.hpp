@@ -1,0 +1,61 @@
+#pragma once
+// Copies the tables of an upgraded DTS database into the consolidated database: every admission
+// row into the history tables, and the reference rows of the archive's month into the reference
+// tables.
+#include "error.hpp"
+#include "progress.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zav::db {
+class Transaction;
+}
+
+namespace zav::importdts {
+
+// Raised between rows when the user asked to stop.
+class Cancelled : public zav::Error {
+public:
+    Cancelled() : zav::Error("Importação cancelada pelo usuário.") {}
+};
+
+// Strict tables end the run on a failing row; tolerant tables leave out a row that is already
+// there (or that the target refuses) and go on.
+enum class TransferMode { Strict, Tolerant };
+
+struct TransferRule {
+    std::string source;
+    std::string target;
+    std::string query;       // the source query, with the month already in place
+    TransferMode mode;
+};
+
+// The rule for one listed DTS table and the archive's month, or nothing when the table is not
+// copied (not in the map, or its month gate is closed). The month is written into the query as
+// an SQL literal with apostrophes doubled.
+std::optional<TransferRule> transferRule(const std::string& sourceTable, const std::string& month);
+
+struct TableCounts {
+    std::string source, target;
+    std::int64_t read = 0;      // rows the source query gave
+    std::int64_t inserted = 0;  // rows written
+    std::int64_t present = 0;   // tolerant: rows already in the target, left alone
+    std::int64_t refused = 0;   // tolerant: rows the target refused for another reason
+};
+
+// Copies one table: the source query's rows are read forward through `source` and written by
+// column name through one prepared, parameterised insert reused for every row, on `target`
+// (nothing is committed here: the caller owns the transaction). Tolerant rows already present
+// (same primary key) are recognised by a keyed look-up instead of a failing insert; any other
+// refusal of a tolerant row is undone by the engine for that row alone and counted.
+TableCounts transferTable(db::Transaction& source, db::Transaction& target, const TransferRule& rule,
+                          Progress& progress);
+
+// Walks the DTS database's tables in name order and copies those the map names.
+std::vector<TableCounts> transferArchive(db::Transaction& source, db::Transaction& target, const std::string& month,
+                                         Progress& progress);
+
+} // namespace zav::importdts

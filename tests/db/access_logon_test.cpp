@@ -1,0 +1,318 @@
+// Log-on, rights and the single-administrator rule of access control, on a real database.
+#include "access/access_control.hpp"
+#include "access/passwords.hpp"
+#include "access/texts.hpp"
+#include "access/users.hpp"
+#include "db/session.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using namespace zav;
+using namespace zav::access;
+
+// Answers the dialog from a script and records what it was told.
+class ScriptedPrompt : public LogonPrompt {
+public:
+    std::deque<Answer> answers;
+    std::vector<std::string> refusals, captions;
+    std::vector<int> chancesSeen;
+    std::optional<Answer> ask(const std::string&, bool, int chances) override {
+        chancesSeen.push_back(chances);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void refused(const std::string& message, const std::string& caption) override {
+        refusals.push_back(message);
+        captions.push_back(caption);
+    }
+};
+
+class AccessDb : public ::testing::Test {
+protected:
+    test::ScratchDir dir;
+    std::string file = test::copyFullDatabase(dir.path());
+    db::Session s{params()};
+
+    db::ConnectParams params() const {
+        db::ConnectParams p;
+        p.database = file;
+        return p;
+    }
+    void SetUp() override { createAdministrator(s, kAppName, "Admin", "segredo"); }
+    std::int64_t app() {
+        auto rs = s.query("select IDNT from TB_CA_APP where NAME = 'ZAVDTS'");
+        rs.next();
+        const auto id = rs.integer(0);
+        rs.close();
+        s.commit();
+        return id;
+    }
+    std::int64_t userId(const std::string& name) {
+        auto rs = s.query("select IDNT from TB_CA_USR where NAME = :n", {{"n", name}});
+        const auto id = rs.next() ? rs.integer(0) : 0;
+        rs.close();
+        s.commit();
+        return id;
+    }
+    // A member added directly, with a hashed password.
+    std::int64_t addMember(const std::string& name, const std::string& password, const char* tipo = "O",
+                           const char* enab = "T") {
+        auto rs = s.query("select IDNT from GETUSRIDNT");
+        rs.next();
+        const auto id = rs.integer(0);
+        rs.close();
+        s.exec("insert into TB_CA_USR (IDNT, NAME, FULLNAME) values (:i, :n, :n)", {{"i", id}, {"n", name}});
+        s.exec("insert into TB_CA_AUSR (APPK, USRK, PRNT, TIPO, PASS, ENAB, CRBY) values (:a, :u, :p, :t, :pw, :e, :p)",
+               {{"a", app()}, {"u", id}, {"p", userId("Admin")}, {"t", std::string(tipo)},
+                {"pw", password.empty() ? std::string() : hashPassword(password)}, {"e", std::string(enab)}});
+        return id;
+    }
+    std::int64_t addFunction(const std::string& hint, std::int64_t user, const char* visi, const char* enab) {
+        std::int64_t h = 0;
+        {
+            auto rs = s.query("select IDNT from TB_CA_FNCT where HINT = :h", {{"h", hint}});
+            if (rs.next()) h = rs.integer(0);
+        }
+        if (h == 0) {
+            auto rs = s.query("select IDNT from GETFNCTIDNT");
+            rs.next();
+            h = rs.integer(0);
+            rs.close();
+            s.exec("insert into TB_CA_FNCT (IDNT, HINT) values (:i, :h)", {{"i", h}, {"h", hint}});
+        }
+        s.exec("insert into TB_CA_PRMT (HNTK, APPK, USRK, VISI, ENAB) values (:h, :a, :u, :v, :e)",
+               {{"h", h}, {"a", app()}, {"u", user}, {"v", std::string(visi)}, {"e", std::string(enab)}});
+        return h;
+    }
+};
+
+TEST_F(AccessDb, ChancesDecideTheLogon) {
+    addMember("maria", "m1");
+    const struct {
+        std::vector<LogonPrompt::Answer> answers;
+        bool loggedOn;
+        std::vector<std::string> refusals;
+    } cases[] = {
+        {{{"maria", "x"}, {"maria", "y"}, {"maria", "z"}}, false, {"Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida"}},
+        {{{"maria", "x"}, {"maria", "y"}, {"maria", "m1"}}, true, {"Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida"}},
+        {{{"", ""}, {"ninguem", "x"}, {"MARIA", "m1"}}, true, {"Nenhum Usuário foi especificado", "Usuário não cadastrado"}},
+        {{}, false, {}},  // cancelled
+    };
+    for (const auto& c : cases) {
+        AccessControl ac(params(), kAppName);
+        ScriptedPrompt p;
+        p.answers.assign(c.answers.begin(), c.answers.end());
+        p.answers.push_back({"maria", "m1"});  // a fourth try must never be asked for
+        if (c.answers.empty()) p.answers.clear();
+        int denied = 0, after = 0;
+        ac.events.OnAccessDenied = [&] { ++denied; };
+        ac.events.AfterLogon = [&] { ++after; };
+        EXPECT_EQ(ac.Logon(p), c.loggedOn);
+        EXPECT_EQ(ac.IsLoggedOn(), c.loggedOn);
+        EXPECT_EQ(p.refusals, c.refusals);
+        EXPECT_LE(p.chancesSeen.size(), 3u);
+        EXPECT_EQ(denied, c.loggedOn ? 0 : 1);
+        EXPECT_EQ(after, c.loggedOn ? 1 : 0);
+        if (c.loggedOn) {
+            EXPECT_EQ(ac.state().userName, "maria");  // as stored, whatever the case typed
+            EXPECT_EQ(ac.state().type, "O");
+            EXPECT_FALSE(ac.state().emptyPassword);
+        }
+    }
+}
+
+TEST_F(AccessDb, MembershipAndDisabledUsersAreRefused) {
+    addMember("inativo", "i1", "O", "F");
+    auto rs = s.query("select IDNT from GETUSRIDNT");
+    rs.next();
+    const auto other = rs.integer(0);
+    rs.close();
+    s.exec("insert into TB_CA_USR (IDNT, NAME) values (:i, 'estranho')", {{"i", other}});
+    const struct {
+        const char* user;
+        const char* message;
+        const char* caption;
+    } cases[] = {{"inativo", "Usuário desabilitado nesta Aplicação", "Controle de Acesso"},
+                 {"estranho", "Usuário não cadastrado nesta Aplicação", "Controle de Acesso"},
+                 {"Admin", "Acesso negado: Senha Inválida", "ZAVDTS"}};
+    for (const auto& c : cases) {
+        AccessControl ac(params(), kAppName);
+        ac.setMaxChances(1);
+        ScriptedPrompt p;
+        p.answers.push_back({c.user, "i1"});
+        EXPECT_FALSE(ac.Logon(p)) << c.user;
+        ASSERT_EQ(p.refusals.size(), 1u);
+        EXPECT_EQ(p.refusals[0], c.message);
+        EXPECT_EQ(p.captions[0], c.caption);
+    }
+}
+
+TEST_F(AccessDb, ApplicationAndAdministratorRules) {
+    {
+        AccessControl ac(params(), "OUTRA");
+        ScriptedPrompt p;
+        try {
+            ac.Logon(p);
+            FAIL() << "unknown application accepted";
+        } catch (const EAACAppNotFound& e) {
+            EXPECT_STREQ(e.what(), "OUTRA: Aplicação não cadastrada");
+        }
+    }
+    {
+        AccessControl ac(params(), "");
+        ScriptedPrompt p;
+        EXPECT_THROW(ac.Logon(p), EAACNoApp);
+    }
+    {
+        // The application name is looked up without regard to case.
+        AccessControl ac(params(), "zavdts");
+        ScriptedPrompt p;
+        p.answers.push_back({"admin", "segredo"});
+        EXPECT_TRUE(ac.Logon(p));
+        EXPECT_EQ(ac.state().parentId, -1);
+    }
+    // A second administrator breaks the rule, for the log-on and for createAdministrator.
+    EXPECT_THROW(createAdministrator(s, kAppName, "Outro", "x"), Error);
+    const auto id = addMember("segundo", "x");
+    s.exec("update TB_CA_AUSR set PRNT = -1 where USRK = :u", {{"u", id}});
+    AccessControl ac(params(), kAppName);
+    ScriptedPrompt p;
+    p.answers.push_back({"Admin", "segredo"});
+    try {
+        ac.Logon(p);
+        FAIL() << "two administrators accepted";
+    } catch (const EAACNoAdmin& e) {
+        EXPECT_STREQ(e.what(), "ZAVDTS: Deve existir um, e somente um, Administrador da Aplicação");
+    }
+}
+
+TEST_F(AccessDb, DatabaseFailureRaisesItsEvent) {
+    db::ConnectParams bad = params();
+    bad.database = (dir / "missing.fdb").string();
+    AccessControl ac(bad, kAppName);
+    int dbErrors = 0;
+    ac.events.OnAACDBError = [&] { ++dbErrors; };
+    ScriptedPrompt p;
+    try {
+        ac.Logon(p);
+        FAIL();
+    } catch (const EAACDatabase& e) {
+        EXPECT_STREQ(e.what(), "AAC DATABASE => corrompido ou inacessível");
+        EXPECT_NE(e.detail().find("missing.fdb"), std::string::npos) << e.detail();
+    }
+    EXPECT_EQ(dbErrors, 1);
+}
+
+TEST_F(AccessDb, RightsDecideComponentsAndStateFollowsLogonAndLogoff) {
+    const auto maria = addMember("maria", "m1");
+    addFunction("2.99 Importar DTS", maria, "T", "F");
+    addFunction("2.8 Gerar Reduzida", maria, "F", "F");
+    addFunction("Fim com brancos\xC2\xA0\xC2\xA0", maria, "T", "T");
+    s.exec("insert into TB_CA_PRMT (HNTK, APPK, USRK, VISI, ENAB) values (9999, :a, :u, 'T', 'T')",
+           {{"a", app()}, {"u", maria}});
+
+    AccessControl ac(params(), kAppName);
+    EXPECT_THROW(ac.CanBeEnabled("x"), EAACNoAppUser);
+    try {
+        ac.CanBeVisible("x");
+    } catch (const EAACNoAppUser& e) {
+        EXPECT_STREQ(e.what(), "CanBeVisible => Nenhum usuário está ativo");
+    }
+    auto& reg = ac.functions();
+    reg.add("2.99 Importar DTS|Importa", {"TFoPrincipal", "mnImportar", "TMenuItem", ComponentKind::MenuItem});
+    reg.add("2.99 Importar DTS", {"TFoPrincipal", "btImportar", "TToolButton"});  // same right
+    reg.add("2.8 Gerar Reduzida", {"TFoPrincipal", "mnReduzida", "TMenuItem", ComponentKind::MenuItem});
+    reg.add("Sem direito", {"TFoPrincipal", "btOutro", "TButton"});
+    reg.add("Fim com brancos  ", {"TFoPrincipal", "btFim", "TButton"});
+    reg.add("", {"TFoPrincipal", "btSemDica", "TButton"});  // never touched
+
+    ScriptedPrompt p;
+    p.answers.push_back({"maria", "m1"});
+    ASSERT_TRUE(ac.Logon(p));
+    EXPECT_EQ(ac.rights().count("Função desconhecida"), 1u);
+    EXPECT_TRUE(ac.CanBeVisible("2.99 importar dts"));
+    EXPECT_FALSE(ac.CanBeEnabled("2.99 Importar DTS"));
+    EXPECT_FALSE(ac.mayUse("2.99 Importar DTS"));
+    EXPECT_TRUE(ac.mayUse("Sem direito"));  // not controlled
+    EXPECT_TRUE(ac.mayUse("Fim com brancos  "));
+
+    std::map<std::string, ComponentDecision> got;
+    for (const auto& [c, d] : ac.ApplyFormRights("TFoPrincipal")) got[c.name] = d;
+    EXPECT_EQ(got.size(), 5u);
+    EXPECT_EQ(got["mnImportar"], (ComponentDecision{true, false}));
+    EXPECT_EQ(got["btImportar"], (ComponentDecision{true, false}));
+    EXPECT_EQ(got["mnReduzida"], (ComponentDecision{false, false}));
+    EXPECT_TRUE(got["btOutro"].leavesAlone());
+    EXPECT_EQ(got["btFim"], (ComponentDecision{true, true}));
+
+    int changes = 0;
+    ac.events.OnChangeUser = [&] { ++changes; };
+    ac.Logoff();
+    EXPECT_FALSE(ac.IsLoggedOn());
+    EXPECT_TRUE(ac.locked());
+    EXPECT_EQ(changes, 1);
+    EXPECT_THROW(ac.ApplyFormRights("TFoPrincipal"), EAACNoAppUser);
+    EXPECT_THROW(ac.Logoff(), EAACNoAppUser);
+    for (const auto& [c, d] : ac.ApplyAppRights()) EXPECT_EQ(d, lockedDecision(c.kind)) << c.name;
+}
+
+TEST_F(AccessDb, SettingsRefusedWhileAUserIsActive) {
+    AccessControl ac(params(), kAppName);
+    EXPECT_THROW(ac.setMaxChances(0), EAACProperty);
+    EXPECT_THROW(ac.setMaxChances(11), EAACProperty);
+    EXPECT_THROW(ac.setIdleTime(1000), EAACProperty);
+    ac.setIdleTime(0);
+    ScriptedPrompt p;
+    p.answers.push_back({"Admin", "segredo"});
+    ASSERT_TRUE(ac.Logon(p));
+    try {
+        ac.setAppName("OUTRA");
+        FAIL();
+    } catch (const EAACProperty& e) {
+        EXPECT_STREQ(e.what(), "A Propriedade \"AppName\" não foi trocada: Usuário Ativo");
+    }
+    db::ConnectParams other = params();
+    other.password = "x";
+    EXPECT_THROW(ac.setConnectParams(other), EAACProperty);
+
+    // The password check of the active user, then a preset user without a password.
+    ScriptedPrompt check;
+    check.answers.push_back({"", "errada"});
+    check.answers.push_back({"", "segredo"});
+    EXPECT_TRUE(ac.CheckPassword(check));
+    EXPECT_EQ(check.refusals, (std::vector<std::string>{"Acesso negado: Senha Inválida"}));
+
+    AccessControl preset(params(), kAppName);
+    EXPECT_THROW(preset.CheckPassword(check), EAACLogonFirst);
+    preset.checkPass = false;
+    preset.setUserName("admin");
+    ScriptedPrompt none;
+    EXPECT_TRUE(preset.Logon(none));
+    EXPECT_TRUE(none.chancesSeen.empty());
+}
+
+TEST_F(AccessDb, StoredPasswordCannotBeReadBack) {
+    const std::string password = "Pa55-ção";
+    const auto id = addMember("guarda", password);
+    auto rs = s.query("select PASS from TB_CA_AUSR where USRK = :u", {{"u", id}});
+    ASSERT_TRUE(rs.next());
+    const std::string stored = rs.text(0);
+    rs.close();
+    s.commit();
+    EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << stored;
+    EXPECT_EQ(stored.find("Pa55"), std::string::npos);
+    EXPECT_EQ(stored.find("55aP"), std::string::npos);  // nor its halves reversed
+    // Salted: the same password never gives the same text twice.
+    EXPECT_NE(hashPassword(password), hashPassword(password));
+    EXPECT_TRUE(verifyPassword(stored, password));
+    EXPECT_FALSE(verifyPassword(stored, "Pa55-cao"));
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+#include "dts_writer.hpp"
+
+#include "db/session.hpp"
+#include "dts_layout.hpp"
+#include "error.hpp"
+#include "importdts/dts_archive.hpp"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace zav::dtsgen {
+
+namespace {
+
+using Row = std::map<std::string, db::Value>;
+
+std::vector<TableRows>& writtenRows() {
+    static std::vector<TableRows> rows;
+    return rows;
+}
+
+// One prepared insert per table, naming only the columns the layout has; values of columns
+// the layout lacks are left out, so one generator serves every version and month.
+class TableWriter {
+public:
+    TableWriter(db::Transaction& tr, const DtsTable& table) : table_(table) {
+        std::string cols, params;
+        for (const auto& c : table.columns) {
+            cols += (cols.empty() ? "" : ", ") + c.name;
+            params += (params.empty() ? ":" : ", :") + c.name;
+        }
+        st_ = std::make_unique<db::Statement>(tr, "insert into " + table.name + " (" + cols + ") values (" + params + ")");
+    }
+    void insert(const Row& row) {
+        for (const auto& c : table_.columns) {
+            const auto it = row.find(c.name);
+            st_->set(c.name, it == row.end() ? db::Value{db::Null{}} : it->second);
+        }
+        st_->execute();
+        ++rows_;
+    }
+    std::int64_t rows() const { return rows_; }
+
+private:
+    const DtsTable& table_;
+    std::unique_ptr<db::Statement> st_;
+    std::int64_t rows_ = 0;
+};
+
+std::string pad(std::int64_t v, int width) {
+    std::string s = std::to_string(v);
+    while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+    return s;
+}
+
+std::string sqlType(const DtsColumn& c) { return c.type + (c.notNull ? " NOT NULL" : ""); }
+
+class Generator {
+public:
+    Generator(const DtsOptions& o) : o_(o), rng_(o.seed) {}
+
+    std::uint64_t next(std::uint64_t n) { return n ? rng_() % n : 0; }
+    double money(int maxReais) { return static_cast<double>(next(static_cast<std::uint64_t>(maxReais) * 100)) / 100.0; }
+    std::string day(int d) { return o_.month + pad(d, 2); }
+
+    std::string procedure(int i) const {
+        static const char* const fixed[] = {"0802010067", "0802010105", "0303010010", "0411010034", "0310010039"};
+        if (i < 5) return fixed[i];
+        return pad(301000000 + i * 7, 10);
+    }
+    std::string cid(int i) const { return std::string(1, static_cast<char>('A' + (i / 1000) % 26)) + pad(i % 1000, 3); }
+    std::string cnes(int h) const { return pad(2000000 + static_cast<std::int64_t>(o_.municipality.back() - '0') * 1000 + h, 7); }
+    std::string patientName() {
+        static const char* const first[] = {"MARIA", "JOSÉ", "JOÃO", "ANA", "CONCEIÇÃO", "PEDRO", "LUÍSA", "RAIMUNDO"};
+        static const char* const last[] = {"SILVA", "D'ÁVILA", "SANTOS", "O'HARA", "GONÇALVES", "PEREIRA"};
+        if (next(25) == 0) return "JOANA D'ARC D'ÁVILA";  // two apostrophes
+        return std::string(first[next(8)]) + " " + last[next(6)] + " " + last[next(6)];
+    }
+
+private:
+    const DtsOptions& o_;
+    std::mt19937_64 rng_;
+};
+
+} // namespace
+
+std::string defaultArchiveName(const DtsOptions& o) {
+    return "DT" + o.municipality + std::string(1, o.kind) + "00" + o.month + ".DTS";
+}
+
+std::string managerCode(const DtsOptions& o) { return std::string(1, o.kind) + o.municipality + "000"; }
+
+const std::vector<TableRows>& lastWrittenRows() { return writtenRows(); }
+
+void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
+    if (o.month.size() != 6) throw zav::Error("Competência inválida: " + o.month);
+    if (o.municipality.size() != 6) throw zav::Error("Município inválido: " + o.municipality);
+    db::ConnectParams params;
+    params.database = file.string();
+    params.charset = "WIN1252";
+    db::Session session(db::Connection::create(params, 4096));
+
+    std::vector<DtsTable> layout;
+    for (DtsTable& t : dtsLayout(o.version, o.month)) {
+        bool drop = o.withoutControl && t.name == "TB_CONTROLE";
+        for (const auto& d : o.dropTables) drop = drop || d == t.name;
+        if (!drop) layout.push_back(std::move(t));
+    }
+    for (const DtsTable& t : layout) {
+        std::string sql = "CREATE TABLE " + t.name + " (\n";
+        for (std::size_t i = 0; i < t.columns.size(); ++i)
+            sql += "  " + t.columns[i].name + " " + sqlType(t.columns[i]) + (i + 1 < t.columns.size() ? ",\n" : "\n");
+        session.execRaw(sql + ")");
+    }
+
+    db::Transaction& tr = session.transaction();
+    std::map<std::string, std::unique_ptr<TableWriter>> writers;
+    for (const DtsTable& t : layout) writers[t.name] = std::make_unique<TableWriter>(tr, t);
+    auto put = [&](const char* table, const Row& row) {
+        const auto it = writers.find(table);
+        if (it != writers.end()) it->second->insert(row);
+    };
+
+    Generator g(o);
+    const std::string gestor = managerCode(o);
+    const std::string regional = "R" + o.municipality + "000";
+    const std::string C = o.month;
+    const std::string open = "999999";
+    const std::string uf = o.municipality.substr(0, 2);
+    const int procedures = std::max(o.procedures, 5);
+    const int hospitals = std::max(o.hospitals, 1);
+
+    put("TB_CONTROLE", {{"CTR_VERSAO_ZAVD", pad(o.version, 4)}, {"CTR_VERSAO_BDZAV", std::string("0540")},
+                        {"CTR_VERSAO_MERAXI", std::string("0100")}, {"CTR_IN_ATU_BD", std::string("N")},
+                        {"CTR_CT_ATU_BD", std::int64_t{0}}, {"CTR_PERMITE_RELEASE", std::string("1")}});
+
+    put("TB_GESTOR", {{"GE_COD_OE", gestor}, {"GE_NOME", std::string("SECRETARIA DE SAÚDE")}, {"GE_CNPJ", pad(46000000 + o.seed, 14)},
+                      {"GE_GESTAO", std::string("P")}, {"GE_MUN_COD", o.municipality}, {"GE_RESPONSAVEL", std::string("RESPONSÁVEL")}});
+    put("TB_GESTOR", {{"GE_COD_OE", std::string(o.kind == 'E' ? "M" : "E") + o.municipality + "000"},
+                      {"GE_NOME", std::string("SECRETARIA VIZINHA")}, {"GE_MUN_COD", o.municipality}});
+
+    // Hospitals valid from 2008 on, and one whose validity ended in 2008 (never imported).
+    for (int h = 0; h < hospitals; ++h) {
+        const std::string cn = g.cnes(h);
+        put("TB_HA", {{"HA_OE_GESTOR", gestor}, {"HA_CNES", cn}, {"HA_CMPT_INI", std::string("200801")}, {"HA_CMPT_FIM", open},
+                      {"HA_RAZAO", "HOSPITAL SÃO " + std::to_string(h + 1)}, {"HA_CNPJ", pad(60000000000000 + h, 14)},
+                      {"HA_CNPJ_MANTENEDORA", pad(70000000000000 + h, 14)}, {"HA_NAT_ORG", std::string("01")},
+                      {"HA_MN_COD", o.municipality}, {"HA_UF_COD", uf}, {"HA_STATUS_PR", std::string("1")},
+                      {"HA_CAPTACAO", std::string("2")}});
+        put("TB_TETO", {{"TE_OE_GESTOR", gestor}, {"TE_CNES", cn}, {"TE_EL_COD", std::int64_t{1}}, {"TE_COMPLEXIDADE", std::string("02")},
+                        {"TE_CMPT_INI", std::string("200801")}, {"TE_CMPT_FIM", open}, {"TE_VALOR", g.money(900000)},
+                        {"TE_OE_REGIONAL", regional}});
+        put("TB_CESAREA", {{"CE_OE_GESTOR", gestor}, {"CE_CNES", cn}, {"CE_CMPT_INI", std::string("200801")}, {"CE_CMPT_FIM", open},
+                           {"CE_PERCENT", static_cast<std::int64_t>(20 + g.next(30))}, {"CE_OE_REGIONAL", regional}});
+    }
+    if (C > "200812")
+        put("TB_HA", {{"HA_OE_GESTOR", gestor}, {"HA_CNES", g.cnes(900)}, {"HA_CMPT_INI", std::string("200801")},
+                      {"HA_CMPT_FIM", std::string("200812")}, {"HA_RAZAO", std::string("HOSPITAL DESATIVADO")}});
+
+    // Third parties and the providers made from them.
+    static const char* const idents[] = {"1", "3", "5", "5"};
+    for (int t = 0; t < o.thirdParties; ++t) {
+        const std::string ident = idents[t % 4];
+        const std::string origem = (t % 4 == 3) ? "4" : "1";
+        const std::string tipo = ident == "1" ? "1" : ident == "3" ? "3" : origem == "4" ? "4" : "2";
+        const std::string doc = pad(10000000000000 + t, 15);
+        const std::string name = "TERCEIRO " + std::to_string(t + 1);
+        put("TB_TC", {{"TC_OE_GESTOR", gestor}, {"TC_IDENT", ident}, {"TC_DOC", doc}, {"TC_CMPT_INI", std::string("200801")},
+                      {"TC_CMPT_FIM", open}, {"TC_DESCRICAO", name}, {"TC_IND_ORIGEM", origem}, {"TC_TIPO", tipo}});
+        put("TB_PRESTADOR", {{"PREST_OE_GESTOR", gestor}, {"PREST_IDENT", ident}, {"PREST_DOC", doc},
+                             {"PREST_CMPT_INI", std::string("200801")}, {"PREST_CMPT_FIM", open}, {"PREST_DESCRICAO", name},
+                             {"PREST_TIPO", tipo}});
+    }
+
+    // Code lists: errors and warnings (0027), messages (0032), beds (0007); one row expired.
+    for (int c = 0; c < o.codes; ++c) {
+        static const char* const tabs[] = {"0027", "0032", "0007"};
+        put("TB_C_D", {{"C_D_COD_TAB", std::string(tabs[c % 3])}, {"C_D_COD_ITEM", pad(c / 3 + 1, 6)},
+                       {"C_D_CMPT_INI", std::string("200801")}, {"C_D_CMPT_FIM", open},
+                       {"C_D_DESCRICAO", "DESCRIÇÃO DO CÓDIGO " + std::to_string(c)}});
+    }
+    put("TB_C_D", {{"C_D_COD_TAB", std::string("0027")}, {"C_D_COD_ITEM", std::string("999999")}, {"C_D_CMPT_INI", std::string("200801")},
+                   {"C_D_CMPT_FIM", std::string("200801")}, {"C_D_DESCRICAO", std::string("CÓDIGO EXTINTO")}});
+
+    // National tables of the month.
+    for (int p = 0; p < procedures; ++p)
+        put("TU_PROCEDIMENTO", {{"CO_PROCEDIMENTO", g.procedure(p)}, {"NO_PROCEDIMENTO", "PROCEDIMENTO Nº " + std::to_string(p)},
+                                {"TP_COMPLEXIDADE", std::string("02")}, {"CO_FINANCIAMENTO", std::string("06")},
+                                {"CO_RUBRICA", std::string("000000")}, {"VL_PERCENTUAL_SH", 70.0}, {"VL_PERCENTUAL_SP", 30.0},
+                                {"DT_INICIO_VIGENCIA", std::string("200801")}, {"DT_FIM_VIGENCIA", open},
+                                {"TU_PROC_CS", std::string("X")}});
+    struct Link {
+        const char* table;
+        const char* related;
+        const char* ini;
+        const char* fim;
+        const char* cs;
+    };
+    static const Link links[] = {
+        {"TU_PROCEDIMENTO_DETALHE", "CO_DETALHE", "TU_PROCDET_CMPT_INI", "TU_PROCDET_CMPT_FIM", nullptr},
+        {"TU_PROCEDIMENTO_REGISTRO", "CO_REGISTRO", "TU_PROCREG_CMPT_INI", "TU_PROCREG_CMPT_FIM", nullptr},
+        {"TU_PROCEDIMENTO_SERVICO", "CO_SERVICO", "TU_PROCSER_CMPT_INI", "TU_PROCSER_CMPT_FIM", nullptr},
+        {"TU_PROCEDIMENTO_MODALIDADE", "CO_MODALIDADE", "TU_PROCMOD_CMPT_INI", "TU_PROCMOD_CMPT_FIM", nullptr},
+        {"TU_PROCEDIMENTO_CID", "CO_CID", "TU_PROCCID_CMPT_INI", "TU_PROCCID_CMPT_FIM", nullptr},
+        {"TU_PROCEDIMENTO_OCUPACAO", "CO_OCUPACAO", "TU_PROCOCU_CMPT_INI", "TU_PROCOCU_CMPT_FIM", nullptr},
+        {"TU_PROCEDIMENTO_HABILITACAO", "CO_HABILITACAO", "TU_PROCHAB_CMPT_INI", "TU_PROCHAB_CMPT_FIM", "TU_PROCHAB_CS"},
+        {"TU_PROCEDIMENTO_INCREMENTO", "CO_HABILITACAO", "TU_PROCINC_CMPT_INI", "TU_PROCINC_CMPT_FIM", "TU_PROCINC_CS"},
+        {"TU_PROCEDIMENTO_COMPATIVEL", "CO_PROCEDIMENTO_COMPATIVEL", "TU_PROCCOMP_CMPT_INI", "TU_PROCCOMP_CMPT_FIM", nullptr},
+        {"TU_PROCEDIMENTO_LEITO", "CO_LEITO", "TU_PROCLEI_CMPT_INI", "TU_PROCLEI_CMPT_FIM", nullptr},
+        {"TU_EXCECAO_COMPATIBILIDADE", "CO_PROCEDIMENTO_RESTRICAO", "TU_EXCCOM_CMPT_INI", "TU_EXCCOM_CMPT_FIM", nullptr},
+    };
+    for (const Link& l : links) {
+        const std::string rel(l.related);
+        for (int r = 0; r < o.procedureLinks; ++r) {
+            // Each (procedure, related code) pair once: the related code counts the rounds.
+            const int p = r % procedures;
+            const int round = r / procedures;
+            const std::string related = rel == "CO_CID"                               ? g.cid(round)
+                                        : rel.find("PROCEDIMENTO") != std::string::npos ? pad(900000000 + round, 10)
+                                                                                        : pad(round + 1, 4);
+            Row row{{"CO_PROCEDIMENTO", g.procedure(p)}, {rel, related}, {l.ini, std::string("200801")}, {l.fim, open}};
+            if (l.cs) row[l.cs] = std::string("X");
+            put(l.table, row);
+        }
+    }
+    for (int c = 0; c < o.cids; ++c)
+        put("TU_CID", {{"CO_CID", g.cid(c)}, {"NO_CID", "DOENÇA " + std::to_string(c)}, {"TP_AGRAVO", std::string("0")},
+                       {"TU_CID_CMPT_INI", std::string("200801")}, {"TU_CID_CMPT_FIM", open}});
+
+    // Admissions with their lines, findings, values, materials, registry, ward counts, messages.
+    const std::string yy = C.substr(2, 2);
+    for (int s = 1; s <= o.admissions; ++s) {
+        const std::string aih = uf + yy + "1" + pad(s, 8);
+        const std::string cn = g.cnes(static_cast<int>(g.next(static_cast<std::uint64_t>(hospitals))));
+        const bool approved = g.next(10) != 0;
+        const bool kind5 = g.next(12) == 0;
+        const int in = 1 + static_cast<int>(g.next(20));
+        const int out = std::min(28, in + static_cast<int>(g.next(9)));
+        const int lines = 1 + static_cast<int>(g.next(static_cast<std::uint64_t>(std::max(1, 2 * o.linesPerAdmission - 1))));
+        const std::string realizado = g.procedure(2 + static_cast<int>(g.next(static_cast<std::uint64_t>(procedures - 2))));
+        const int uti = static_cast<int>(g.next(4));
+        put("TB_AIH", {{"AH_OE_GESTOR", gestor}, {"AH_SEQ", std::int64_t{s}}, {"AH_CMPT", C}, {"AH_NUM_AIH", aih},
+                       {"AH_IDENT", std::string(kind5 ? "5" : "1")}, {"AH_OE_AIH", gestor}, {"AH_OE_REGIONAL", regional},
+                       {"AH_CNES", cn}, {"AH_MUN_HOSP", o.municipality}, {"AH_LOTE", pad(s / 50 + 1, 8)},
+                       {"AH_DT_EMISSAO", g.day(in)}, {"AH_DT_INTERNACAO", g.day(in)}, {"AH_DT_SAIDA", g.day(out)},
+                       {"AH_CAR_INTERNACAO", std::string("01")}, {"AH_ESPECIALIDADE", std::string("03")},
+                       {"AH_MOT_SAIDA", std::string(g.next(20) == 0 ? "41" : "12")},
+                       {"AH_DIARIAS", std::int64_t{out - in}}, {"AH_DIARIAS_UTI", std::int64_t{uti}}, {"AH_DIARIAS_UI", std::int64_t{0}},
+                       {"AH_PROC_SOLICITADO", realizado}, {"AH_PROC_REALIZADO", realizado},
+                       {"AH_DIAG_PRI", g.cid(static_cast<int>(g.next(static_cast<std::uint64_t>(std::max(o.cids, 1)))))},
+                       {"AH_COMPLEXIDADE", std::string("02")}, {"AH_FINANCIAMENTO", std::string("06")},
+                       {"AH_IVD_SH", 1.25}, {"AH_IVD_SP", 0.5},
+                       {"AH_PACIENTE_NOME", g.patientName()}, {"AH_PACIENTE_DT_NASCIMENTO", std::string("19800101")},
+                       {"AH_PACIENTE_IDADE", static_cast<std::int64_t>(g.next(90))}, {"AH_PACIENTE_SEXO", std::string(s % 2 ? "M" : "F")},
+                       {"AH_PACIENTE_RACA_COR", std::string("01")}, {"AH_PACIENTE_ETNIA", std::string("0001")},
+                       {"AH_PACIENTE_MUN_ORIGEM", o.municipality}, {"AH_PACIENTE_LOGR", std::string("RUA DAS ACÁCIAS")},
+                       {"AH_SITUACAO", std::string(approved ? "0" : "1")}, {"AH_CS", std::string("CS")}});
+        for (int l = 1; l <= lines; ++l) {
+            const std::string proc = l == 1 ? realizado : g.procedure(static_cast<int>(g.next(static_cast<std::uint64_t>(procedures))));
+            const bool third = g.next(5) == 0 && o.thirdParties > 0;
+            put("TB_PA", {{"PA_OE_GESTOR", gestor}, {"PA_SEQ_PRINC", std::int64_t{s}}, {"PA_INDX", std::int64_t{l}}, {"PA_CMPT", C},
+                          {"PA_NUM_AIH", aih}, {"PA_CNES", cn}, {"PA_OE_REGIONAL", regional}, {"PA_PROCEDIMENTO", proc},
+                          {"PA_PROCEDIMENTO_QTD", static_cast<std::int64_t>(1 + g.next(3))}, {"PA_PONTO_QTD", std::int64_t{0}},
+                          {"PA_VALOR", g.money(5000)}, {"PA_GRUPO", proc.substr(0, 2)}, {"PA_SUBGRUPO", proc.substr(2, 2)},
+                          {"PA_FO", proc.substr(4, 2)}, {"PA_COMPLEXIDADE", std::string("02")}, {"PA_FINANCIAMENTO", std::string("06")},
+                          {"PA_CMPT_UTI", C}, {"PA_IND_TIPO_VALOR", std::string("1")}, {"PA_IND_PRESTADOR", std::string("1")},
+                          {"PA_IND_RATEIO", std::string("0")},
+                          {"PA_PJ_IDENT", third ? db::Value{std::string("5")} : db::Value{db::Null{}}},
+                          {"PA_PJ_DOC", third ? db::Value{pad(10000000000000 + s % o.thirdParties, 14)} : db::Value{db::Null{}}}});
+            if (g.next(15) == 0)
+                put("TB_OPM", {{"OPM_OE_GESTOR", gestor}, {"OPM_SEQ_PRINC", std::int64_t{s}}, {"OPM_INDX", std::int64_t{l}},
+                               {"OPM_CMPT", C}, {"OPM_NUM_AIH", aih}, {"OPM_CNES", cn}, {"OPM_LINHA", pad(l, 3)},
+                               {"OPM_CODIGO", proc}, {"OPM_CNPJ_FABR", pad(80000000000000 + l, 14)},
+                               {"OPM_NOTA_FISCAL", "NF" + std::to_string(s)}, {"OPM_LOTE", std::string("L1")}});
+        }
+        if (!approved)
+            put("TB_ERR", {{"ER_OE_GESTOR", gestor}, {"ER_SEQ_PRINC", std::int64_t{s}}, {"ER_CMPT", C}, {"ER_NUM_AIH", aih},
+                           {"ER_CNES", cn}, {"ER_PA_INDX", std::int64_t{0}}, {"ER_COD", pad(1 + s % 5, 6)},
+                           {"ER_COMPL", std::string("CRÍTICA")}});
+        if (s % 7 == 0)
+            put("TB_ADV", {{"AD_OE_GESTOR", gestor}, {"AD_SEQ_PRINC", std::int64_t{s}}, {"AD_CMPT", C}, {"AD_NUM_AIH", aih},
+                           {"AD_CNES", cn}, {"AD_PA_INDX", std::int64_t{1}}, {"AD_COD", pad(1 + s % 4, 6)}});
+        put("TB_VPRV", {{"VPRV_OE_GESTOR", gestor}, {"VPRV_SEQ_PRINC", std::int64_t{s}}, {"VPRV_CMPT", C}, {"VPRV_NUM_AIH", aih},
+                        {"VPRV_CNES", cn}, {"VPRV_GRUPO", realizado.substr(0, 2)}, {"VPRV_SUBGRUPO", realizado.substr(2, 2)},
+                        {"VPRV_FO", realizado.substr(4, 2)}, {"VPRV_IND_TIPO_VALOR", std::string("1")},
+                        {"VPRV_IND_PRESTADOR", std::string("1")}, {"VPRV_IND_RATEIO", std::string("0")},
+                        {"VPRV_VALOR", g.money(20000)}, {"VPRV_COMPLEXIDADE", std::string("02")},
+                        {"VPRV_FINANCIAMENTO", std::string("06")}, {"VPRV_TIPO_FAEC", std::string("000000")}});
+        if (s % 20 == 0)
+            put("TB_RC", {{"RC_OE_GESTOR", gestor}, {"RC_SEQ_PRINC", std::int64_t{s}}, {"RC_INDX", std::int64_t{1}}, {"RC_CMPT", C},
+                          {"RC_NUM_AIH", aih}, {"RC_CNES", cn}, {"RC_NOME", g.patientName()}, {"RC_LIVRO", std::string("A1")},
+                          {"RC_DT_EMISSAO_RN", g.day(out)}, {"RC_NUM_DEC_NASC", pad(s, 11)}});
+        put("TB_AIH_UL", {{"AUL_OE_GESTOR", gestor}, {"AUL_NUM_AIH", aih}, {"AUL_CNES", cn}, {"AUL_CMPT", C},
+                          {"AUL_SEQ_PRINC", std::int64_t{s}}, {"AUL_EL_CMPT", C}, {"AUL_EL_COD", std::int64_t{98}},
+                          {"AUL_QTD", std::int64_t{std::max(1, out - in)}}, {"AUL_OE_REGIONAL", regional}});
+        if (uti > 0)
+            put("TB_AIH_UL", {{"AUL_OE_GESTOR", gestor}, {"AUL_NUM_AIH", aih}, {"AUL_CNES", cn}, {"AUL_CMPT", C},
+                              {"AUL_SEQ_PRINC", std::int64_t{s}}, {"AUL_EL_CMPT", C}, {"AUL_EL_COD", std::int64_t{65}},
+                              {"AUL_QTD", std::int64_t{uti}}, {"AUL_OE_REGIONAL", regional}});
+        if (s % 5 == 0)
+            put("TB_AIH_MSG", {{"AMS_OE_GESTOR", gestor}, {"AMS_TIPO_MSG", std::string("A")}, {"AMS_NUM_AIH", aih},
+                               {"AMS_CNES", cn}, {"AMS_CMPT", C}, {"AMS_SEQ_PRINC", std::int64_t{s}},
+                               {"AMS_PA_INDX", std::int64_t{0}}, {"AMS_COD", pad(1 + s % 3, 6)},
+                               {"AMS_COMPL", std::string("MENSAGEM")}, {"AMS_OE_REGIONAL", regional}});
+    }
+    // Approved values per hospital and group.
+    for (int h = 0; h < hospitals; ++h)
+        for (const char* grupo : {"03", "04", "05"})
+            put("TB_LA", {{"LA_CMPT", C}, {"LA_OE_GESTOR", gestor}, {"LA_CNES", g.cnes(h)}, {"LA_IDENT", std::string("3")},
+                          {"LA_DOC", pad(60000000000000 + h, 15)}, {"LA_IND_TIPO_VALOR", std::string("1")},
+                          {"LA_IND_PRESTADOR", std::string("1")}, {"LA_IND_RATEIO", std::string("0")},
+                          {"LA_GRUPO", std::string(grupo)}, {"LA_SUBGRUPO", std::string("01")}, {"LA_FO", std::string("01")},
+                          {"LA_COMPLEXIDADE", std::string("02")}, {"LA_FINANCIAMENTO", std::string("06")},
+                          {"LA_TIPO_FAEC", std::string("000000")}, {"LA_CONTRATO", std::string("0000")},
+                          {"LA_VALOR", g.money(300000)}});
+    tr.commit();
+
+    auto& rows = writtenRows();
+    rows.clear();
+    for (const DtsTable& t : layout) rows.push_back({t.name, writers[t.name]->rows()});
+}
+
+void zipMember(const fs::path& file, const fs::path& archive, const std::string& member, const std::string& password) {
+    const fs::path temp = archive.string() + ".part";
+    fs::remove(temp);
+    int err = 0;
+    zip_t* za = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+    if (!za) throw zav::Error("Não foi possível criar " + temp.string());
+    auto fail = [&](const std::string& what) {
+        const std::string why = zip_strerror(za);
+        zip_discard(za);
+        fs::remove(temp);
+        throw zav::Error(what + ": " + why);
+    };
+    zip_source_t* src = zip_source_file(za, file.c_str(), 0, -1);
+    if (!src) fail("Não foi possível ler " + file.string());
+    const zip_int64_t index = zip_file_add(za, member.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        fail("Não foi possível incluir " + member);
+    }
+    if (zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
+        fail("Não foi possível cifrar " + member);
+    if (zip_close(za) != 0) fail("Não foi possível gravar " + temp.string());
+    fs::rename(temp, archive);
+}
+
+fs::path writeDtsArchive(const fs::path& folder, const DtsOptions& o) {
+    const std::string name = o.archiveName.empty() ? defaultArchiveName(o) : o.archiveName;
+    const fs::path archive = folder / name;
+    const std::string member = o.memberName.empty() ? fs::path(name).stem().string() + ".GDB" : o.memberName;
+    const fs::path work = folder / (".dtsgen-" + std::to_string(o.seed) + "-" + o.month + ".gdb");
+    fs::remove(work);
+    try {
+        writeDtsDatabase(work, o);
+        zipMember(work, archive, member, importdts::passwordFromHex(o.passwordHex));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(work, ec);
+        throw;
+    }
+    fs::remove(work);
+    return archive;
+}
+
+} // namespace zav::dtsgen

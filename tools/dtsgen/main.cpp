@@ -1,0 +1,93 @@
+// dtsgen: writes synthetic DTS archives for tests, benchmarks and demonstrations.
+#include "dts_writer.hpp"
+#include "error.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "Uso: dtsgen --out PASTA [opções]\n"
+    "  --month AAAAMM         competência (201202)\n"
+    "  --version N            versão do programa produtor gravada em TB_CONTROLE (592)\n"
+    "  --mun CODIGO           município do gestor, 6 dígitos (355030)\n"
+    "  --kind E|M             gestor estadual ou municipal (M)\n"
+    "  --seed N               semente do conteúdo (1)\n"
+    "  --admissions N         AIHs (200)\n"
+    "  --lines N              linhas de procedimento por AIH, em média (6)\n"
+    "  --hospitals N, --third-parties N, --codes N\n"
+    "  --procedures N         linhas de TU_PROCEDIMENTO (300)\n"
+    "  --links N              linhas de cada tabela TU_PROCEDIMENTO_* (200)\n"
+    "  --cids N               linhas de TU_CID (200)\n"
+    "  --name NOME.DTS        nome do arquivo (o do produtor)\n"
+    "  --member NOME          nome do membro no zip (NOME.GDB)\n"
+    "  --password-hex HEX     senha do zip em bytes hexadecimais\n"
+    "  --without-control      sem TB_CONTROLE\n"
+    "  --drop-table TABELA    deixa a tabela de fora (repetível)\n";
+
+int number(const std::string& text, const std::string& option) {
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(text, &used);
+        if (used == text.size() && v >= 0) return v;
+    } catch (const std::exception&) {
+    }
+    throw zav::Error("Valor inválido para " + option + ": " + text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zav::dtsgen::DtsOptions o;
+    std::string out;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            auto value = [&]() -> std::string {
+                if (i + 1 >= argc) throw zav::Error("A opção " + a + " precisa de um valor.");
+                return argv[++i];
+            };
+            if (a == "-h" || a == "--help") {
+                std::cout << kUsage;
+                return 0;
+            } else if (a == "--out") out = value();
+            else if (a == "--month") o.month = value();
+            else if (a == "--version") o.version = number(value(), a);
+            else if (a == "--mun") o.municipality = value();
+            else if (a == "--kind") {
+                const std::string k = value();
+                if (k != "E" && k != "M") throw zav::Error("--kind deve ser E ou M.");
+                o.kind = k[0];
+            } else if (a == "--seed") o.seed = static_cast<std::uint64_t>(number(value(), a));
+            else if (a == "--admissions") o.admissions = number(value(), a);
+            else if (a == "--lines") o.linesPerAdmission = number(value(), a);
+            else if (a == "--hospitals") o.hospitals = number(value(), a);
+            else if (a == "--third-parties") o.thirdParties = number(value(), a);
+            else if (a == "--codes") o.codes = number(value(), a);
+            else if (a == "--procedures") o.procedures = number(value(), a);
+            else if (a == "--links") o.procedureLinks = number(value(), a);
+            else if (a == "--cids") o.cids = number(value(), a);
+            else if (a == "--name") o.archiveName = value();
+            else if (a == "--member") o.memberName = value();
+            else if (a == "--password-hex") o.passwordHex = value();
+            else if (a == "--without-control") o.withoutControl = true;
+            else if (a == "--drop-table") o.dropTables.push_back(value());
+            else throw zav::Error("Opção desconhecida: " + a);
+        }
+        if (out.empty()) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        const auto archive = zav::dtsgen::writeDtsArchive(out, o);
+        std::int64_t total = 0;
+        for (const auto& t : zav::dtsgen::lastWrittenRows()) total += t.rows;
+        std::cout << archive.string() << '\n';
+        std::cerr << "dtsgen: " << total << " linhas em " << zav::dtsgen::lastWrittenRows().size() << " tabelas\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "dtsgen: " << e.what() << '\n';
+        return 1;
+    }
+}
