@@ -1,0 +1,143 @@
+// zavdts-cli log-on and user administration, run as a user runs them.
+#include "support/run_program.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zav::test::RunResult;
+using zav::test::runProgram;
+
+const std::string kCli = ZAV_CLI_PATH;
+
+class CliUsers : public ::testing::Test {
+protected:
+    zav::test::ScratchDir dir;
+    fs::path home = dir / "home";
+    std::string db = (dir / "bddts.fdb").string();
+
+    fs::path secret(const std::string& name, const std::string& value) {
+        const fs::path f = dir / (name + ".pw");
+        std::ofstream(f) << value << "\n";
+        return f;
+    }
+    void SetUp() override {
+        fs::create_directories(home);
+        const RunResult r = runProgram(kCli, {"init-db", db, "--admin", "admin", "--admin-password-file",
+                                              secret("admin", "adm-senha").string()},
+                                       {{"ZAVDTS_HOME", home.string()}});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    // Runs as a user, through the environment.
+    RunResult as(const std::string& user, const std::string& password, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--db", db});
+        return runProgram(kCli, args,
+                          {{"ZAVDTS_HOME", home.string()}, {"ZAVDTS_USER", user},
+                           {"ZAVDTS_PASSWORD_FILE", secret(user + "-logon", password).string()}});
+    }
+    RunResult admin(std::vector<std::string> args) { return as("admin", "adm-senha", std::move(args)); }
+};
+
+TEST_F(CliUsers, LogonIsRequiredAndAWrongPasswordExitsWith3) {
+    const struct {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"--db", db, "release"}, {}, 3, "Nenhum Usuário foi especificado"},
+        {{"--db", db, "--user", "admin", "--password-file", secret("x", "errada").string(), "release"}, {}, 3,
+         "Acesso negado: Senha Inválida"},
+        {{"--db", db, "release", "--user", "ninguem"}, {}, 3, "Usuário não cadastrado"},
+        {{"--db", db, "users", "list"}, {{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", secret("y", "nao").string()}}, 3,
+         "Acesso negado: Senha Inválida"},
+    };
+    for (const auto& c : cases) {
+        auto env = c.env;
+        env["ZAVDTS_HOME"] = home.string();
+        const RunResult r = runProgram(kCli, c.args, env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.err, std::string("zavdts-cli: ") + c.message + "\n");
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    // Options before the command, after it, or the environment: all log on.
+    RunResult r = runProgram(kCli, {"--db", db, "--user", "admin", "--password-file", secret("ok", "adm-senha").string(), "release"},
+                             {{"ZAVDTS_HOME", home.string()}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = runProgram(kCli, {"--db", db, "users", "list", "--user", "admin", "--password-file", secret("ok", "adm-senha").string()},
+                   {{"ZAVDTS_HOME", home.string()}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(CliUsers, AdministrationFromAddToRemove) {
+    RunResult r = admin({"users", "add", "gerente", "--password-file", secret("g", "g-senha").string(), "--tipo", "M",
+                         "--nome", "Gerente D'Ávila", "--cpf", "12345678901"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = admin({"users", "add", "operador", "--password-file", secret("o", "o-senha").string(), "--gerente", "gerente"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = admin({"users", "add", "operador", "--password-file", secret("o", "o-senha").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "zavdts-cli: Este Usuário já existe\n");
+
+    r = admin({"users", "list"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\n"
+                     "  gerente\tGerente\tadmin\tadmin\tSim\tGerente D'Ávila\t12345678901\n"
+                     "    operador\tOperador\tgerente\tadmin\tSim\toperador\t\n");
+
+    // The manager logs on and sees his branch only.
+    r = as("gerente", "g-senha", {"users", "list"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("admin\tAdministrador"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  operador\tOperador"), std::string::npos) << r.out;
+
+    r = as("gerente", "g-senha", {"users", "passwd", "operador", "--password-file", secret("o2", "o-nova").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(as("operador", "o-senha", {"users", "list"}).exitCode, 3);
+    EXPECT_EQ(as("operador", "o-nova", {"users", "list"}).exitCode, 0);
+    // An operator changes his own password; he cannot touch others.
+    r = as("operador", "o-nova", {"users", "passwd", "operador", "--password-file", secret("o3", "o-3").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = as("operador", "o-3", {"users", "remove", "gerente"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Usuário não cadastrado nesta Aplicação"), std::string::npos) << r.err;
+
+    r = admin({"users", "remove", "gerente"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Erro: Este usuário não foi excluído"), std::string::npos) << r.err;
+    EXPECT_EQ(admin({"users", "remove", "operador"}).exitCode, 0);
+    EXPECT_EQ(admin({"users", "remove", "gerente"}).exitCode, 0);
+    r = admin({"users", "list"});
+    EXPECT_EQ(r.out.find("gerente"), std::string::npos) << r.out;
+}
+
+TEST_F(CliUsers, ControlledFunctionsGateTheCommands) {
+    ASSERT_EQ(admin({"users", "add", "gerente", "--password-file", secret("g", "g-senha").string(), "--tipo", "M"}).exitCode, 0);
+    // The administrator takes the maintenance function under control; the others start without it.
+    RunResult r = admin({"users", "grant", "admin", "--funcao", "1.3.1 Cadastro de Usuários", "--visivel", "S", "--habilitada", "S"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = as("gerente", "g-senha", {"users", "list"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("1.3.1 Cadastro de Usuários"), std::string::npos) << r.err;
+
+    r = admin({"users", "grant", "gerente", "--funcao", "1.3.1 Cadastro de Usuários", "--visivel", "N", "--habilitada", "S"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Erro: Atualização de direitos"), std::string::npos) << r.err;
+    r = admin({"users", "grant", "gerente", "--funcao", "1.3.1 Cadastro de Usuários", "--visivel", "S", "--habilitada", "S"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(as("gerente", "g-senha", {"users", "list"}).exitCode, 0);
+    // release is no menu function: a log-on is enough.
+    EXPECT_EQ(as("gerente", "g-senha", {"release"}).exitCode, 0);
+
+    r = admin({"users", "grant", "gerente", "--funcao", "x", "--visivel", "talvez", "--habilitada", "S"});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+} // namespace
