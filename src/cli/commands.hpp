@@ -6,5 +6,8 @@ namespace zav::cli {
 int cmdInitDb(Context& ctx);
 int cmdRelease(Context& ctx);
 int cmdUsers(Context& ctx);
+int cmdReport(Context& ctx);
+int cmdReports(Context& ctx);
+int cmdPrintSaved(Context& ctx);
 
 } // namespace zav::cli

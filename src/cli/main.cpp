@@ -29,7 +29,14 @@ const char* const kUsage =
     "  init-db CAMINHO --admin NOME --admin-password-file ARQUIVO\n"
     "        cria um banco consolidado novo na versão atual, com o administrador da aplicação\n"
     "  release [--install]\n"
-    "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n";
+    "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n"
+    "  reports\n"
+    "        lista os relatórios do catálogo\n"
+    "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
+    "         [--nivel gestor|municipio|estabelecimento] --out ARQUIVO(.pdf|.txt|.zrel)\n"
+    "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"
+    "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
+    "        imprime de novo um relatório salvo\n";
 
 struct Command {
     std::function<int(Context&)> run;
@@ -40,6 +47,9 @@ const std::map<std::string, Command>& commands() {
         {"init-db", {cmdInitDb}},
         {"release", {cmdRelease}},
         {"users", {cmdUsers}},
+        {"report", {cmdReport}},
+        {"reports", {cmdReports}},
+        {"print-saved", {cmdPrintSaved}},
     };
     return table;
 }

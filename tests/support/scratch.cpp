@@ -31,6 +31,8 @@ fs::path uniqueDir(const std::string& stem) {
 ScratchDir::ScratchDir() : path_(uniqueDir("t")) {}
 
 ScratchDir::~ScratchDir() {
+    // ZAVDTS_TEST_KEEP=1 keeps the folders of a run for a look at what the tests wrote.
+    if (const char* k = std::getenv("ZAVDTS_TEST_KEEP"); k && std::string(k) == "1") return;
     std::error_code ec;
     fs::remove_all(path_, ec);
 }

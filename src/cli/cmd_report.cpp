@@ -1,0 +1,170 @@
+// report, reports and print-saved: reports from the command line, written as PDF, plain text or
+// the saved-report file.
+#include "commands.hpp"
+#include "logon.hpp"
+
+#include "db/session.hpp"
+#include "render/report_painter.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/saved_report.hpp"
+#include "reports/framework/text_renderer.hpp"
+#include "reports/registry.hpp"
+#include "release/ladder.hpp"
+#include "shell/controle.hpp"
+#include "util/files.hpp"
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace zav::cli {
+
+namespace {
+
+std::string extension(const std::string& file) {
+    std::string e = fs::path(file).extension().string();
+    for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+// Painting text needs the GUI module's fonts; without a display the offscreen platform serves.
+void ensureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "zavdts-cli";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+void writeOutput(const reports::PreparedReport& report, const std::string& out) {
+    const std::string ext = extension(out);
+    if (ext == ".pdf") {
+        ensureGuiApplication();
+        render::writePdf(report, QString::fromStdString(out));
+    } else if (ext == ".txt") {
+        util::writeFileAtomically(out, reports::renderText(report));
+    } else if (ext == reports::kSavedReportExtension) {
+        reports::saveReport(report, out);
+    } else {
+        throw Failure{"Formato de saída desconhecido: " + out + " (use .pdf, .txt ou " +
+                          reports::kSavedReportExtension + ")",
+                      2};
+    }
+}
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The stored code of a list row (manager, hospital), as the windows read it from their lists.
+reports::Choice choose(db::Session& s, const std::string& sql, const std::string& code, const std::string& what) {
+    auto rs = s.query(sql, {{"p", code}});
+    if (!rs.next()) throw Failure{what + " não encontrado: " + code};
+    return reports::Choice{rs.text(0), true};
+}
+
+db::Timestamp now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return db::Timestamp{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+}
+
+} // namespace
+
+int cmdReports(Context& ctx) {
+    ctx.expectNoMore();
+    for (const auto& e : reports::catalogue()) {
+        const bool built = reports::findImplementation(e.code) != nullptr;
+        std::cout << e.code << '\t' << (built ? "disponível" : "a construir") << '\t'
+                  << (e.submenu.empty() ? "" : e.submenu + " / ") << e.caption << '\n';
+    }
+    return 0;
+}
+
+int cmdReport(Context& ctx) {
+    const std::string code = ctx.positional(0, "o código do relatório (veja zavdts-cli reports)");
+    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), code));
+    const auto cmpt = ctx.option("--cmpt");
+    const auto gestor = ctx.option("--gestor");
+    const auto mun = ctx.option("--mun");
+    const auto cnes = ctx.option("--cnes");
+    const auto nivel = ctx.option("--nivel");
+    const auto out = ctx.option("--out");
+    if (ctx.option("--filtro")) throw Failure{"O filtro avançado ainda não está disponível na linha de comando.", 2};
+    ctx.expectNoMore();
+
+    const reports::CatalogueEntry* entry = reports::findReport(code);
+    if (!entry) throw Failure{"Relatório desconhecido: " + code + " (veja zavdts-cli reports)", 2};
+    const auto build = reports::findImplementation(entry->code);
+    if (!build) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
+    if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
+    extension(*out);
+    if (!cmpt || cmpt->size() != 6 || cmpt->find_first_not_of("0123456789") != std::string::npos)
+        throw Failure{"Informe a competência com --cmpt AAAAMM.", 2};
+    if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
+    if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
+
+    Logon logon = logOn(ctx, entry->hint.c_str());
+    db::Session session(ctx.connectParams());
+    {
+        auto rs = session.query("select PR_CMPT from TB_PR where PR_SITUACAO = '1' and PR_CMPT = :p", {{"p", *cmpt}});
+        if (!rs.next()) throw Failure{"Competência não processada: " + *cmpt};
+    }
+    reports::RunContext rc{session};
+    rc.selection.cmpt = *cmpt;
+    if (gestor) rc.selection.gestor = choose(session, "select GE_COD_OE from TB_GESTOR where GE_COD_OE = :p", *gestor, "Gestor");
+    if (mun) rc.selection.municipio = choose(session, "select MUN_COD from TB_MUN where MUN_COD = :p", *mun, "Município");
+    if (cnes)
+        rc.selection.hospital =
+            choose(session, "select first 1 HA_CNES from TB_HA where HA_CNES = :p", *cnes, "Estabelecimento");
+    if (nivel) {
+        if (*nivel == "gestor") rc.selection.nivel = reports::Nivel::Gestor;
+        else if (*nivel == "municipio") rc.selection.nivel = reports::Nivel::Municipio;
+        else if (*nivel == "estabelecimento") rc.selection.nivel = reports::Nivel::Estabelecimento;
+        else throw Failure{"--nivel aceita gestor, municipio ou estabelecimento.", 2};
+    }
+    rc.versao = " Versão " + shell::TextoVersao(release::kVersaoPrograma, release::kVersaoBeta);
+    {
+        // The manager label of the header, as the desktop program sets it after log-on.
+        auto rs = session.query("select GE_COD_OE, GE_NOME from TB_GESTOR");
+        if (rs.next() && rtrim(rs.text(0)).size() >= 2) rc.codGestor = " ";
+    }
+    rc.caption = entry->hint;
+    rc.impressoEm = now();
+
+    reports::RunResult result = build(rc);
+    if (const auto* empty = std::get_if<reports::EmptyResult>(&result)) {
+        std::cout << empty->message << '\n';
+        return 2;
+    }
+    const auto& report = std::get<reports::PreparedReport>(result);
+    writeOutput(report, *out);
+    std::cout << entry->code << ": " << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas")
+              << " em " << *out << '\n';
+    return 0;
+}
+
+int cmdPrintSaved(Context& ctx) {
+    const std::string file = ctx.positional(0, "o arquivo do relatório salvo");
+    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), file));
+    const auto out = ctx.option("--out");
+    ctx.expectNoMore();
+    if (!out) throw Failure{"Informe o arquivo de saída com --out.", 2};
+    const reports::PreparedReport report = reports::loadReport(file);
+    writeOutput(report, *out);
+    std::cout << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas") << " em " << *out << '\n';
+    return 0;
+}
+
+} // namespace zav::cli

@@ -1,0 +1,230 @@
+// The six criticism reports on a small consolidated database with known findings, checked on
+// the prepared report's texts.
+#include "db/session.hpp"
+#include "reports/framework/report_run.hpp"
+#include "reports/framework/text_renderer.hpp"
+#include "reports/registry.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+using namespace zav;
+using namespace zav::reports;
+
+const std::string kSP = "M355030000";  // municipal manager of São Paulo
+const std::string kRJ = "M330455000";  // municipal manager of Rio de Janeiro
+const std::string kCmpt = "201201";
+
+class Criticism : public ::testing::Test {
+protected:
+    test::ScratchDir dir;
+    db::ConnectParams params() const {
+        db::ConnectParams p;
+        p.database = file;
+        return p;
+    }
+    std::string file = test::copyFullDatabase(dir.path());
+    db::Session s{params()};
+
+    void SetUp() override {
+        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
+        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:c, 'SMS SAO PAULO')", {{"c", kSP}});
+        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:c, 'SMS RIO')", {{"c", kRJ}});
+        hospital(kSP, "2077485", "HOSPITAL ALFA", "355030");
+        hospital(kSP, "2077396", "HOSPITAL BETA", "355030");
+        hospital(kRJ, "2269678", "HOSPITAL GAMA", "330455");
+        codigo("010001", "PROCEDIMENTO INCOMPATIVEL");
+        codigo("030003", "IDADE INVALIDA");
+        // Hospital ALFA: five AIHs with the same error; the first also has an error without a
+        // description valid in the month.
+        for (int i = 1; i <= 5; ++i) aih(kSP, i, "2077485", "355030", "0001", "010001", "C" + std::to_string(i));
+        achado("TB_HERR", "ER", kSP, 1, "2077485", "020002", "X1", 2);
+        // Hospital BETA: the same lot number, three AIHs with the error, one with another error
+        // without complement.
+        for (int i = 6; i <= 8; ++i) aih(kSP, i, "2077396", "355030", "0001", "010001", "");
+        aih(kSP, 9, "2077396", "355030", "0002", "030003", "");
+        // Another manager.
+        aih(kRJ, 10, "2269678", "330455", "0007", "010001", "");
+        // Warnings.
+        achado("TB_HADV", "AD", kSP, 1, "2077485", "030003", "Y", 0);
+        achado("TB_HADV", "AD", kSP, 6, "2077396", "030003", "", 1);
+    }
+
+    void hospital(const std::string& g, const std::string& cnes, const std::string& name, const std::string& mun) {
+        s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, "
+               "HA_NO_ARQ_REMESSA) values (:g, :c, '200801', '999999', :n, :m, :u, 'R')",
+               {{"g", g}, {"c", cnes}, {"n", name}, {"m", mun}, {"u", mun.substr(0, 2)}});
+    }
+    void codigo(const std::string& cod, const std::string& desc) {
+        s.exec("insert into TB_C_D (C_D_COD_TAB, C_D_COD_ITEM, C_D_CMPT_INI, C_D_CMPT_FIM, C_D_DESCRICAO) "
+               "values ('0027', :c, '200801', '999999', :d)",
+               {{"c", cod}, {"d", desc}});
+    }
+    static std::string numAih(int seq) { return "351200000" + std::to_string(1000 + seq); }
+    void aih(const std::string& g, int seq, const std::string& cnes, const std::string& mun, const std::string& lote,
+             const std::string& cod, const std::string& compl_) {
+        s.exec("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_LOTE, "
+               "AH_IDENT, AH_PROC_REALIZADO, AH_DT_SAIDA, AH_SITUACAO, AH_NO_ARQ_REMESSA) values (:g, :s, :c, :n, "
+               ":cnes, :m, :l, '1', '0303140151', '20120115', '1', 'R')",
+               {{"g", g}, {"s", std::int64_t{seq}}, {"c", kCmpt}, {"n", numAih(seq)}, {"cnes", cnes}, {"m", mun}, {"l", lote}});
+        achado("TB_HERR", "ER", g, seq, cnes, cod, compl_, 0);
+        s.exec("insert into TB_HVPRV (VPRV_OE_GESTOR, VPRV_SEQ_PRINC, VPRV_CMPT, VPRV_NUM_AIH, VPRV_VALOR, "
+               "VPRV_NO_ARQ_REMESSA) values (:g, :s, :c, :n, 1234.5, 'R')",
+               {{"g", g}, {"s", std::int64_t{seq}}, {"c", kCmpt}, {"n", numAih(seq)}});
+    }
+    void achado(const std::string& table, const std::string& p, const std::string& g, int seq, const std::string& cnes,
+                const std::string& cod, const std::string& compl_, int linha) {
+        s.exec("insert into " + table + " (" + p + "_OE_GESTOR, " + p + "_SEQ_PRINC, " + p + "_CMPT, " + p + "_NUM_AIH, " +
+                   p + "_CNES, " + p + "_PA_INDX, " + p + "_COD, " + p + "_COMPL, " + p +
+                   "_NO_ARQ_REMESSA) values (:g, :s, :c, :n, :cnes, :l, :cod, :compl, 'R')",
+               {{"g", g}, {"s", std::int64_t{seq}}, {"c", kCmpt}, {"n", numAih(seq)}, {"cnes", cnes},
+                {"l", std::int64_t{linha}}, {"cod", cod}, {"compl", compl_.empty() ? db::Value{db::Null{}} : db::Value{compl_}}});
+    }
+
+    RunResult run(const std::string& code, Selection sel = {}) {
+        if (sel.cmpt.empty()) sel.cmpt = kCmpt;
+        RunContext ctx{s};
+        ctx.selection = sel;
+        ctx.caption = code;
+        ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
+        return findImplementation(code)(ctx);
+    }
+    PreparedReport report(const std::string& code, Selection sel = {}) {
+        auto r = run(code, sel);
+        EXPECT_TRUE(std::holds_alternative<PreparedReport>(r)) << code;
+        return std::get<PreparedReport>(r);
+    }
+};
+
+Selection gestor(const std::string& g) {
+    Selection s;
+    s.gestor = {g, true};
+    return s;
+}
+
+int count(const std::vector<std::string>& v, const std::string& t) {
+    return static_cast<int>(std::count(v.begin(), v.end(), t));
+}
+
+TEST_F(Criticism, TotaisDeErrosPerManagerAndNewPagePerManager) {
+    const auto r = report("LAIH03R");
+    ASSERT_EQ(r.pages.size(), 2u);
+    // Managers in code order, each on a page of its own.
+    EXPECT_EQ(count(r.texts(0), "Gestor: " + kRJ + " - SMS RIO"), 1);
+    const auto p2 = r.texts(1);
+    EXPECT_EQ(count(p2, "Gestor: " + kSP + " - SMS SAO PAULO"), 1);
+    EXPECT_EQ(count(p2, "(010001) PROCEDIMENTO INCOMPATIVEL"), 1);
+    EXPECT_EQ(count(p2, "8"), 1);                      // five in ALFA, three in BETA
+    EXPECT_EQ(count(p2, "(020002) "), 1);              // no description valid in the month
+    EXPECT_EQ(count(p2, "Competência: 01/2012"), 1);
+    EXPECT_EQ(count(p2, "Página: 2"), 1);
+}
+
+TEST_F(Criticism, TotaisDeErrosLevelFollowsTheChoice) {
+    Selection sel = gestor(kSP);
+    sel.municipio = {"355030", true};
+    sel.hospital = {"2077396", true};
+    sel.nivel = Nivel::Gestor;  // a chosen hospital wins over the radio button
+    const auto t = report("LAIH03R", sel).allTexts();
+    EXPECT_EQ(count(t, "Estabelecimento : 2077396 - HOSPITAL BETA"), 1);
+    EXPECT_EQ(count(t, "Estabelecimento : 2077485 - HOSPITAL ALFA"), 0);
+    EXPECT_EQ(count(t, "3"), 1);
+
+    Selection byMun = gestor(kSP);
+    byMun.nivel = Nivel::Municipio;
+    const auto m = report("LAIH03R", byMun).allTexts();
+    EXPECT_EQ(count(m, "Municipio: São Paulo"), 1);
+    EXPECT_EQ(count(m, "8"), 1);
+}
+
+TEST_F(Criticism, EmptyResultsAnswerWithTheirMessages) {
+    const struct {
+        const char* code;
+        const char* message;
+        bool box;
+    } cases[] = {{"LAIH03R", "Não há AIH rejeitada.", true},
+                 {"LAIH05R", "Não há AIH com advertencia.", true},
+                 {"LAIH02R", "SEM Registros", false},
+                 {"LAIH04E", "SEM Registros", false}};
+    Selection none;
+    none.cmpt = "201105";
+    for (const auto& c : cases) {
+        const auto r = run(c.code, none);
+        ASSERT_TRUE(std::holds_alternative<EmptyResult>(r)) << c.code;
+        EXPECT_EQ(std::get<EmptyResult>(r).message, c.message);
+        EXPECT_EQ(std::get<EmptyResult>(r).box, c.box);
+    }
+}
+
+TEST_F(Criticism, AihsRejeitadasListsEveryFindingDownToLot) {
+    const auto r = report("LAIH02R", gestor(kSP));
+    const auto t = r.allTexts();
+    EXPECT_EQ(count(t, "Gestor : " + kSP + " - SMS SAO PAULO"), 1);
+    EXPECT_EQ(count(t, "Município : São Paulo"), 1);
+    EXPECT_EQ(count(t, "CNES : 2077485 - HOSPITAL ALFA"), 1);
+    // The lot starts anew under the second hospital although the number is the same.
+    EXPECT_EQ(count(t, "Lote: 0001"), 2);
+    EXPECT_EQ(count(t, "Lote: 0002"), 1);
+    EXPECT_EQ(count(t, "PROCEDIMENTO INCOMPATIVEL (C3)"), 1);
+    EXPECT_EQ(count(t, "PROCEDIMENTO INCOMPATIVEL"), 3);  // BETA's three, without complement
+    EXPECT_EQ(count(t, "IDADE INVALIDA"), 1);
+    EXPECT_EQ(count(t, " (X1)"), 1);                       // code without description
+    EXPECT_EQ(count(t, "15/01/2012"), 10);
+    EXPECT_EQ(count(t, "Valor Prévia"), 3);
+    EXPECT_GE(count(t, "1.234,50"), 9);
+    EXPECT_EQ(count(t, "CNES : 2269678 - HOSPITAL GAMA"), 0);  // other manager left out
+}
+
+TEST_F(Criticism, AihsComAdvertenciaHasNoValueColumn) {
+    const auto t = report("LAIH04R").allTexts();
+    EXPECT_EQ(count(t, "Mensagem de Advertencia"), 2);
+    EXPECT_EQ(count(t, "Valor Prévia"), 0);
+    EXPECT_EQ(count(t, "IDADE INVALIDA"), 2);  // warnings print the description alone
+}
+
+TEST_F(Criticism, PorMotivoPrintsThreeFindingsPerLine) {
+    const auto r = report("LAIH02E", gestor(kSP));
+    const std::string text = renderText(r, 160);
+    // ALFA, code 010001: five findings -> a full line of three and a footer line of two.
+    const auto alfa = text.find("CNES : 2077485 - HOSPITAL ALFA");
+    ASSERT_NE(alfa, std::string::npos) << text;
+    const auto t = r.allTexts();
+    EXPECT_EQ(count(t, "ERRO : PROCEDIMENTO INCOMPATIVEL"), 1);
+    EXPECT_EQ(count(t, "ERRO : IDADE INVALIDA"), 1);
+    EXPECT_EQ(count(t, "ERRO : "), 1);  // 020002 has no description
+    // Lines: each AIH number appears once.
+    for (int i = 1; i <= 9; ++i) EXPECT_GE(count(t, numAih(i)), 1) << i;
+    // The detail lines of ALFA/010001: 3 + 2, of BETA/010001: 3, of BETA/030003: 1.
+    std::vector<int> perLine;
+    for (const auto& page : r.pages) {
+        std::map<long, int> lines;
+        for (const auto& item : page.items)
+            if (auto* ti = std::get_if<TextItem>(&item); ti && ti->text.rfind("35120000", 0) == 0)
+                lines[std::lround(ti->y)]++;
+        for (auto& [y, n] : lines) perLine.push_back(n);
+    }
+    // 010001: BETA (2077396) 3, ALFA 3 + 2; 020002: ALFA 1; 030003: BETA 1.
+    EXPECT_EQ(perLine, (std::vector<int>{3, 3, 2, 1, 1}));
+}
+
+TEST_F(Criticism, CurrentTablesForTheOpenUnconcludedMonth) {
+    s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201202', 'N', '1')");
+    s.exec("insert into TB_ERR (ER_OE_GESTOR, ER_SEQ_PRINC, ER_CMPT, ER_NUM_AIH, ER_CNES, ER_PA_INDX, ER_COD) "
+           "values (:g, 1, '201202', '3512000099999', '2077485', 0, '030003')",
+           {{"g", kSP}});
+    Selection sel;
+    sel.cmpt = "201202";
+    auto t = report("LAIH03R", sel).allTexts();
+    EXPECT_EQ(count(t, "(030003) IDADE INVALIDA"), 1);
+    // Concluded: the history tables, which hold nothing for that month.
+    s.exec("update TB_PR set PR_CONCLUIDO = 'S' where PR_CMPT = '201202'");
+    EXPECT_TRUE(std::holds_alternative<EmptyResult>(run("LAIH03R", sel)));
+}
+
+} // namespace

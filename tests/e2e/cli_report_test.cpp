@@ -1,0 +1,114 @@
+// zavdts-cli report / reports / print-saved: reports written as PDF (read back with pdftotext),
+// plain text and the saved-report file.
+#include "access/users.hpp"
+#include "db/session.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch.hpp"
+#include "util/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zav::test::RunResult;
+using zav::test::runProgram;
+
+class CliReport : public ::testing::Test {
+protected:
+    zav::test::ScratchDir dir;
+    fs::path pwFile = dir / "admin.pw";
+    std::string db;
+
+    void SetUp() override {
+        std::ofstream(pwFile) << "segredo\n";
+        db = zav::test::copyFullDatabase(dir.path());
+        zav::db::ConnectParams p;
+        p.database = db;
+        zav::db::Session s(p);
+        zav::access::createAdministrator(s, zav::access::kAppName, "admin", "segredo");
+        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
+        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('M355030000', 'SMS SÃO PAULO')");
+        s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, "
+               "HA_NO_ARQ_REMESSA) values ('M355030000', '2077485', '200801', '999999', 'HOSPITAL AÇÃO', '355030', '35', 'R')");
+        s.exec("insert into TB_C_D values ('0027', '010001', '200801', '999999', 'PROCEDIMENTO INCOMPATÍVEL')");
+        for (int i = 1; i <= 40; ++i) {
+            const std::string n = "35120000" + std::to_string(10000 + i);
+            s.exec("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_LOTE, AH_IDENT, "
+                   "AH_PROC_REALIZADO, AH_DT_SAIDA, AH_NO_ARQ_REMESSA) values ('M355030000', :s, '201201', :n, '2077485', "
+                   "'355030', '0001', '1', '0303140151', '20120115', 'R')",
+                   {{"s", std::int64_t{i}}, {"n", n}});
+            s.exec("insert into TB_HERR (ER_OE_GESTOR, ER_SEQ_PRINC, ER_CMPT, ER_NUM_AIH, ER_CNES, ER_PA_INDX, ER_COD, "
+                   "ER_COMPL, ER_NO_ARQ_REMESSA) values ('M355030000', :s, '201201', :n, '2077485', 1, '010001', 'K', 'R')",
+                   {{"s", std::int64_t{i}}, {"n", n}});
+        }
+    }
+    RunResult cli(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--db", db});
+        return runProgram(ZAV_CLI_PATH, args,
+                          {{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()}, {"ZAVDTS_HOME", dir.path().string()}});
+    }
+};
+
+std::string pdfText(const std::string& file) {
+    const auto r = runProgram("/usr/bin/pdftotext", {"-layout", file, "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+TEST_F(CliReport, PdfTextAndSavedReport) {
+    const std::string pdf = (dir / "rejeitadas.pdf").string();
+    RunResult r = cli({"report", "LAIH02R", "--cmpt", "201201", "--gestor", "M355030000", "--out", pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("AIHS REJEITADAS"), std::string::npos) << text;
+    EXPECT_NE(text.find("Competência: 01/2012"), std::string::npos);
+    EXPECT_NE(text.find("CNES : 2077485 - HOSPITAL AÇÃO"), std::string::npos);
+    EXPECT_NE(text.find("PROCEDIMENTO INCOMPATÍVEL (K)"), std::string::npos);
+    EXPECT_NE(text.find("3512000010040"), std::string::npos);
+
+    const std::string txt = (dir / "r.txt").string();
+    r = cli({"report", "laih02r", "--cmpt", "201201", "--out", txt});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string plain = zav::util::readFile(txt);
+    EXPECT_NE(plain.find("Gestor : M355030000 - SMS SÃO PAULO"), std::string::npos) << plain;
+
+    const std::string saved = (dir / "r.zrel").string();
+    r = cli({"report", "LAIH02R", "--cmpt", "201201", "--out", saved});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string again = (dir / "again.txt").string();
+    r = runProgram(ZAV_CLI_PATH, {"print-saved", saved, "--out", again});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(zav::util::readFile(again), plain);
+}
+
+TEST_F(CliReport, EmptyUnknownAndRefused) {
+    const std::string out = (dir / "x.pdf").string();
+    RunResult r = cli({"report", "LAIH03R", "--cmpt", "201201", "--gestor", "M355030000", "--out", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = cli({"report", "LAIH05R", "--cmpt", "201201", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "Não há AIH com advertencia.\n");
+    r = cli({"report", "LAIH99", "--cmpt", "201201", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("LAIH99"), std::string::npos);
+    r = cli({"report", "LAIH02R", "--cmpt", "209912", "--out", out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("209912"), std::string::npos);
+    r = cli({"report", "LAIH02R", "--cmpt", "201201", "--out", (dir / "x.doc").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    const auto bad = dir / "bad.zrel";
+    std::ofstream(bad) << "ZAVDTS-RELATORIO 1\nTITLE\tx\n";
+    r = runProgram(ZAV_CLI_PATH, {"print-saved", bad.string(), "--out", (dir / "y.pdf").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("relatório salvo válido"), std::string::npos) << r.err;
+    r = cli({"reports"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("LAIH03R\tdisponível\tCrítica - ERROS / Totais de Erros"), std::string::npos) << r.out;
+}
+
+} // namespace
