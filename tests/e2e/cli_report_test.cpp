@@ -45,6 +45,10 @@ protected:
             s.exec("insert into TB_HERR (ER_OE_GESTOR, ER_SEQ_PRINC, ER_CMPT, ER_NUM_AIH, ER_CNES, ER_PA_INDX, ER_COD, "
                    "ER_COMPL, ER_NO_ARQ_REMESSA) values ('M355030000', :s, '201201', :n, '2077485', 1, '010001', 'K', 'R')",
                    {{"s", std::int64_t{i}}, {"n", n}});
+            if (i % 4 == 0)
+                s.exec("insert into TB_HADV (AD_OE_GESTOR, AD_SEQ_PRINC, AD_CMPT, AD_NUM_AIH, AD_CNES, AD_PA_INDX, AD_COD, "
+                       "AD_NO_ARQ_REMESSA) values ('M355030000', :s, '201201', :n, '2077485', 2, '010001', 'R')",
+                       {{"s", std::int64_t{i}}, {"n", n}});
         }
     }
     RunResult cli(std::vector<std::string> args) const {
@@ -86,12 +90,36 @@ TEST_F(CliReport, PdfTextAndSavedReport) {
     EXPECT_EQ(zav::util::readFile(again), plain);
 }
 
+TEST_F(CliReport, EveryCriticismReportAsPdf) {
+    const struct {
+        const char* code;
+        const char* title;
+        const char* sample;
+    } cases[] = {
+        {"LAIH03R", "TOTAIS DE ERROS", "(010001) PROCEDIMENTO INCOMPATÍVEL"},
+        {"LAIH02R", "AIHS REJEITADAS", "Mensagem de erro"},
+        {"LAIH02E", "AIHS REJEITADAS POR MOTIVO", "ERRO : PROCEDIMENTO INCOMPATÍVEL"},
+        {"LAIH05R", "TOTAIS DE ADVERTENCIAS", "(010001) PROCEDIMENTO INCOMPATÍVEL"},
+        {"LAIH04R", "AIHS COM ADVERTENCIA", "Mensagem de Advertencia"},
+        {"LAIH04E", "AIHS COM ADVERTENCIA POR MOTIVO", "ADVERTENCIA : PROCEDIMENTO INCOMPATÍVEL"},
+    };
+    for (const auto& c : cases) {
+        const std::string pdf = (dir / (std::string(c.code) + ".pdf")).string();
+        const RunResult r = cli({"report", c.code, "--cmpt", "201201", "--out", pdf});
+        ASSERT_EQ(r.exitCode, 0) << c.code << r.err << r.out;
+        const std::string text = pdfText(pdf);
+        EXPECT_NE(text.find(c.title), std::string::npos) << c.code << text;
+        EXPECT_NE(text.find(c.sample), std::string::npos) << c.code << text;
+        EXPECT_NE(text.find("Gestor"), std::string::npos) << c.code;
+    }
+}
+
 TEST_F(CliReport, EmptyUnknownAndRefused) {
     const std::string out = (dir / "x.pdf").string();
     RunResult r = cli({"report", "LAIH03R", "--cmpt", "201201", "--gestor", "M355030000", "--out", out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    r = cli({"report", "LAIH05R", "--cmpt", "201201", "--out", out});
-    EXPECT_EQ(r.exitCode, 2);
+    r = cli({"report", "LAIH05R", "--cmpt", "201201", "--gestor", "M355030000", "--mun", "330455", "--out", out});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.out, "Não há AIH com advertencia.\n");
     r = cli({"report", "LAIH99", "--cmpt", "201201", "--out", out});
     EXPECT_EQ(r.exitCode, 2);
