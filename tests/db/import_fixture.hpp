@@ -74,7 +74,7 @@ inline std::filesystem::path dtsArchive(const std::filesystem::path& folder, con
 }
 
 class ImportTest : public ::testing::Test {
-protected:
+public:
     ImportTest() {
         std::filesystem::create_directories(dir.path() / "in");
         std::filesystem::create_directories(dir.path() / "tmp");
