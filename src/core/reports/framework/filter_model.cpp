@@ -1,0 +1,507 @@
+#include "reports/framework/filter_model.hpp"
+
+#include "db/session.hpp"
+
+namespace zav::reports {
+
+namespace {
+
+const char* const kTodos = "* (todos)";
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
+    return s;
+}
+
+// Characters `from` (1-based) to `from + count - 1` of a text, clamped.
+std::string chars(const std::string& s, std::size_t from, std::size_t count) {
+    if (from < 1 || from > s.size()) return {};
+    return s.substr(from - 1, count);
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one character; a malformed or cut sequence gives its first byte as it is.
+char32_t nextUtf8(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra == 0 || i + extra >= s.size()) {
+        ++i;
+        return b;
+    }
+    char32_t c = b & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += extra + 1;
+    return c;
+}
+
+bool isLatin1Letter(char32_t c) { return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7; }
+
+bool isLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isLatin1Letter(c); }
+
+char32_t upper(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    return c;
+}
+
+// Latin-1 letters without their accents, upper case.
+char32_t fold(char32_t c) {
+    c = upper(c);
+    if (c < 0xC0 || c > 0xDF) return c;
+    static constexpr char32_t base[32] = {'A', 'A', 'A', 'A', 'A', 'A', 'A', 'C', 'E', 'E', 'E',
+                                          'E', 'I', 'I', 'I', 'I', 'D', 'N', 'O', 'O', 'O', 'O',
+                                          'O', 0xD7, 'O', 'U', 'U', 'U', 'U', 'Y', 0xDE, 0xDF};
+    return base[c - 0xC0];
+}
+
+bool startsWithFolded(const std::string& field, const std::string& foldedPrefix) {
+    return foldForSearch(field).starts_with(foldedPrefix);
+}
+
+} // namespace
+
+std::string foldForSearch(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) appendUtf8(out, fold(nextUtf8(utf8, i)));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+TDMFiltroRelatorio::TDMFiltroRelatorio(db::Session& session) : session_(session) {}
+
+void TDMFiltroRelatorio::loadCmpt() {
+    std::vector<CmptRow> rows;
+    auto rs = session_.query("select PR_CMPT, PR_NUM, PR_VINC_PG_PF, PR_VINC_PG_CNPJ, PR_VINC_PG_CNES from TB_PR "
+                             "WHERE PR_SITUACAO = '1' order by PR_CMPT desc");
+    while (rs.next())
+        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)), rtrim(rs.text(4))});
+    rs.close();
+    cmpt_.open(std::move(rows));
+}
+
+void TDMFiltroRelatorio::loadUf() {
+    std::vector<UfRow> rows;
+    auto rs = session_.query("select UF_COD, UF_NOME from TB_UF order by UF_NOME");
+    while (rs.next()) rows.push_back({static_cast<int>(rs.integer(0)), rtrim(rs.text(1))});
+    rs.close();
+    uf_.open(std::move(rows));
+    ufChanged();
+}
+
+void TDMFiltroRelatorio::loadGestor() {
+    std::vector<GestorRow> rows;
+    auto rs = session_.query("select ge_cod_oe, ge_nome from tb_gestor");
+    while (rs.next()) rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
+    rs.close();
+    gestor_.open(std::move(rows));
+    gestorChanged();
+}
+
+void TDMFiltroRelatorio::loadMun() {
+    std::vector<MunRow> rows;
+    auto rs = session_.query("select MUN_COD, MUN_UF, MUN_NOME from TB_MUN order by MUN_NOME");
+    while (rs.next()) rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
+    rs.close();
+    mun_.open(std::move(rows));
+    munChanged();
+}
+
+void TDMFiltroRelatorio::loadHa() {
+    std::vector<HaRow> rows;
+    auto rs = session_.query("select HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD from TB_HA "
+                             "order by HA_RAZAO");
+    while (rs.next())
+        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)), rtrim(rs.text(4)),
+                        rtrim(rs.text(5))});
+    rs.close();
+    ha_.open(std::move(rows));
+    haChanged();
+}
+
+void TDMFiltroRelatorio::loadAih() {
+    std::vector<AihRow> rows;
+    auto rs = session_.query("select AH_CNES, AH_CMPT, AH_NUM_AIH from TB_AIH order by AH_NUM_AIH");
+    while (rs.next()) rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
+    rs.close();
+    aih_.open(std::move(rows));
+}
+
+void TDMFiltroRelatorio::loadCodeLists() {
+    if (codeListsLoaded_) return;
+    auto read = [&](const char* sql) {
+        std::vector<CodeItem> items;
+        auto rs = session_.query(sql);
+        while (rs.next()) items.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
+        rs.close();
+        return items;
+    };
+    nacionalidade_ = read(
+        "SELECT cast('500'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D where "
+        "c_d_cod_tab = '0029' and c_d_cod_item= '010' union SELECT cast(c_d_cod_item as char(10)) c_d_cod_item, "
+        "cast(c_d_descricao as char(150)) c_d_descricao FROM TB_C_D WHERE C_D_COD_TAB = '0029' order by 2");
+    complexidade_ = read(
+        "SELECT cast('10'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D where "
+        "c_d_cod_tab = '0025' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) c_d_cod_item, "
+        "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0025'");
+    financiamento_ = read(
+        "SELECT cast('00'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D where "
+        "c_d_cod_tab = '0004' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) c_d_cod_item, "
+        "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0004'");
+    faec_ = read(
+        "SELECT cast('040000'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D "
+        "where c_d_cod_tab = '0013' union select cast(c_d_cod_item as char(10)) c_d_cod_item, cast(c_d_descricao as "
+        "char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0013'  and  c_d_cmpt_fim = '999999'");
+    codeListsLoaded_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparation
+
+void TDMFiltroRelatorio::PreparaFiltro(FilterWindow window, const FilterDefaults& defaults) {
+    window_ = window;
+    defaults_ = defaults;
+    defaults_.codMun = rtrim(defaults_.codMun);
+    defaults_.codGestor = rtrim(defaults_.codGestor);
+    relCMPT_.clear(); // the pending choice of the previous showing is dropped
+    radios_ = NivelRadios{};
+
+    cmpt_.close();
+    uf_.close();
+    gestor_.close();
+    mun_.close();
+    ha_.close();
+    if (window_ == FilterWindow::AihMirror) {
+        aih_.close();
+        loadAih();
+        aih_.insertFirst({"0", "0", "0"});
+    }
+
+    loadCmpt();
+    cmpt_.first();
+    const std::string latest = cmpt_.current() ? cmpt_.current()->PR_CMPT : std::string();
+
+    loadUf();
+    uf_.insertFirst({0, kTodos});
+    ufChanged();
+
+    loadGestor();
+    if (window_ != FilterWindow::Reduzida) {
+        gestor_.insertFirst({"0", kTodos});
+        gestorChanged();
+    }
+
+    loadMun();
+    mun_.insertFirst({"0", "0", kTodos});
+    munChanged();
+    loadHa();
+    ha_.insertFirst({"0", "0", "9", kTodos, "0", "0"});
+    haChanged();
+
+    loadCodeLists();
+
+    relCMPT_ = latest;
+
+    if (window_ != FilterWindow::Reduzida) {
+        if (uf_.locate([&](const UfRow& r) { return r.UF_COD == defaults_.codUF; })) ufChanged();
+        if (mun_.locate([&](const MunRow& r) { return r.MUN_COD == defaults_.codMun; })) munChanged();
+        if (gestor_.locate([&](const GestorRow& r) { return r.GE_COD_OE == defaults_.codGestor; })) gestorChanged();
+    }
+    if (window_ == FilterWindow::ErrorTotals) {
+        gestor_.first();
+        gestorChanged();
+    }
+    changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cascade
+
+void TDMFiltroRelatorio::check(RadioState NivelRadios::*button) {
+    radios_.gestor.checked = false;
+    radios_.municipio.checked = false;
+    radios_.estabelecimento.checked = false;
+    (radios_.*button).checked = true;
+}
+
+void TDMFiltroRelatorio::gestorChanged() {
+    const std::string code = gestor_.current() ? gestor_.current()->GE_COD_OE : std::string();
+    const bool estadual = !code.empty() && code[0] == 'E';
+    bool moved = false;
+    if (estadual) {
+        const std::string uf = chars(code, 2, 2);
+        moved = mun_.setFilter("(MUN_UF = '0') or (MUN_UF = '" + uf + "')",
+                               [uf](const MunRow& r) { return r.MUN_UF == "0" || r.MUN_UF == uf; });
+    } else {
+        const std::string mun = chars(code, 2, 6);
+        moved = mun_.setFilter("(MUN_COD = '0') or (MUN_COD = '" + mun + "')",
+                               [mun](const MunRow& r) { return r.MUN_COD == "0" || r.MUN_COD == mun; });
+    }
+    if (moved) munChanged();
+    if (mun_.isOpen()) {
+        if (estadual) {
+            mun_.first();
+            munChanged();
+        } else if (mun_.locate([&](const MunRow& r) { return r.MUN_COD == defaults_.codMun; })) {
+            munChanged();
+        }
+    }
+    if (totals()) {
+        check(&NivelRadios::gestor);
+        radios_.municipio.enabled = true;
+        radios_.estabelecimento.enabled = true;
+    }
+}
+
+void TDMFiltroRelatorio::ufChanged() {
+    const std::string uf = uf_.current() ? std::to_string(uf_.current()->UF_COD) : std::string();
+    const bool moved = mun_.setFilter("(MUN_UF = '0') or (MUN_UF = '" + uf + "')",
+                                      [uf](const MunRow& r) { return r.MUN_UF == "0" || r.MUN_UF == uf; });
+    if (moved) munChanged();
+    if (mun_.isOpen()) {
+        mun_.first();
+        munChanged();
+    }
+    if (totals()) {
+        check(&NivelRadios::gestor);
+        radios_.municipio.enabled = true;
+        radios_.estabelecimento.enabled = true;
+    }
+}
+
+void TDMFiltroRelatorio::applyHospitalFilter(const std::string& munCod) {
+    const std::string cmpt = relCMPT_;
+    const bool moved = ha_.setFilter(
+        "((HA_MN_COD = '0') or  (HA_MN_COD = '" + munCod + "')) and ('" + cmpt + "' >= HA_CMPT_INI) and ('" + cmpt +
+            "' <= HA_CMPT_FIM)",
+        [munCod, cmpt](const HaRow& r) {
+            return (r.HA_MN_COD == "0" || r.HA_MN_COD == munCod) && cmpt >= r.HA_CMPT_INI && cmpt <= r.HA_CMPT_FIM;
+        });
+    if (moved) haChanged();
+}
+
+void TDMFiltroRelatorio::munChanged() {
+    if (mun_.rowNumber() <= 1) {
+        if (ha_.setFilter("(HA_MN_COD = '0')", [](const HaRow& r) { return r.HA_MN_COD == "0"; })) haChanged();
+        if (totals()) {
+            radios_.gestor.enabled = true;
+            check(&NivelRadios::gestor);
+            radios_.municipio.enabled = true;
+            radios_.estabelecimento.enabled = true;
+        }
+        return;
+    }
+    applyHospitalFilter(mun_.current()->MUN_COD);
+    if (ha_.isOpen()) {
+        ha_.first();
+        haChanged();
+    }
+    if (totals()) {
+        radios_.municipio.enabled = true;
+        check(&NivelRadios::municipio);
+        radios_.gestor.enabled = false;
+        radios_.estabelecimento.enabled = true;
+    }
+}
+
+void TDMFiltroRelatorio::applyAihFilter(const std::string& cmpt) {
+    const std::string cnes = ha_.current() ? ha_.current()->HA_CNES : std::string();
+    aih_.setFilter("(AH_NUM_AIH  = '0') or (('" + cmpt + "' = AH_CMPT) and ('" + cnes + "' = AH_CNES))",
+                   [cmpt, cnes](const AihRow& r) {
+                       return r.AH_NUM_AIH == "0" || (cmpt == r.AH_CMPT && cnes == r.AH_CNES);
+                   });
+}
+
+void TDMFiltroRelatorio::haChanged() {
+    if (totals()) {
+        if (ha_.rowNumber() <= 1) {
+            if (mun_.rowNumber() <= 1) {
+                radios_.gestor.enabled = true;
+                check(&NivelRadios::gestor);
+                radios_.municipio.enabled = true;
+            } else {
+                radios_.gestor.enabled = false;
+                check(&NivelRadios::municipio);
+                radios_.municipio.enabled = true;
+            }
+        } else {
+            radios_.gestor.enabled = false;
+            radios_.municipio.enabled = false;
+            check(&NivelRadios::estabelecimento);
+        }
+    }
+    if (window_ == FilterWindow::AihMirror) {
+        applyAihFilter(cmpt_.current() ? cmpt_.current()->PR_CMPT : std::string());
+        aih_.first();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// User actions
+
+void TDMFiltroRelatorio::moveTo(FilterList list, int rowNumber) {
+    switch (list) {
+    case FilterList::Cmpt:
+        cmpt_.moveTo(rowNumber);
+        break;
+    case FilterList::Uf:
+        uf_.moveTo(rowNumber);
+        ufChanged();
+        break;
+    case FilterList::Gestor:
+        gestor_.moveTo(rowNumber);
+        gestorChanged();
+        break;
+    case FilterList::Municipio:
+        mun_.moveTo(rowNumber);
+        munChanged();
+        break;
+    case FilterList::Hospital:
+        ha_.moveTo(rowNumber);
+        haChanged();
+        break;
+    case FilterList::Aih:
+        aih_.moveTo(rowNumber);
+        break;
+    }
+    changed();
+}
+
+bool TDMFiltroRelatorio::setRelCMPT(std::string_view value) {
+    const std::string cmpt = rtrim(std::string(value));
+    if (!cmpt_.locate([&](const CmptRow& r) { return r.PR_CMPT == cmpt; })) return false;
+    relCMPT_ = cmpt;
+    if (window_ != FilterWindow::Reduzida && mun_.rowNumber() > 1) {
+        // Hospitals valid in the new competência; the chosen one stays chosen when still valid.
+        const std::string razao = ha_.current() ? ha_.current()->HA_RAZAO : std::string();
+        applyHospitalFilter(mun_.current()->MUN_COD);
+        if (ha_.locate([&](const HaRow& r) { return r.HA_RAZAO == razao; })) haChanged();
+        if (window_ == FilterWindow::AihMirror) {
+            const std::string numero = aih_.current() ? aih_.current()->AH_NUM_AIH : std::string();
+            const std::string cnes = ha_.current() ? ha_.current()->HA_CNES : std::string();
+            aih_.setFilter("(AH_NUM_AIH = '0') or (('" + cmpt + "' = AH_CMPT) and ('" + cnes + "' = AH_CNES))",
+                           [cmpt, cnes](const AihRow& r) {
+                               return r.AH_NUM_AIH == "0" || (cmpt == r.AH_CMPT && cnes == r.AH_CNES);
+                           });
+            aih_.locate([&](const AihRow& r) { return r.AH_NUM_AIH == numero; });
+        }
+    }
+    changed();
+    return true;
+}
+
+bool TDMFiltroRelatorio::typeAhead(FilterList list, std::string_view prefix) {
+    const std::string p = foldForSearch(prefix);
+    bool found = false;
+    switch (list) {
+    case FilterList::Cmpt:
+        found = cmpt_.locate([&](const CmptRow& r) { return startsWithFolded(r.PR_CMPT, p); });
+        break;
+    case FilterList::Uf:
+        found = uf_.locate([&](const UfRow& r) { return startsWithFolded(r.UF_NOME, p); });
+        if (found) ufChanged();
+        break;
+    case FilterList::Gestor:
+        found = gestor_.locate([&](const GestorRow& r) { return startsWithFolded(r.GE_NOME, p); });
+        if (found) gestorChanged();
+        break;
+    case FilterList::Municipio:
+        found = mun_.locate([&](const MunRow& r) { return startsWithFolded(r.MUN_NOME, p); });
+        if (found) munChanged();
+        break;
+    case FilterList::Hospital:
+        found = ha_.locate([&](const HaRow& r) { return startsWithFolded(r.HA_RAZAO, p); });
+        if (found) haChanged();
+        break;
+    case FilterList::Aih:
+        found = aih_.locate([&](const AihRow& r) { return startsWithFolded(r.AH_NUM_AIH, p); });
+        break;
+    }
+    if (found) changed();
+    return found;
+}
+
+void TDMFiltroRelatorio::setNivel(Nivel nivel) {
+    RadioState NivelRadios::*button = nivel == Nivel::Gestor      ? &NivelRadios::gestor
+                                      : nivel == Nivel::Municipio ? &NivelRadios::municipio
+                                                                  : &NivelRadios::estabelecimento;
+    if (!(radios_.*button).enabled) return;
+    check(button);
+    changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers
+
+int TDMFiltroRelatorio::rowNumber(FilterList list) const {
+    switch (list) {
+    case FilterList::Cmpt: return cmpt_.rowNumber();
+    case FilterList::Uf: return uf_.rowNumber();
+    case FilterList::Gestor: return gestor_.rowNumber();
+    case FilterList::Municipio: return mun_.rowNumber();
+    case FilterList::Hospital: return ha_.rowNumber();
+    case FilterList::Aih: return aih_.rowNumber();
+    }
+    return 0;
+}
+
+Selection TDMFiltroRelatorio::selection() const {
+    Selection s;
+    if (cmpt_.current()) s.cmpt = cmpt_.current()->PR_CMPT;
+    if (gestor_.current()) s.gestor = {gestor_.current()->GE_COD_OE, gestor_.rowNumber() > 1};
+    if (mun_.current()) s.municipio = {mun_.current()->MUN_COD, mun_.rowNumber() > 1};
+    if (ha_.current()) s.hospital = {ha_.current()->HA_CNES, ha_.rowNumber() > 1};
+    if (window_ == FilterWindow::AihMirror && aih_.current())
+        s.aih = {aih_.current()->AH_NUM_AIH, aih_.rowNumber() > 1};
+    s.nivel = radios_.estabelecimento.checked ? Nivel::Estabelecimento
+              : radios_.municipio.checked     ? Nivel::Municipio
+                                              : Nivel::Gestor;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Type-ahead
+
+TypeAheadSearch::TypeAheadSearch(Clock now) : now_(std::move(now)) {}
+
+std::optional<std::string> TypeAheadSearch::key(char32_t key, bool listGridFocused) {
+    const bool space = key == U' ';
+    if (!listGridFocused || !(space || isLetter(key))) {
+        buffer_.clear();
+        return std::nullopt;
+    }
+    const auto t = now_();
+    if (!last_ || t - *last_ > std::chrono::seconds(3)) buffer_.clear();
+    last_ = t;
+    if (space) {
+        buffer_ = rtrim(buffer_);
+        buffer_ += ' ';
+    } else {
+        appendUtf8(buffer_, upper(key));
+    }
+    const auto start = buffer_.find_first_not_of(' ');
+    buffer_.erase(0, start == std::string::npos ? buffer_.size() : start);
+    if (buffer_.empty()) return std::nullopt;
+    return buffer_;
+}
+
+} // namespace zav::reports
