@@ -15,7 +15,7 @@ using namespace zav;
 using namespace zav::reports;
 
 class AdvancedFilterDb : public ::testing::Test {
-protected:
+  protected:
     test::ScratchDir dir;
     std::string file = test::copyFullDatabase(dir.path());
     db::Session s{params()};
@@ -31,7 +31,8 @@ protected:
     void SetUp() override {
         s.exec("delete from TB_PR");
         s.exec("delete from TB_C_D where C_D_COD_TAB in ('0023', '0027')");
-        s.exec("insert into TB_PR (PR_CMPT, PR_NUM, PR_SITUACAO, PR_CONCLUIDO) values ('201202', '0002', '1', 'N')");
+        s.exec("insert into TB_PR (PR_CMPT, PR_NUM, PR_SITUACAO, PR_CONCLUIDO) values ('201202', '0002', "
+               "'1', 'N')");
         struct Cd {
             const char *tab, *item, *ini, *fim, *descr;
         };
@@ -40,19 +41,26 @@ protected:
                             Cd{"0023", "00000019", "200801", "201112", "ALTA ANTIGA"},
                             Cd{"0027", "010001", "200801", "999999", "AIH BLOQUEADA"},
                             Cd{"0027", "010002", "200801", "999999", "AIH DUPLICADA"}})
-            s.exec("insert into TB_C_D (C_D_COD_TAB, C_D_COD_ITEM, C_D_CMPT_INI, C_D_CMPT_FIM, C_D_DESCRICAO) values "
+            s.exec("insert into TB_C_D (C_D_COD_TAB, C_D_COD_ITEM, C_D_CMPT_INI, C_D_CMPT_FIM, "
+                   "C_D_DESCRICAO) values "
                    "(:t, :i, :a, :b, :d)",
-                   {{"t", std::string(c.tab)}, {"i", std::string(c.item)}, {"a", std::string(c.ini)},
-                    {"b", std::string(c.fim)}, {"d", std::string(c.descr)}});
+                   {{"t", std::string(c.tab)},
+                    {"i", std::string(c.item)},
+                    {"a", std::string(c.ini)},
+                    {"b", std::string(c.fim)},
+                    {"d", std::string(c.descr)}});
         const char* names[] = {"O'Brien -- /* x", "MARIA", "O'BRIEN"};
         int seq = 0;
         for (const char* n : names) {
             ++seq;
             for (const char* table : {"TB_AIH", "TB_HAIH"})
-                s.exec(std::string("insert into ") + table +
-                           " (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_PACIENTE_NOME, AH_SITUACAO) values "
-                           "('E35', :s, '201202', :n, :p, '0')",
-                       {{"s", std::int64_t{seq}}, {"n", "351200000000" + std::to_string(seq)}, {"p", std::string(n)}});
+                s.exec(
+                    std::string("insert into ") + table +
+                        " (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_PACIENTE_NOME, AH_SITUACAO) values "
+                        "('E35', :s, '201202', :n, :p, '0')",
+                    {{"s", std::int64_t{seq}},
+                     {"n", "351200000000" + std::to_string(seq)},
+                     {"p", std::string(n)}});
         }
     }
 
@@ -68,12 +76,12 @@ protected:
 TEST_F(AdvancedFilterDb, ReasonListsOfTheChosenCompetencia) {
     filtro.abre("laih14", "201202");
     EXPECT_TRUE(filtro.outrosVisivel());
-    EXPECT_EQ(filtro.motivosSaida(), (std::vector<CodeItem>{{"00000010", "TODOS"},
-                                                            {"00000011", "ALTA CURADO"},
-                                                            {"00000012", "ALTA MELHORADO"}}));
-    EXPECT_EQ(filtro.motivosRejeicao(), (std::vector<CodeItem>{{"000000", " TODOS"},
-                                                               {"010001", "AIH BLOQUEADA"},
-                                                               {"010002", "AIH DUPLICADA"}}));
+    EXPECT_EQ(filtro.motivosSaida(),
+              (std::vector<CodeItem>{
+                  {"00000010", "TODOS"}, {"00000011", "ALTA CURADO"}, {"00000012", "ALTA MELHORADO"}}));
+    EXPECT_EQ(filtro.motivosRejeicao(),
+              (std::vector<CodeItem>{
+                  {"000000", " TODOS"}, {"010001", "AIH BLOQUEADA"}, {"010002", "AIH DUPLICADA"}}));
     filtro.abre("laih21", "201202");
     EXPECT_FALSE(filtro.outrosVisivel());
 }

@@ -19,7 +19,7 @@ using namespace zav;
 using namespace zav::reports;
 
 class FilterModel : public ::testing::Test {
-public:
+  public:
     test::ScratchDir dir;
     std::string file = test::copyFullDatabase(dir.path());
     db::Session s{params()};
@@ -32,11 +32,13 @@ public:
     }
 
     void SetUp() override {
-        for (const char* t : {"TB_PR", "TB_GESTOR", "TB_HA", "TB_AIH"}) s.exec(std::string("delete from ") + t);
+        for (const char* t : {"TB_PR", "TB_GESTOR", "TB_HA", "TB_AIH"})
+            s.exec(std::string("delete from ") + t);
         s.exec("delete from TB_C_D where C_D_COD_TAB in ('0029', '0025', '0004', '0013')");
         for (const auto& [cmpt, situacao] : {std::pair{"201202", "1"}, {"201201", "1"}, {"201112", "0"}})
-            s.exec("insert into TB_PR (PR_CMPT, PR_NUM, PR_SITUACAO, PR_CONCLUIDO) values (:c, '0001', :s, 'N')",
-                   {{"c", std::string(cmpt)}, {"s", std::string(situacao)}});
+            s.exec(
+                "insert into TB_PR (PR_CMPT, PR_NUM, PR_SITUACAO, PR_CONCLUIDO) values (:c, '0001', :s, 'N')",
+                {{"c", std::string(cmpt)}, {"s", std::string(situacao)}});
         for (const auto& [code, name] : {std::pair{"E35", "SES São Paulo"},
                                          {"M355030", "SMS São Paulo"},
                                          {"M330455", "SMS Rio de Janeiro"}})
@@ -60,9 +62,11 @@ public:
             int seq;
             const char *cmpt, *num, *cnes;
         };
-        for (const Aih& a : {Aih{1, "201202", "3512000000001", "1000001"}, Aih{2, "201202", "3512000000002", "1000001"},
-                             Aih{3, "201201", "3512000000003", "1000001"}, Aih{4, "201202", "3512000000004", "1000004"}})
-            s.exec("insert into TB_AIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES) values ('E35', :s, :c, :n, "
+        for (const Aih& a :
+             {Aih{1, "201202", "3512000000001", "1000001"}, Aih{2, "201202", "3512000000002", "1000001"},
+              Aih{3, "201201", "3512000000003", "1000001"}, Aih{4, "201202", "3512000000004", "1000004"}})
+            s.exec("insert into TB_AIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES) values ('E35', "
+                   ":s, :c, :n, "
                    ":h)",
                    {{"s", std::int64_t{a.seq}},
                     {"c", std::string(a.cmpt)},
@@ -71,45 +75,54 @@ public:
         struct Cd {
             const char *tab, *item, *fim, *descr;
         };
-        for (const Cd& c : {Cd{"0029", "010", "999999", "BRASILEIRO"}, Cd{"0029", "020", "999999", "ARGENTINO"},
-                            Cd{"0025", "01", "999999", "ATENCAO BASICA"}, Cd{"0025", "03", "999999", "ALTA"},
-                            Cd{"0004", "01", "999999", "ATENCAO BASICA"}, Cd{"0004", "04", "999999", "FAEC"},
-                            Cd{"0013", "040001", "999999", "FAEC EM VIGOR"}, Cd{"0013", "040002", "201012", "FAEC ANTIGO"}})
-            s.exec("insert into TB_C_D (C_D_COD_TAB, C_D_COD_ITEM, C_D_CMPT_INI, C_D_CMPT_FIM, C_D_DESCRICAO) values "
+        for (const Cd& c :
+             {Cd{"0029", "010", "999999", "BRASILEIRO"}, Cd{"0029", "020", "999999", "ARGENTINO"},
+              Cd{"0025", "01", "999999", "ATENCAO BASICA"}, Cd{"0025", "03", "999999", "ALTA"},
+              Cd{"0004", "01", "999999", "ATENCAO BASICA"}, Cd{"0004", "04", "999999", "FAEC"},
+              Cd{"0013", "040001", "999999", "FAEC EM VIGOR"}, Cd{"0013", "040002", "201012", "FAEC ANTIGO"}})
+            s.exec("insert into TB_C_D (C_D_COD_TAB, C_D_COD_ITEM, C_D_CMPT_INI, C_D_CMPT_FIM, "
+                   "C_D_DESCRICAO) values "
                    "(:t, :i, '200801', :f, :d)",
-                   {{"t", std::string(c.tab)}, {"i", std::string(c.item)}, {"f", std::string(c.fim)},
+                   {{"t", std::string(c.tab)},
+                    {"i", std::string(c.item)},
+                    {"f", std::string(c.fim)},
                     {"d", std::string(c.descr)}});
     }
 
     void prepare(FilterWindow w, FilterDefaults d = {}) { model.PreparaFiltro(w, d); }
 
-    template <class Row, class Pred>
-    static int rowOf(const ClientList<Row>& list, Pred pred) {
+    template <class Row, class Pred> static int rowOf(const ClientList<Row>& list, Pred pred) {
         for (int r = 1; r <= list.rowCount(); ++r)
             if (pred(list.row(r))) return r;
         ADD_FAILURE() << "row not visible";
         return 1;
     }
     void chooseGestor(const std::string& code) {
-        model.moveTo(FilterList::Gestor, rowOf(model.clntGestor(), [&](const GestorRow& r) { return r.GE_COD_OE == code; }));
+        model.moveTo(FilterList::Gestor,
+                     rowOf(model.clntGestor(), [&](const GestorRow& r) { return r.GE_COD_OE == code; }));
     }
     void chooseMun(const std::string& code) {
-        model.moveTo(FilterList::Municipio, rowOf(model.clntMN(), [&](const MunRow& r) { return r.MUN_COD == code; }));
+        model.moveTo(FilterList::Municipio,
+                     rowOf(model.clntMN(), [&](const MunRow& r) { return r.MUN_COD == code; }));
     }
     void chooseHa(const std::string& razao) {
-        model.moveTo(FilterList::Hospital, rowOf(model.clntHA(), [&](const HaRow& r) { return r.HA_RAZAO == razao; }));
+        model.moveTo(FilterList::Hospital,
+                     rowOf(model.clntHA(), [&](const HaRow& r) { return r.HA_RAZAO == razao; }));
     }
     void chooseAih(const std::string& num) {
-        model.moveTo(FilterList::Aih, rowOf(model.clntAIH(), [&](const AihRow& r) { return r.AH_NUM_AIH == num; }));
+        model.moveTo(FilterList::Aih,
+                     rowOf(model.clntAIH(), [&](const AihRow& r) { return r.AH_NUM_AIH == num; }));
     }
     std::vector<std::string> hospitals() const {
         std::vector<std::string> v;
-        for (int r = 1; r <= model.clntHA().rowCount(); ++r) v.push_back(model.clntHA().row(r).HA_RAZAO);
+        for (int r = 1; r <= model.clntHA().rowCount(); ++r)
+            v.push_back(model.clntHA().row(r).HA_RAZAO);
         return v;
     }
     std::vector<std::string> aihs() const {
         std::vector<std::string> v;
-        for (int r = 1; r <= model.clntAIH().rowCount(); ++r) v.push_back(model.clntAIH().row(r).AH_NUM_AIH);
+        for (int r = 1; r <= model.clntAIH().rowCount(); ++r)
+            v.push_back(model.clntAIH().row(r).AH_NUM_AIH);
         return v;
     }
 };
@@ -147,7 +160,8 @@ TEST_F(FilterModel, PreparationLeavesEveryListOnItsAllRow) {
 TEST_F(FilterModel, ReduzidaWindowHasNoAllManagerRow) {
     prepare(FilterWindow::Reduzida, {35, "355030", "E35"});
     ASSERT_EQ(model.clntGestor().rowCount(), 3);
-    for (int r = 1; r <= 3; ++r) EXPECT_NE(model.clntGestor().row(r).GE_NOME, "* (todos)");
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_NE(model.clntGestor().row(r).GE_NOME, "* (todos)");
     EXPECT_EQ(model.rowNumber(FilterList::Gestor), 1);
     // The defaults are not applied: the municipality list stays on its "all" row.
     EXPECT_EQ(model.clntMN().current()->MUN_NOME, "* (todos)");
@@ -157,8 +171,8 @@ TEST_F(FilterModel, ReduzidaWindowHasNoAllManagerRow) {
 TEST_F(FilterModel, ManagerNarrowsMunicipalities) {
     const struct {
         const char* gestor;
-        int rows;          // visible municipalities, "all" row included
-        const char* only;  // the single real municipality, when one
+        int rows;         // visible municipalities, "all" row included
+        const char* only; // the single real municipality, when one
         const char* filter;
     } cases[] = {
         {"E35", 646, nullptr, "(MUN_UF = '0') or (MUN_UF = '35')"},
@@ -174,8 +188,10 @@ TEST_F(FilterModel, ManagerNarrowsMunicipalities) {
         ASSERT_EQ(model.clntMN().rowCount(), c.rows);
         EXPECT_EQ(model.clntMN().row(1).MUN_NOME, "* (todos)");
         for (int r = 2; r <= model.clntMN().rowCount(); ++r) {
-            if (c.only) EXPECT_EQ(model.clntMN().row(r).MUN_COD, c.only);
-            else EXPECT_EQ(model.clntMN().row(r).MUN_UF, "35");
+            if (c.only)
+                EXPECT_EQ(model.clntMN().row(r).MUN_COD, c.only);
+            else
+                EXPECT_EQ(model.clntMN().row(r).MUN_UF, "35");
         }
         EXPECT_EQ(model.rowNumber(FilterList::Municipio), 1);
         EXPECT_EQ(hospitals(), std::vector<std::string>{"* (todos)"});
@@ -262,12 +278,12 @@ TEST_F(FilterModel, TotalsWindowGroupingButtons) {
          R{false, true}},
         {"municipality chosen", [](FilterModel& t) { t.chooseMun("355030"); }, R{false, false}, R{true, true},
          R{false, true}},
-        {"hospital chosen", [](FilterModel& t) { t.chooseHa("HOSPITAL ALFA"); }, R{false, false}, R{false, false},
-         R{true, true}},
-        {"hospital back on all", [](FilterModel& t) { t.chooseHa("* (todos)"); }, R{false, false}, R{true, true},
-         R{false, true}},
-        {"user tries the disabled Gestor", [](FilterModel& t) { t.model.setNivel(Nivel::Gestor); }, R{false, false},
+        {"hospital chosen", [](FilterModel& t) { t.chooseHa("HOSPITAL ALFA"); }, R{false, false},
+         R{false, false}, R{true, true}},
+        {"hospital back on all", [](FilterModel& t) { t.chooseHa("* (todos)"); }, R{false, false},
          R{true, true}, R{false, true}},
+        {"user tries the disabled Gestor", [](FilterModel& t) { t.model.setNivel(Nivel::Gestor); },
+         R{false, false}, R{true, true}, R{false, true}},
         {"user picks Estabelecimento", [](FilterModel& t) { t.model.setNivel(Nivel::Estabelecimento); },
          R{false, false}, R{false, true}, R{true, true}},
         {"municipality back on all", [](FilterModel& t) { t.chooseMun("0"); }, R{true, true}, R{false, true},
@@ -290,10 +306,10 @@ TEST_F(FilterModel, MainWindowDefaults) {
         const char* gestor;
         const char* mun;
     } cases[] = {
-        {FilterWindow::Report, {0, "000000", " "}, "0", "0"},           // the usual defaults: nothing chosen
+        {FilterWindow::Report, {0, "000000", " "}, "0", "0"}, // the usual defaults: nothing chosen
         {FilterWindow::Report, {35, "355030", "M355030"}, "M355030", "355030"},
-        {FilterWindow::Report, {35, "354850", "E35"}, "E35", "0"},      // a state manager starts on all
-        {FilterWindow::Report, {99, "999999", "X1"}, "0", "0"},         // unknown codes: silently left
+        {FilterWindow::Report, {35, "354850", "E35"}, "E35", "0"},        // a state manager starts on all
+        {FilterWindow::Report, {99, "999999", "X1"}, "0", "0"},           // unknown codes: silently left
         {FilterWindow::ErrorTotals, {35, "355030", "M355030"}, "0", "0"}, // error totals: first manager
     };
     for (const auto& c : cases) {
@@ -326,7 +342,8 @@ TEST_F(FilterModel, TypeAheadPositionsTheMunicipalityGrid) {
 
     now += std::chrono::seconds(4); // a pause starts a new search
     text = search.key(U's', true);
-    for (char32_t k : {U'a', U'n', U't', U'o', U's'}) text = search.key(k, true);
+    for (char32_t k : {U'a', U'n', U't', U'o', U's'})
+        text = search.key(k, true);
     ASSERT_TRUE(model.typeAhead(FilterList::Municipio, *text));
     EXPECT_EQ(model.clntMN().current()->MUN_NOME, "Santos");
 

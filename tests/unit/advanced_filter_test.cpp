@@ -15,8 +15,7 @@ using namespace zav::reports;
 using Edit = std::function<void(AdvancedFilterForm&)>;
 
 // Index of an entry of a fixed list by its text.
-template <class List>
-int indexOf(List list, std::string_view texto) {
+template <class List> int indexOf(List list, std::string_view texto) {
     for (std::size_t k = 0; k < list.size(); ++k)
         if (list[k].texto == texto) return static_cast<int>(k);
     ADD_FAILURE() << "no entry " << texto;
@@ -73,10 +72,10 @@ TEST(AdvancedFilterChecks, IsnumAndCpf) {
         {"12a", false, false},
         {"-1", false, false},
         {"52998224725", true, true},
-        {"52998224726", true, false},   // second check digit wrong
-        {"52998224715", true, false},   // first check digit wrong
-        {"191", true, true},            // zero-padded to 00000000191
-        {"0052998224725", true, true},  // longer: the last 11 digits count
+        {"52998224726", true, false},  // second check digit wrong
+        {"52998224715", true, false},  // first check digit wrong
+        {"191", true, true},           // zero-padded to 00000000191
+        {"0052998224725", true, true}, // longer: the last 11 digits count
         {"11111111111", true, false},
         {"00000000000", true, false},
         {"99999999999", true, false},
@@ -97,35 +96,92 @@ TEST(AdvancedFilterValidation, MessagesOfEachTest) {
         std::vector<std::string> expected;
     } cases[] = {
         {"nothing entered", [](auto&) {}, none, {}},
-        {"approved, open month not yet criticised", [](auto& f) { f.situacao = 1; }, naoCriticada,
+        {"approved, open month not yet criticised",
+         [](auto& f) { f.situacao = 1; },
+         naoCriticada,
          {" ERRO SITUACAO : AIHS AINDA NAO CRITICADAS "}},
         {"rejected, open month not criticised", [](auto& f) { f.situacao = 2; }, naoCriticada, {}},
         {"approved, month concluded", [](auto& f) { f.situacao = 1; }, SituacaoCritica{true, "S", true}, {}},
-        {"approved, tables criticised", [](auto& f) { f.situacao = 1; }, SituacaoCritica{true, "N", false}, {}},
+        {"approved, tables criticised",
+         [](auto& f) { f.situacao = 1; },
+         SituacaoCritica{true, "N", false},
+         {}},
         {"approved, another month", [](auto& f) { f.situacao = 1; }, SituacaoCritica{false, "N", true}, {}},
-        {"valid CPFs", [](auto& f) { f.cpfSolicitante = "52998224725"; f.cpfResponsavel = "191"; }, none, {}},
-        {"requester CPF not digits", [](auto& f) { f.cpfSolicitante = "5299822472x"; }, none,
+        {"valid CPFs",
+         [](auto& f) {
+             f.cpfSolicitante = "52998224725";
+             f.cpfResponsavel = "191";
+         },
+         none,
+         {}},
+        {"requester CPF not digits",
+         [](auto& f) { f.cpfSolicitante = "5299822472x"; },
+         none,
          {" ERRO CPF SOLICITANTE ", " CPF SOLICITANTE INVALIDO "}},
-        {"requester CPF of equal digits", [](auto& f) { f.cpfSolicitante = "11111111111"; }, none,
+        {"requester CPF of equal digits",
+         [](auto& f) { f.cpfSolicitante = "11111111111"; },
+         none,
          {" CPF SOLICITANTE INVALIDO "}},
-        {"responsible CPF check digit", [](auto& f) { f.cpfResponsavel = "52998224726"; }, none,
+        {"responsible CPF check digit",
+         [](auto& f) { f.cpfResponsavel = "52998224726"; },
+         none,
          {" CPF RESPONSAVEL INVALIDO "}},
-        {"responsible CPF not digits", [](auto& f) { f.cpfResponsavel = "abc"; }, none,
+        {"responsible CPF not digits",
+         [](auto& f) { f.cpfResponsavel = "abc"; },
+         none,
          {" ERRO CPF RESPONSAVEL ", " CPF RESPONSAVEL INVALIDO "}},
-        {"main procedure not digits", [](auto& f) { f.procPrincipal = "03010100A"; }, none,
+        {"main procedure not digits",
+         [](auto& f) { f.procPrincipal = "03010100A"; },
+         none,
          {" ERRO PROCEDIMENTO REALIZADO "}},
-        {"age 5 to 10", [](auto& f) { f.idadeDe = "5"; f.idadeAte = "10"; }, none, {}},
-        {"age 10 to 5", [](auto& f) { f.idadeDe = "10"; f.idadeAte = "5"; }, none, {" ERRO IDADE "}},
+        {"age 5 to 10",
+         [](auto& f) {
+             f.idadeDe = "5";
+             f.idadeAte = "10";
+         },
+         none,
+         {}},
+        {"age 10 to 5",
+         [](auto& f) {
+             f.idadeDe = "10";
+             f.idadeAte = "5";
+         },
+         none,
+         {" ERRO IDADE "}},
         {"age upper only", [](auto& f) { f.idadeAte = "5"; }, none, {" ERRO IDADE "}},
         {"age not digits", [](auto& f) { f.idadeDe = "1a"; }, none, {" ERRO IDADE "}},
-        {"age upper only, not digits", [](auto& f) { f.idadeAte = "x"; }, none, {" ERRO IDADE ", " ERRO IDADE "}},
-        {"admission 01/02 to 31/01", [](auto& f) { f.dtInternacaoDe = "01022012"; f.dtInternacaoAte = "31012012"; },
-         none, {" ERRO DATA INTERNACAO "}},
-        {"admission 31/01 to 01/02", [](auto& f) { f.dtInternacaoDe = "31012012"; f.dtInternacaoAte = "01022012"; },
-         none, {}},
-        {"admission upper only", [](auto& f) { f.dtInternacaoAte = "01022012"; }, none, {" ERRO DATA INTERNACAO "}},
-        {"admission not digits", [](auto& f) { f.dtInternacaoDe = "01/02/12"; }, none, {" ERRO DATA INTERNACAO "}},
-        {"exit 01/01/2013 to 31/12/2012", [](auto& f) { f.dtSaidaDe = "01012013"; f.dtSaidaAte = "31122012"; }, none,
+        {"age upper only, not digits",
+         [](auto& f) { f.idadeAte = "x"; },
+         none,
+         {" ERRO IDADE ", " ERRO IDADE "}},
+        {"admission 01/02 to 31/01",
+         [](auto& f) {
+             f.dtInternacaoDe = "01022012";
+             f.dtInternacaoAte = "31012012";
+         },
+         none,
+         {" ERRO DATA INTERNACAO "}},
+        {"admission 31/01 to 01/02",
+         [](auto& f) {
+             f.dtInternacaoDe = "31012012";
+             f.dtInternacaoAte = "01022012";
+         },
+         none,
+         {}},
+        {"admission upper only",
+         [](auto& f) { f.dtInternacaoAte = "01022012"; },
+         none,
+         {" ERRO DATA INTERNACAO "}},
+        {"admission not digits",
+         [](auto& f) { f.dtInternacaoDe = "01/02/12"; },
+         none,
+         {" ERRO DATA INTERNACAO "}},
+        {"exit 01/01/2013 to 31/12/2012",
+         [](auto& f) {
+             f.dtSaidaDe = "01012013";
+             f.dtSaidaAte = "31122012";
+         },
+         none,
          {" ERRO DATA SAIDA "}},
         {"exit upper only", [](auto& f) { f.dtSaidaAte = "31122012"; }, none, {" ERRO DATA SAIDA "}},
         {"births alive", [](auto& f) { f.nascVivos = "x"; }, none, {" ERRO NASC VIVOS "}},
@@ -133,9 +189,13 @@ TEST(AdvancedFilterValidation, MessagesOfEachTest) {
         {"discharged", [](auto& f) { f.saidosAlta = "x"; }, none, {" ERRO SAIDOS ALTA "}},
         {"transferred", [](auto& f) { f.saidosTransf = "x"; }, none, {" ERRO SAIDOS TRANSF "}},
         {"deceased", [](auto& f) { f.saidosObito = "x"; }, none, {" ERRO SAIDOS OBITO "}},
-        {"performed procedure of 9 digits", [](auto& f) { f.procRealizado = "030101001"; }, none,
+        {"performed procedure of 9 digits",
+         [](auto& f) { f.procRealizado = "030101001"; },
+         none,
          {" ERRO PROCEDIMENTOS REALIZADOS "}},
-        {"performed procedure with a letter", [](auto& f) { f.procRealizado = "03010100A1"; }, none,
+        {"performed procedure with a letter",
+         [](auto& f) { f.procRealizado = "03010100A1"; },
+         none,
          {" ERRO PROCEDIMENTOS REALIZADOS "}},
         {"performed procedure of 10 digits", [](auto& f) { f.procRealizado = "0301010013"; }, none, {}},
         {"several failures in order",
@@ -145,7 +205,8 @@ TEST(AdvancedFilterValidation, MessagesOfEachTest) {
              f.idadeAte = "1";
              f.cpfSolicitante = "11111111111";
          },
-         none, {" CPF SOLICITANTE INVALIDO ", " ERRO IDADE ", " ERRO SAIDOS OBITO "}},
+         none,
+         {" CPF SOLICITANTE INVALIDO ", " ERRO IDADE ", " ERRO SAIDOS OBITO "}},
     };
     for (const auto& c : cases) {
         AdvancedFilterForm f;
@@ -172,11 +233,17 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
         {"male", [](auto& f) { f.sexo = 1; }, " ah_paciente_sexo  = 'M' and ", " sexo  = 'MASC'"},
         {"state", [](auto& f) { f.uf = indexOf(opcoesUF(), "SP"); }, " ah_paciente_logr_uf =  'SP' and ",
          " uf =  'SP'"},
-        {"nationality", [](auto& f) { f.nacionalidade = {"010", "BRASILEIRO"}; },
+        {"nationality",
+         [](auto& f) {
+             f.nacionalidade = {"010", "BRASILEIRO"};
+         },
          " ah_paciente_nacionalidade = '010' and ", " nacionalidade = 'BRASILEIRO'"},
         {"character", [](auto& f) { f.carater = indexOf(opcoesCarater(), "URGENCIA"); },
          " ah_car_internacao = '02' and ", " carater internação = 'URGENCIA'"},
-        {"exit reason first", [](auto& f) { f.motivoSaida = CodeItem{"00000012", "ALTA MELHORADO"}; },
+        {"exit reason first",
+         [](auto& f) {
+             f.motivoSaida = CodeItem{"00000012", "ALTA MELHORADO"};
+         },
          " ah_mot_saida  = '12' and ", " Mot Saida = 'ALTA MELHORADO'"},
         {"exit reason after another",
          [](auto& f) {
@@ -185,28 +252,30 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
          },
          " ah_car_internacao = '01' and  ah_mot_saida  = '12' and ",
          " carater internação = 'ELETIVO' ,  Motivo Saida = 'ALTA MELHORADO'"},
-        {"speciality", [](auto& f) { f.especialidade = indexOf(opcoesEspecialidade(), "CLÍNICA MÉDICA    "); },
+        {"speciality",
+         [](auto& f) { f.especialidade = indexOf(opcoesEspecialidade(), "CLÍNICA MÉDICA    "); },
          " ah_especialidade = '03' and ", " especialidade = 'CLÍNICA MÉDICA'"},
         {"contract", [](auto& f) { f.contrato = indexOf(opcoesContrato(), "COM CONTRATO NA MEDIA    "); },
          " ah_contrato = '7102' and ", " contrato = 'COM CONTRATO NA MEDIA'"},
-        {"requester", [](auto& f) { f.cpfSolicitante = "52998224725"; }, " ah_med_sol_doc = '000052998224725' and ",
-         " medico solicitante = '52998224725'"},
-        {"responsible", [](auto& f) { f.cpfResponsavel = "191"; }, " ah_med_resp_doc = '000000000000191' and ",
-         " medico responsável = '191'"},
-        {"main procedure", [](auto& f) { f.procPrincipal = "301010"; }, " ah_proc_realizado = '0000301010' and ",
-         " procedimento realizado = '0000301010'"},
+        {"requester", [](auto& f) { f.cpfSolicitante = "52998224725"; },
+         " ah_med_sol_doc = '000052998224725' and ", " medico solicitante = '52998224725'"},
+        {"responsible", [](auto& f) { f.cpfResponsavel = "191"; },
+         " ah_med_resp_doc = '000000000000191' and ", " medico responsável = '191'"},
+        {"main procedure", [](auto& f) { f.procPrincipal = "301010"; },
+         " ah_proc_realizado = '0000301010' and ", " procedimento realizado = '0000301010'"},
         {"patient municipality", [](auto& f) { f.municipio = "3550"; },
          " AH_PACIENTE_LOGR_MUNICIPIO like '%3550%' and ", " municipio = '%3550%'"},
         {"main diagnosis", [](auto& f) { f.diagPrincipal = " a09 "; }, " ah_diag_pri like '%A09%' and ",
          " diagnóstico principal = '%A09%'"},
-        {"admission day", [](auto& f) { f.dtInternacaoDe = "25122011"; }, " AH_DT_INTERNACAO = '20111225' and ",
-         " data internação = 25122011"},
+        {"admission day", [](auto& f) { f.dtInternacaoDe = "25122011"; },
+         " AH_DT_INTERNACAO = '20111225' and ", " data internação = 25122011"},
         {"admission range",
          [](auto& f) {
              f.dtInternacaoDe = "31012012";
              f.dtInternacaoAte = "01022012";
          },
-         " AH_DT_INTERNACAO between '20120131' and '20120201' and ", " data internação entre 31012012 e 01022012"},
+         " AH_DT_INTERNACAO between '20120131' and '20120201' and ",
+         " data internação entre 31012012 e 01022012"},
         {"exit day", [](auto& f) { f.dtSaidaDe = "01022012"; }, " ah_dt_saida = '20120201' and ",
          " data saida = 01022012"},
         {"exit range",
@@ -223,9 +292,11 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
              f.saidosTransf = "4";
              f.saidosObito = "5";
          },
-         " ah_parto_qtd_nasc_vivos = '1' and  ah_parto_qtd_nasc_mortos = '2' and  ah_parto_qtd_alta = '3' and "
+         " ah_parto_qtd_nasc_vivos = '1' and  ah_parto_qtd_nasc_mortos = '2' and  ah_parto_qtd_alta = '3' "
+         "and "
          " ah_parto_qtd_tran = '4' and  ah_parto_qtd_obito = '5' and ",
-         " nascidos vivos = '1' ,  nascidos mortos = '2' ,  nascidos alta = '3' ,  nascidos transferidos = '4' , "
+         " nascidos vivos = '1' ,  nascidos mortos = '2' ,  nascidos alta = '3' ,  nascidos transferidos = "
+         "'4' , "
          " nascidos obito = '5'"},
         {"age", [](auto& f) { f.idadeDe = "5"; }, " ah_paciente_idade = 5 and ", " Idade = 5"},
         {"age range",
@@ -234,14 +305,24 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
              f.idadeAte = "10";
          },
          " ah_paciente_idade between 5 and 10 and ", " Idade entre 5 e 10"},
-        {"FAEC type", [](auto& f) { f.tipoFaec = {"040001", "ALTA COMPLEXIDADE"}; }, " ah_tipo_faec = '040001' and ",
-         " Tipo FAEC = 'ALTA COMPLEXIDADE'"},
-        {"complexity", [](auto& f) { f.complexidade = {"03", "ALTA"}; }, " ah_complexidade = '03' and ",
-         " complexidade = 'ALTA'"},
-        {"financing", [](auto& f) { f.financiamento = {"04", "FAEC"}; }, " ah_financiamento = '04' and ",
-         " financiamento = 'FAEC'"},
+        {"FAEC type",
+         [](auto& f) {
+             f.tipoFaec = {"040001", "ALTA COMPLEXIDADE"};
+         },
+         " ah_tipo_faec = '040001' and ", " Tipo FAEC = 'ALTA COMPLEXIDADE'"},
+        {"complexity",
+         [](auto& f) {
+             f.complexidade = {"03", "ALTA"};
+         },
+         " ah_complexidade = '03' and ", " complexidade = 'ALTA'"},
+        {"financing",
+         [](auto& f) {
+             f.financiamento = {"04", "FAEC"};
+         },
+         " ah_financiamento = '04' and ", " financiamento = 'FAEC'"},
         {"performed procedure", [](auto& f) { f.procRealizado = "0301010013"; },
-         " pa_oe_gestor = ah_oe_gestor and pa_seq_princ = ah_seq and pa_num_aih = ah_num_aih and pa_cmpt = ah_cmpt "
+         " pa_oe_gestor = ah_oe_gestor and pa_seq_princ = ah_seq and pa_num_aih = ah_num_aih and pa_cmpt = "
+         "ah_cmpt "
          "and pa_procedimento = '0301010013' and ",
          " Proced Realizado = '0301010013'", true},
         {"performed procedure and patient name",
@@ -249,10 +330,14 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
              f.procRealizado = "0301010013";
              f.nomePaciente = "Maria";
          },
-         " pa_oe_gestor = ah_oe_gestor and pa_seq_princ = ah_seq and pa_num_aih = ah_num_aih and pa_cmpt = ah_cmpt "
+         " pa_oe_gestor = ah_oe_gestor and pa_seq_princ = ah_seq and pa_num_aih = ah_num_aih and pa_cmpt = "
+         "ah_cmpt "
          "and pa_procedimento = '0301010013' and  ah_paciente_nome like '%Maria%' and ",
          " Proced Realizado = '0301010013' ,  Nome Paciente = 'Maria'", true},
-        {"rejection reason first", [](auto& f) { f.motRejeicao = CodeItem{"10002", "AIH BLOQUEADA"}; },
+        {"rejection reason first",
+         [](auto& f) {
+             f.motRejeicao = CodeItem{"10002", "AIH BLOQUEADA"};
+         },
          " ah_num_aih in(select er_num_aih from tb_err where er_cod = '010002' and er_cmpt = '201202' ) and ",
          " Mot Rejeicao = 'AIH BLOQUEADA'"},
         {"rejection reason after another",
@@ -260,7 +345,8 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
              f.situacao = 2;
              f.motRejeicao = CodeItem{"010002", "AIH BLOQUEADA"};
          },
-         " ah_situacao = '1' and  ah_num_aih in(select er_num_aih from tb_err where er_cod = '010002' and er_cmpt = "
+         " ah_situacao = '1' and  ah_num_aih in(select er_num_aih from tb_err where er_cod = '010002' and "
+         "er_cmpt = "
          "'201202' ) and ",
          " situacao = 'Rejeitadas' ,  Motivo Rejeicao = 'AIH BLOQUEADA'"},
     };
@@ -287,14 +373,23 @@ TEST(AdvancedFilterBuild, NothingEnteredLeavesNoFilter) {
 // Typed text with quotes and comment markers ends up as exactly one literal holding the text.
 TEST(AdvancedFilterBuild, TypedTextNeverLeavesItsLiteral) {
     const std::vector<std::string> hostile = {
-        "O'Brien", "x' or '1'='1", "x'; delete from tb_aih; --", "--", "a -- b", "/*", "a /* b */ c", "'/*", ":pCMPT",
-        "where",   "'",
+        "O'Brien",
+        "x' or '1'='1",
+        "x'; delete from tb_aih; --",
+        "--",
+        "a -- b",
+        "/*",
+        "a /* b */ c",
+        "'/*",
+        ":pCMPT",
+        "where",
+        "'",
     };
     const struct {
         const char* field;
         std::function<void(AdvancedFilterForm&, const std::string&)> set;
-        std::string prefix; // text before the literal
-        std::function<std::string(const std::string&)> value;  // the literal's value
+        std::string prefix;                                   // text before the literal
+        std::function<std::string(const std::string&)> value; // the literal's value
     } fields[] = {
         {"Nome Paciente", [](auto& f, const auto& v) { f.nomePaciente = v; }, " ah_paciente_nome like ",
          [](const std::string& v) { return "%" + v + "%"; }},
@@ -310,19 +405,30 @@ TEST(AdvancedFilterBuild, TypedTextNeverLeavesItsLiteral) {
              std::string u = v;
              for (char& ch : u)
                  if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-             while (!u.empty() && u.back() == ' ') u.pop_back();
-             while (!u.empty() && u.front() == ' ') u.erase(0, 1);
+             while (!u.empty() && u.back() == ' ')
+                 u.pop_back();
+             while (!u.empty() && u.front() == ' ')
+                 u.erase(0, 1);
              return "%" + u + "%";
          }},
-        {"Nacionalidade code", [](auto& f, const auto& v) { f.nacionalidade = {v, "X"}; },
-         " ah_paciente_nacionalidade = ", [](const std::string& v) {
+        {"Nacionalidade code",
+         [](auto& f, const auto& v) {
+             f.nacionalidade = {v, "X"};
+         },
+         " ah_paciente_nacionalidade = ",
+         [](const std::string& v) {
              std::string t = v;
-             while (!t.empty() && t.back() == ' ') t.pop_back();
-             while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+             while (!t.empty() && t.back() == ' ')
+                 t.pop_back();
+             while (!t.empty() && t.front() == ' ')
+                 t.erase(0, 1);
              return t;
          }},
-        {"Tipo FAEC code", [](auto& f, const auto& v) { f.tipoFaec = {v, "X"}; }, " ah_tipo_faec = ",
-         [](const std::string& v) { return v; }},
+        {"Tipo FAEC code",
+         [](auto& f, const auto& v) {
+             f.tipoFaec = {v, "X"};
+         },
+         " ah_tipo_faec = ", [](const std::string& v) { return v; }},
     };
     for (const auto& field : fields) {
         for (const auto& v : hostile) {
@@ -341,7 +447,8 @@ TEST(AdvancedFilterBuild, TypedTextNeverLeavesItsLiteral) {
     // Digit-only entries are refused before anything is built.
     for (const auto& v : hostile) {
         AdvancedFilterForm f;
-        f.cpfSolicitante = f.cpfResponsavel = f.procPrincipal = f.idadeDe = f.dtInternacaoDe = f.dtSaidaDe = v;
+        f.cpfSolicitante = f.cpfResponsavel = f.procPrincipal = f.idadeDe = f.dtInternacaoDe = f.dtSaidaDe =
+            v;
         f.nascVivos = f.nascMortos = f.saidosAlta = f.saidosTransf = f.saidosObito = f.procRealizado = v;
         const auto erros = validaFiltro(f, {});
         EXPECT_EQ(erros.size(), 14u) << v;
@@ -364,23 +471,26 @@ TEST(AdvancedFilterInsert, PredicateFollowsEveryWhere) {
         {"one where", "select * from tb_aih where ah_cmpt = :pCMPT", kActive, false,
          "select * from tb_aih where ah_situacao = '0' and  ah_cmpt = :pCMPT"},
         {"any case, each where",
-         "select a from tb_aih WHERE ah_cmpt = :p union select a from tb_aih Where ah_cmpt = :p", kActive, false,
+         "select a from tb_aih WHERE ah_cmpt = :p union select a from tb_aih Where ah_cmpt = :p", kActive,
+         false,
          "select a from tb_aih WHERE ah_situacao = '0' and  ah_cmpt = :p union select a from tb_aih Where "
          "ah_situacao = '0' and  ah_cmpt = :p"},
         {"words containing where, literals and comments",
          "select nowhere, where_x from t /* where */ where a = 'where' -- where\n and b = 1", kActive, false,
-         "select nowhere, where_x from t /* where */ where ah_situacao = '0' and  a = 'where' -- where\n and b = 1"},
-        {"history tables in the predicate",
-         "select * from tb_haih where ah_cmpt = :p",
-         AdvancedFilter{true, " ah_num_aih in(select x from TB_AIH_MSG) and  ah_num_aih in(select er_num_aih from "
-                              "tb_err where er_cod = '010002') and  ah_paciente_nome like '%tb_aih%' and ",
+         "select nowhere, where_x from t /* where */ where ah_situacao = '0' and  a = 'where' -- where\n and "
+         "b = 1"},
+        {"history tables in the predicate", "select * from tb_haih where ah_cmpt = :p",
+         AdvancedFilter{true,
+                        " ah_num_aih in(select x from TB_AIH_MSG) and  ah_num_aih in(select er_num_aih from "
+                        "tb_err where er_cod = '010002') and  ah_paciente_nome like '%tb_aih%' and ",
                         "", false},
          true,
-         "select * from tb_haih where ah_num_aih in(select x from tb_haih_MSG) and  ah_num_aih in(select er_num_aih "
+         "select * from tb_haih where ah_num_aih in(select x from tb_haih_MSG) and  ah_num_aih in(select "
+         "er_num_aih "
          "from tb_err where er_cod = '010002') and  ah_paciente_nome like '%tb_aih%' and  ah_cmpt = :p"},
-        {"current tables keep the predicate",
-         "select * from tb_aih where ah_cmpt = :p", AdvancedFilter{true, " x in(select 1 from tb_aih) and ", "", false},
-         false, "select * from tb_aih where x in(select 1 from tb_aih) and  ah_cmpt = :p"},
+        {"current tables keep the predicate", "select * from tb_aih where ah_cmpt = :p",
+         AdvancedFilter{true, " x in(select 1 from tb_aih) and ", "", false}, false,
+         "select * from tb_aih where x in(select 1 from tb_aih) and  ah_cmpt = :p"},
     };
     for (const auto& c : cases) {
         const FilteredStatement r = insertAdvancedFilter(c.sql, c.filter, c.history);
@@ -404,7 +514,8 @@ TEST(AdvancedFilterInsert, HostileNameStaysInsideItsLiteral) {
     AdvancedFilterForm f;
     f.nomePaciente = "x' where 1=1 /* tb_aih -- ";
     const AdvancedFilter filter = montaFiltro(f, "201202");
-    const FilteredStatement r = insertAdvancedFilter("select * from tb_haih where ah_cmpt = :p", filter, true);
+    const FilteredStatement r =
+        insertAdvancedFilter("select * from tb_haih where ah_cmpt = :p", filter, true);
     EXPECT_EQ(r.sql, "select * from tb_haih where ah_paciente_nome like '%x'' where 1=1 /* tb_aih -- %' and  "
                      "ah_cmpt = :p");
 }

@@ -24,7 +24,9 @@ TEST(TypeAhead, BufferRules) {
         std::vector<Key> keys;
         std::string buffer;
     } cases[] = {
-        {"quick keys build a search", {{'s', 0ms}, {'a', 200ms}, {'o', 400ms}, {' ', 600ms}, {'p', 800ms}}, "SAO P"},
+        {"quick keys build a search",
+         {{'s', 0ms}, {'a', 200ms}, {'o', 400ms}, {' ', 600ms}, {'p', 800ms}},
+         "SAO P"},
         {"a pause of more than 3 s starts again", {{'s', 0ms}, {'a', 200ms}, {'p', 3201ms}}, "P"},
         {"exactly 3 s still continues", {{'s', 0ms}, {'a', 3000ms}}, "SA"},
         {"blanks before a space collapse", {{'s', 0ms}, {' ', 100ms}, {' ', 200ms}, {'x', 300ms}}, "S X"},

@@ -21,12 +21,11 @@ constexpr std::array<Opcao, 5> kContrato{{{"SEM CONTRATO    ", "0"},
                                           {"COM CONTRATO FAEC    ", "7105"},
                                           {"COM CONTRATO TOTAL    ", "7106"}}};
 
-constexpr std::array<Opcao, 28> kUF{{{"Todos", "0"}, {"AC", "12"}, {"AL", "27"}, {"AM", "13"}, {"AP", "16"},
-                                     {"BA", "29"},   {"CE", "23"}, {"DF", "53"}, {"ES", "32"}, {"GO", "52"},
-                                     {"MA", "21"},   {"MG", "31"}, {"MS", "50"}, {"MT", "51"}, {"PA", "15"},
-                                     {"PB", "25"},   {"PE", "26"}, {"PI", "22"}, {"PR", "41"}, {"RJ", "33"},
-                                     {"RN", "24"},   {"RO", "11"}, {"RR", "14"}, {"RS", "43"}, {"SC", "42"},
-                                     {"SE", "28"},   {"SP", "35"}, {"TO", "17"}}};
+constexpr std::array<Opcao, 28> kUF{
+    {{"Todos", "0"}, {"AC", "12"}, {"AL", "27"}, {"AM", "13"}, {"AP", "16"}, {"BA", "29"}, {"CE", "23"},
+     {"DF", "53"},   {"ES", "32"}, {"GO", "52"}, {"MA", "21"}, {"MG", "31"}, {"MS", "50"}, {"MT", "51"},
+     {"PA", "15"},   {"PB", "25"}, {"PE", "26"}, {"PI", "22"}, {"PR", "41"}, {"RJ", "33"}, {"RN", "24"},
+     {"RO", "11"},   {"RR", "14"}, {"RS", "43"}, {"SC", "42"}, {"SE", "28"}, {"SP", "35"}, {"TO", "17"}}};
 
 constexpr std::array<Opcao, 3> kSexo{{{"TODOS    ", "0"}, {"MASC ", "1"}, {"FEM ", "3"}}};
 constexpr std::array<std::string_view, 3> kSexoValor{"", "M", "F"};
@@ -51,17 +50,22 @@ constexpr std::array<Opcao, 10> kEspecialidade{{{"TODOS    ", "0"},
                                                 {"CLÍNICA PSIQUIATRICA HOSP. DIA  ", "9"}}};
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
     return s;
 }
 
 std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
     return s;
 }
 
-bool vazio(std::string_view s) { return trim(s).empty(); }
+bool vazio(std::string_view s) {
+    return trim(s).empty();
+}
 
 bool digits(std::string_view s) {
     for (char c : s)
@@ -73,8 +77,10 @@ bool digits(std::string_view s) {
 int compareNumbers(std::string_view a, std::string_view b) {
     a = trim(a);
     b = trim(b);
-    while (a.size() > 1 && a.front() == '0') a.remove_prefix(1);
-    while (b.size() > 1 && b.front() == '0') b.remove_prefix(1);
+    while (a.size() > 1 && a.front() == '0')
+        a.remove_prefix(1);
+    while (b.size() > 1 && b.front() == '0')
+        b.remove_prefix(1);
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
@@ -101,15 +107,20 @@ std::string upperAscii(std::string_view s) {
     return out;
 }
 
-std::string Q(std::string_view value) { return db::sqlLiteral(value); }
+std::string Q(std::string_view value) {
+    return db::sqlLiteral(value);
+}
 
-std::string pad(std::string_view value, int n) { return shell::lpad(value, n, '0'); }
+std::string pad(std::string_view value, int n) {
+    return shell::lpad(value, n, '0');
+}
 
 // A code of a list read as a number and written back (leading zeros and blanks dropped).
 std::string comoNumero(std::string_view code) {
     std::string_view t = trim(code);
     if (t.empty() || !digits(t)) return std::string(t);
-    while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
+    while (t.size() > 1 && t.front() == '0')
+        t.remove_prefix(1);
     return std::string(t);
 }
 
@@ -126,15 +137,15 @@ struct Montagem {
     bool primeira() const { return f.texto.empty(); }
 };
 
-template <std::size_t N>
-const Opcao& opcao(const std::array<Opcao, N>& list, int index) {
+template <std::size_t N> const Opcao& opcao(const std::array<Opcao, N>& list, int index) {
     return list.at(static_cast<std::size_t>(index));
 }
 
 std::vector<CodeItem> readCodes(db::Session& session, const std::string& sql, std::string_view cmpt) {
     std::vector<CodeItem> items;
     auto rs = session.query(sql, {{"pcmpt", std::string(cmpt)}});
-    while (rs.next()) items.push_back({std::string(rtrim(rs.text(0))), std::string(rtrim(rs.text(1)))});
+    while (rs.next())
+        items.push_back({std::string(rtrim(rs.text(0))), std::string(rtrim(rs.text(1)))});
     rs.close();
     return items;
 }
@@ -153,8 +164,7 @@ bool matchesAt(std::string_view text, std::size_t i, std::string_view word) {
 
 // Walks an SQL text, handing every stretch outside literals and comments to `code` and
 // copying literals and comments as they are.
-template <class Code>
-std::string rewriteCode(std::string_view sql, Code code) {
+template <class Code> std::string rewriteCode(std::string_view sql, Code code) {
     std::string out;
     out.reserve(sql.size() + 64);
     std::size_t i = 0;
@@ -216,14 +226,28 @@ std::string paraHistorico(std::string_view predicate) {
 
 } // namespace
 
-std::span<const Opcao> opcoesSituacao() { return kSituacao; }
-std::span<const Opcao> opcoesContrato() { return kContrato; }
-std::span<const Opcao> opcoesUF() { return kUF; }
-std::span<const Opcao> opcoesSexo() { return kSexo; }
-std::span<const Opcao> opcoesCarater() { return kCarater; }
-std::span<const Opcao> opcoesEspecialidade() { return kEspecialidade; }
+std::span<const Opcao> opcoesSituacao() {
+    return kSituacao;
+}
+std::span<const Opcao> opcoesContrato() {
+    return kContrato;
+}
+std::span<const Opcao> opcoesUF() {
+    return kUF;
+}
+std::span<const Opcao> opcoesSexo() {
+    return kSexo;
+}
+std::span<const Opcao> opcoesCarater() {
+    return kCarater;
+}
+std::span<const Opcao> opcoesEspecialidade() {
+    return kEspecialidade;
+}
 
-bool isnum(std::string_view text) { return digits(trim(text)); }
+bool isnum(std::string_view text) {
+    return digits(trim(text));
+}
 
 bool cpfValido(std::string_view text) {
     std::string v(text);
@@ -233,7 +257,8 @@ bool cpfValido(std::string_view text) {
     if (v.find_first_not_of(v[0]) == std::string::npos) return false;
     auto checkDigit = [&](std::size_t count) {
         int sum = 0;
-        for (std::size_t k = 0; k < count; ++k) sum += (v[k] - '0') * static_cast<int>(count + 1 - k);
+        for (std::size_t k = 0; k < count; ++k)
+            sum += (v[k] - '0') * static_cast<int>(count + 1 - k);
         const int rest = sum % 11;
         return rest < 2 ? 0 : 11 - rest;
     };
@@ -309,7 +334,8 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEsc
     }
     if (f.carater > 0) {
         const auto& o = opcao(kCarater, f.carater);
-        m.add(" ah_car_internacao = " + Q(pad(o.codigo, 2)) + " and ", " carater internação = " + Q(entry(o.texto)));
+        m.add(" ah_car_internacao = " + Q(pad(o.codigo, 2)) + " and ",
+              " carater internação = " + Q(entry(o.texto)));
     }
     if (f.motivoSaida) {
         const std::string label = m.primeira() ? " Mot Saida = " : " Motivo Saida = ";
@@ -318,7 +344,8 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEsc
     }
     if (f.especialidade > 0) {
         const auto& o = opcao(kEspecialidade, f.especialidade);
-        m.add(" ah_especialidade = " + Q(pad(o.codigo, 2)) + " and ", " especialidade = " + Q(entry(o.texto)));
+        m.add(" ah_especialidade = " + Q(pad(o.codigo, 2)) + " and ",
+              " especialidade = " + Q(entry(o.texto)));
     }
     if (f.contrato > 0) {
         const auto& o = opcao(kContrato, f.contrato);
@@ -348,10 +375,12 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEsc
         if (vazio(de)) return;
         const std::string lo(trim(de));
         if (vazio(ate)) {
-            m.add(std::string(" ") + coluna + " = " + Q(anoMesDia(lo)) + " and ", std::string(" ") + rotulo + " = " + lo);
+            m.add(std::string(" ") + coluna + " = " + Q(anoMesDia(lo)) + " and ",
+                  std::string(" ") + rotulo + " = " + lo);
         } else {
             const std::string hi(trim(ate));
-            m.add(std::string(" ") + coluna + " between " + Q(anoMesDia(lo)) + " and " + Q(anoMesDia(hi)) + " and ",
+            m.add(std::string(" ") + coluna + " between " + Q(anoMesDia(lo)) + " and " + Q(anoMesDia(hi)) +
+                      " and ",
                   std::string(" ") + rotulo + " entre " + lo + " e " + hi);
         }
     };
@@ -376,11 +405,13 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEsc
             m.add(" ah_paciente_idade = " + lo + " and ", " Idade = " + lo);
         } else {
             const std::string hi(trim(f.idadeAte));
-            m.add(" ah_paciente_idade between " + lo + " and " + hi + " and ", " Idade entre " + lo + " e " + hi);
+            m.add(" ah_paciente_idade between " + lo + " and " + hi + " and ",
+                  " Idade entre " + lo + " e " + hi);
         }
     }
     if (trim(f.tipoFaec.code) != kTodosFaec) {
-        m.add(" ah_tipo_faec = " + Q(trim(f.tipoFaec.code)) + " and ", " Tipo FAEC = " + Q(entry(f.tipoFaec.descricao)));
+        m.add(" ah_tipo_faec = " + Q(trim(f.tipoFaec.code)) + " and ",
+              " Tipo FAEC = " + Q(entry(f.tipoFaec.descricao)));
     }
     if (trim(f.complexidade.code) != kTodosComplexidade) {
         m.add(" ah_complexidade = " + Q(trim(f.complexidade.code)) + " and ",
@@ -405,17 +436,20 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEsc
     if (f.motRejeicao) {
         const std::string label = m.primeira() ? " Mot Rejeicao = " : " Motivo Rejeicao = ";
         m.add(" ah_num_aih in(select er_num_aih from tb_err where er_cod = " +
-                  Q(pad(comoNumero(f.motRejeicao->code), 6)) + " and er_cmpt = " + Q(cmptEscolhida) + " ) and ",
+                  Q(pad(comoNumero(f.motRejeicao->code), 6)) + " and er_cmpt = " + Q(cmptEscolhida) +
+                  " ) and ",
               label + Q(entry(f.motRejeicao->descricao)));
     }
     return m.f;
 }
 
-SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAberta, std::string_view cmptEscolhida) {
+SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAberta,
+                                  std::string_view cmptEscolhida) {
     SituacaoCritica c;
     c.cmptAberta = trim(cmptAberta) == trim(cmptEscolhida);
     {
-        auto rs = session.query("select pr_concluido from TB_pr where pr_cmpt = " + db::sqlLiteral(cmptAberta));
+        auto rs =
+            session.query("select pr_concluido from TB_pr where pr_cmpt = " + db::sqlLiteral(cmptAberta));
         if (rs.next()) c.prConcluido = std::string(trim(rs.text(0)));
         rs.close();
     }
@@ -428,23 +462,25 @@ SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAbe
 }
 
 std::vector<CodeItem> carregaMotivosSaida(db::Session& session, std::string_view cmpt) {
-    return readCodes(session,
-                     "SELECT cast('00000010' as char(10)) item , cast ('TODOS' as char(150)) descr FROM TB_C_D where "
-                     "c_d_cod_tab = '0023' and c_d_cod_item= '00000011' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim "
-                     ">= :pcmpt union select cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) "
-                     "descr from tb_c_d where c_d_cod_tab = '0023' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
-                     ":pcmpt",
-                     cmpt);
+    return readCodes(
+        session,
+        "SELECT cast('00000010' as char(10)) item , cast ('TODOS' as char(150)) descr FROM TB_C_D where "
+        "c_d_cod_tab = '0023' and c_d_cod_item= '00000011' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim "
+        ">= :pcmpt union select cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) "
+        "descr from tb_c_d where c_d_cod_tab = '0023' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
+        ":pcmpt",
+        cmpt);
 }
 
 std::vector<CodeItem> carregaMotivosRejeicao(db::Session& session, std::string_view cmpt) {
-    return readCodes(session,
-                     "SELECT cast('000000' as char(10)) item , cast (' TODOS' as char(150)) descr FROM TB_C_D where "
-                     "c_d_cod_tab = '0027' and c_d_cod_item= '010001' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
-                     ":pcmpt union select cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) descr "
-                     "from tb_c_d where c_d_cod_tab = '0027' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt "
-                     "order by 2",
-                     cmpt);
+    return readCodes(
+        session,
+        "SELECT cast('000000' as char(10)) item , cast (' TODOS' as char(150)) descr FROM TB_C_D where "
+        "c_d_cod_tab = '0027' and c_d_cod_item= '010001' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
+        ":pcmpt union select cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) descr "
+        "from tb_c_d where c_d_cod_tab = '0027' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt "
+        "order by 2",
+        cmpt);
 }
 
 FilteredStatement insertAdvancedFilter(std::string sql, const AdvancedFilter& filter, bool history) {
@@ -498,7 +534,8 @@ bool TDMFiltroAv::ok(std::string_view cmptAberta) {
     mensagem_.clear();
     const auto erros = validaFiltro(form, leSituacaoCritica(session_, cmptAberta, cmpt_));
     if (!erros.empty()) {
-        for (const auto& e : erros) mensagem_ += e;
+        for (const auto& e : erros)
+            mensagem_ += e;
         return false;
     }
     state_ = montaFiltro(form, cmpt_);

@@ -69,8 +69,8 @@ struct AdvancedFilterForm {
     std::string dtInternacaoDe, dtInternacaoAte; // DDMMAAAA
     std::string dtSaidaDe, dtSaidaAte;           // DDMMAAAA
     std::string nascVivos, nascMortos, saidosAlta, saidosTransf, saidosObito;
-    std::string procRealizado;                 // "Outros" group
-    std::optional<CodeItem> motRejeicao;       // "Outros" group
+    std::string procRealizado;           // "Outros" group
+    std::optional<CodeItem> motRejeicao; // "Outros" group
 };
 
 // What the situation check reads from the database: whether the chosen competência is the
@@ -94,7 +94,8 @@ std::vector<std::string> validaFiltro(const AdvancedFilterForm& form, const Situ
 AdvancedFilter montaFiltro(const AdvancedFilterForm& form, std::string_view cmptEscolhida);
 
 // Reads what the situation check needs.
-SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAberta, std::string_view cmptEscolhida);
+SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAberta,
+                                  std::string_view cmptEscolhida);
 // Exit reasons and rejection reasons valid in a competência, "TODOS" first.
 std::vector<CodeItem> carregaMotivosSaida(db::Session& session, std::string_view cmpt);
 std::vector<CodeItem> carregaMotivosRejeicao(db::Session& session, std::string_view cmpt);
@@ -113,7 +114,7 @@ FilteredStatement insertAdvancedFilter(std::string sql, const AdvancedFilter& fi
 // The filter window's logic, living for the whole run of the program. `state` is the filter
 // in force that every report reads (held by the main window).
 class TDMFiltroAv {
-public:
+  public:
     TDMFiltroAv(db::Session& session, AdvancedFilter& state);
 
     AdvancedFilterForm form;
@@ -135,7 +136,7 @@ public:
     const std::vector<CodeItem>& motivosRejeicao() const { return motivosRejeicao_; }
     const std::string& cmptEscolhida() const { return cmpt_; }
 
-private:
+  private:
     db::Session& session_;
     AdvancedFilter& state_;
     std::string mensagem_;

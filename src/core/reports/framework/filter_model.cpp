@@ -9,7 +9,8 @@ namespace {
 const char* const kTodos = "* (todos)";
 
 std::string rtrim(std::string s) {
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.pop_back();
     return s;
 }
 
@@ -46,14 +47,19 @@ char32_t nextUtf8(std::string_view s, std::size_t& i) {
         return b;
     }
     char32_t c = b & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k <= extra; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += extra + 1;
     return c;
 }
 
-bool isLatin1Letter(char32_t c) { return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7; }
+bool isLatin1Letter(char32_t c) {
+    return c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
+}
 
-bool isLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isLatin1Letter(c); }
+bool isLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isLatin1Letter(c);
+}
 
 char32_t upper(char32_t c) {
     if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
@@ -65,8 +71,8 @@ char32_t upper(char32_t c) {
 char32_t fold(char32_t c) {
     c = upper(c);
     if (c < 0xC0 || c > 0xDF) return c;
-    static constexpr char32_t base[32] = {'A', 'A', 'A', 'A', 'A', 'A', 'A', 'C', 'E', 'E', 'E',
-                                          'E', 'I', 'I', 'I', 'I', 'D', 'N', 'O', 'O', 'O', 'O',
+    static constexpr char32_t base[32] = {'A', 'A',  'A', 'A', 'A', 'A', 'A', 'C', 'E',  'E', 'E',
+                                          'E', 'I',  'I', 'I', 'I', 'D', 'N', 'O', 'O',  'O', 'O',
                                           'O', 0xD7, 'O', 'U', 'U', 'U', 'U', 'Y', 0xDE, 0xDF};
     return base[c - 0xC0];
 }
@@ -80,7 +86,8 @@ bool startsWithFolded(const std::string& field, const std::string& foldedPrefix)
 std::string foldForSearch(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) appendUtf8(out, fold(nextUtf8(utf8, i)));
+    for (std::size_t i = 0; i < utf8.size();)
+        appendUtf8(out, fold(nextUtf8(utf8, i)));
     return out;
 }
 
@@ -91,10 +98,12 @@ TDMFiltroRelatorio::TDMFiltroRelatorio(db::Session& session) : session_(session)
 
 void TDMFiltroRelatorio::loadCmpt() {
     std::vector<CmptRow> rows;
-    auto rs = session_.query("select PR_CMPT, PR_NUM, PR_VINC_PG_PF, PR_VINC_PG_CNPJ, PR_VINC_PG_CNES from TB_PR "
-                             "WHERE PR_SITUACAO = '1' order by PR_CMPT desc");
+    auto rs =
+        session_.query("select PR_CMPT, PR_NUM, PR_VINC_PG_PF, PR_VINC_PG_CNPJ, PR_VINC_PG_CNES from TB_PR "
+                       "WHERE PR_SITUACAO = '1' order by PR_CMPT desc");
     while (rs.next())
-        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)), rtrim(rs.text(4))});
+        rows.push_back(
+            {rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)), rtrim(rs.text(4))});
     rs.close();
     cmpt_.open(std::move(rows));
 }
@@ -102,7 +111,8 @@ void TDMFiltroRelatorio::loadCmpt() {
 void TDMFiltroRelatorio::loadUf() {
     std::vector<UfRow> rows;
     auto rs = session_.query("select UF_COD, UF_NOME from TB_UF order by UF_NOME");
-    while (rs.next()) rows.push_back({static_cast<int>(rs.integer(0)), rtrim(rs.text(1))});
+    while (rs.next())
+        rows.push_back({static_cast<int>(rs.integer(0)), rtrim(rs.text(1))});
     rs.close();
     uf_.open(std::move(rows));
     ufChanged();
@@ -111,7 +121,8 @@ void TDMFiltroRelatorio::loadUf() {
 void TDMFiltroRelatorio::loadGestor() {
     std::vector<GestorRow> rows;
     auto rs = session_.query("select ge_cod_oe, ge_nome from tb_gestor");
-    while (rs.next()) rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
+    while (rs.next())
+        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
     rs.close();
     gestor_.open(std::move(rows));
     gestorChanged();
@@ -120,7 +131,8 @@ void TDMFiltroRelatorio::loadGestor() {
 void TDMFiltroRelatorio::loadMun() {
     std::vector<MunRow> rows;
     auto rs = session_.query("select MUN_COD, MUN_UF, MUN_NOME from TB_MUN order by MUN_NOME");
-    while (rs.next()) rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
+    while (rs.next())
+        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
     rs.close();
     mun_.open(std::move(rows));
     munChanged();
@@ -128,11 +140,12 @@ void TDMFiltroRelatorio::loadMun() {
 
 void TDMFiltroRelatorio::loadHa() {
     std::vector<HaRow> rows;
-    auto rs = session_.query("select HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD from TB_HA "
-                             "order by HA_RAZAO");
+    auto rs =
+        session_.query("select HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD from TB_HA "
+                       "order by HA_RAZAO");
     while (rs.next())
-        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)), rtrim(rs.text(4)),
-                        rtrim(rs.text(5))});
+        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)),
+                        rtrim(rs.text(4)), rtrim(rs.text(5))});
     rs.close();
     ha_.open(std::move(rows));
     haChanged();
@@ -141,7 +154,8 @@ void TDMFiltroRelatorio::loadHa() {
 void TDMFiltroRelatorio::loadAih() {
     std::vector<AihRow> rows;
     auto rs = session_.query("select AH_CNES, AH_CMPT, AH_NUM_AIH from TB_AIH order by AH_NUM_AIH");
-    while (rs.next()) rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
+    while (rs.next())
+        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
     rs.close();
     aih_.open(std::move(rows));
 }
@@ -151,26 +165,35 @@ void TDMFiltroRelatorio::loadCodeLists() {
     auto read = [&](const char* sql) {
         std::vector<CodeItem> items;
         auto rs = session_.query(sql);
-        while (rs.next()) items.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
+        while (rs.next())
+            items.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
         rs.close();
         return items;
     };
     nacionalidade_ = read(
-        "SELECT cast('500'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D where "
-        "c_d_cod_tab = '0029' and c_d_cod_item= '010' union SELECT cast(c_d_cod_item as char(10)) c_d_cod_item, "
+        "SELECT cast('500'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM "
+        "TB_C_D where "
+        "c_d_cod_tab = '0029' and c_d_cod_item= '010' union SELECT cast(c_d_cod_item as char(10)) "
+        "c_d_cod_item, "
         "cast(c_d_descricao as char(150)) c_d_descricao FROM TB_C_D WHERE C_D_COD_TAB = '0029' order by 2");
-    complexidade_ = read(
-        "SELECT cast('10'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D where "
-        "c_d_cod_tab = '0025' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) c_d_cod_item, "
-        "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0025'");
-    financiamento_ = read(
-        "SELECT cast('00'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D where "
-        "c_d_cod_tab = '0004' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) c_d_cod_item, "
-        "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0004'");
-    faec_ = read(
-        "SELECT cast('040000'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM TB_C_D "
-        "where c_d_cod_tab = '0013' union select cast(c_d_cod_item as char(10)) c_d_cod_item, cast(c_d_descricao as "
-        "char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0013'  and  c_d_cmpt_fim = '999999'");
+    complexidade_ =
+        read("SELECT cast('10'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM "
+             "TB_C_D where "
+             "c_d_cod_tab = '0025' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) "
+             "c_d_cod_item, "
+             "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0025'");
+    financiamento_ =
+        read("SELECT cast('00'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM "
+             "TB_C_D where "
+             "c_d_cod_tab = '0004' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) "
+             "c_d_cod_item, "
+             "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0004'");
+    faec_ =
+        read("SELECT cast('040000'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao "
+             "FROM TB_C_D "
+             "where c_d_cod_tab = '0013' union select cast(c_d_cod_item as char(10)) c_d_cod_item, "
+             "cast(c_d_descricao as "
+             "char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0013'  and  c_d_cmpt_fim = '999999'");
     codeListsLoaded_ = true;
 }
 
@@ -224,7 +247,8 @@ void TDMFiltroRelatorio::PreparaFiltro(FilterWindow window, const FilterDefaults
     if (window_ != FilterWindow::Reduzida) {
         if (uf_.locate([&](const UfRow& r) { return r.UF_COD == defaults_.codUF; })) ufChanged();
         if (mun_.locate([&](const MunRow& r) { return r.MUN_COD == defaults_.codMun; })) munChanged();
-        if (gestor_.locate([&](const GestorRow& r) { return r.GE_COD_OE == defaults_.codGestor; })) gestorChanged();
+        if (gestor_.locate([&](const GestorRow& r) { return r.GE_COD_OE == defaults_.codGestor; }))
+            gestorChanged();
     }
     if (window_ == FilterWindow::ErrorTotals) {
         gestor_.first();
@@ -290,18 +314,19 @@ void TDMFiltroRelatorio::ufChanged() {
 
 void TDMFiltroRelatorio::applyHospitalFilter(const std::string& munCod) {
     const std::string cmpt = relCMPT_;
-    const bool moved = ha_.setFilter(
-        "((HA_MN_COD = '0') or  (HA_MN_COD = '" + munCod + "')) and ('" + cmpt + "' >= HA_CMPT_INI) and ('" + cmpt +
-            "' <= HA_CMPT_FIM)",
-        [munCod, cmpt](const HaRow& r) {
-            return (r.HA_MN_COD == "0" || r.HA_MN_COD == munCod) && cmpt >= r.HA_CMPT_INI && cmpt <= r.HA_CMPT_FIM;
-        });
+    const bool moved = ha_.setFilter("((HA_MN_COD = '0') or  (HA_MN_COD = '" + munCod + "')) and ('" + cmpt +
+                                         "' >= HA_CMPT_INI) and ('" + cmpt + "' <= HA_CMPT_FIM)",
+                                     [munCod, cmpt](const HaRow& r) {
+                                         return (r.HA_MN_COD == "0" || r.HA_MN_COD == munCod) &&
+                                                cmpt >= r.HA_CMPT_INI && cmpt <= r.HA_CMPT_FIM;
+                                     });
     if (moved) haChanged();
 }
 
 void TDMFiltroRelatorio::munChanged() {
     if (mun_.rowNumber() <= 1) {
-        if (ha_.setFilter("(HA_MN_COD = '0')", [](const HaRow& r) { return r.HA_MN_COD == "0"; })) haChanged();
+        if (ha_.setFilter("(HA_MN_COD = '0')", [](const HaRow& r) { return r.HA_MN_COD == "0"; }))
+            haChanged();
         if (totals()) {
             radios_.gestor.enabled = true;
             check(&NivelRadios::gestor);
@@ -398,7 +423,8 @@ bool TDMFiltroRelatorio::setRelCMPT(std::string_view value) {
         if (window_ == FilterWindow::AihMirror) {
             const std::string numero = aih_.current() ? aih_.current()->AH_NUM_AIH : std::string();
             const std::string cnes = ha_.current() ? ha_.current()->HA_CNES : std::string();
-            aih_.setFilter("(AH_NUM_AIH = '0') or (('" + cmpt + "' = AH_CMPT) and ('" + cnes + "' = AH_CNES))",
+            aih_.setFilter("(AH_NUM_AIH = '0') or (('" + cmpt + "' = AH_CMPT) and ('" + cnes +
+                               "' = AH_CNES))",
                            [cmpt, cnes](const AihRow& r) {
                                return r.AH_NUM_AIH == "0" || (cmpt == r.AH_CMPT && cnes == r.AH_CNES);
                            });
@@ -454,12 +480,18 @@ void TDMFiltroRelatorio::setNivel(Nivel nivel) {
 
 int TDMFiltroRelatorio::rowNumber(FilterList list) const {
     switch (list) {
-    case FilterList::Cmpt: return cmpt_.rowNumber();
-    case FilterList::Uf: return uf_.rowNumber();
-    case FilterList::Gestor: return gestor_.rowNumber();
-    case FilterList::Municipio: return mun_.rowNumber();
-    case FilterList::Hospital: return ha_.rowNumber();
-    case FilterList::Aih: return aih_.rowNumber();
+    case FilterList::Cmpt:
+        return cmpt_.rowNumber();
+    case FilterList::Uf:
+        return uf_.rowNumber();
+    case FilterList::Gestor:
+        return gestor_.rowNumber();
+    case FilterList::Municipio:
+        return mun_.rowNumber();
+    case FilterList::Hospital:
+        return ha_.rowNumber();
+    case FilterList::Aih:
+        return aih_.rowNumber();
     }
     return 0;
 }

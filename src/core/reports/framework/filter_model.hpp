@@ -45,15 +45,16 @@ struct AihRow {
 
 // An in-memory list with a client-side filter and a current row. Row numbers count the rows
 // the filter lets through, from 1; row 1 is the list's "all" row once it has one.
-template <class Row>
-class ClientList {
-public:
+template <class Row> class ClientList {
+  public:
     using Predicate = std::function<bool(const Row&)>;
 
     bool isOpen() const { return open_; }
     // Rows the filter lets through.
     int rowCount() const { return static_cast<int>(visible_.size()); }
-    const Row& row(int rowNumber) const { return rows_.at(visible_.at(static_cast<std::size_t>(rowNumber - 1))); }
+    const Row& row(int rowNumber) const {
+        return rows_.at(visible_.at(static_cast<std::size_t>(rowNumber - 1)));
+    }
     // Current row number, 0 when no row is visible.
     int rowNumber() const {
         for (std::size_t k = 0; k < visible_.size(); ++k)
@@ -82,7 +83,9 @@ public:
         rows_.insert(rows_.begin(), std::move(row));
         if (current_) ++*current_;
         refilter();
-        current_ = passes(0) ? std::optional<std::size_t>(0) : (visible_.empty() ? std::nullopt : std::optional<std::size_t>(visible_.front()));
+        current_ = passes(0)
+                       ? std::optional<std::size_t>(0)
+                       : (visible_.empty() ? std::nullopt : std::optional<std::size_t>(visible_.front()));
     }
     // Replaces the filter; the list then stands on its first visible row.
     bool setFilter(std::string text, Predicate predicate) {
@@ -115,7 +118,7 @@ public:
         return false;
     }
 
-private:
+  private:
     bool passes(std::size_t k) const { return !predicate_ || predicate_(rows_[k]); }
     void refilter() {
         visible_.clear();
@@ -133,10 +136,10 @@ private:
 
 // The windows the model is prepared for.
 enum class FilterWindow {
-    Report,        // an ordinary report window
-    AihMirror,     // also offers one AIH
-    Reduzida,      // REDUZIDA generation: the manager list has no "all" row
-    ErrorTotals,   // totals windows: grouping radio buttons; error totals start on the first manager
+    Report,      // an ordinary report window
+    AihMirror,   // also offers one AIH
+    Reduzida,    // REDUZIDA generation: the manager list has no "all" row
+    ErrorTotals, // totals windows: grouping radio buttons; error totals start on the first manager
     WarningTotals,
 };
 
@@ -166,7 +169,7 @@ struct NivelRadios {
 // call, so a window needs no disabling while they run: it refreshes its views once the call
 // returns (onChanged).
 class TDMFiltroRelatorio {
-public:
+  public:
     explicit TDMFiltroRelatorio(db::Session& session);
 
     // Called when a report window (or the REDUZIDA window) is shown.
@@ -205,8 +208,10 @@ public:
     // Called once at the end of every public call that changed the model.
     std::function<void()> onChanged;
 
-private:
-    bool totals() const { return window_ == FilterWindow::ErrorTotals || window_ == FilterWindow::WarningTotals; }
+  private:
+    bool totals() const {
+        return window_ == FilterWindow::ErrorTotals || window_ == FilterWindow::WarningTotals;
+    }
     void check(RadioState NivelRadios::*button);
 
     void gestorChanged();
@@ -247,7 +252,7 @@ private:
 // The type-ahead buffer of the grids: letters (upper-cased) and spaces typed within 3 seconds
 // of one another build the text to search for.
 class TypeAheadSearch {
-public:
+  public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     explicit TypeAheadSearch(Clock now = [] { return std::chrono::steady_clock::now(); });
 
@@ -256,7 +261,7 @@ public:
     std::optional<std::string> key(char32_t key, bool listGridFocused);
     const std::string& buffer() const { return buffer_; }
 
-private:
+  private:
     Clock now_;
     std::string buffer_;
     std::optional<std::chrono::steady_clock::time_point> last_;
