@@ -1,0 +1,28 @@
+#pragma once
+// Access-control rights on Qt windows. A widget or action is a function when its hint (the
+// "zavHint" property: short hint, "|", long hint) has a non-empty short part; its tool tip is
+// the short hint and its status tip the long one.
+#include "access/access_control.hpp"
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace zav::app {
+
+inline constexpr const char* kHintProperty = "zavHint";
+
+// Sets the hint of a widget or action: tool tip (short part) and status tip (long part).
+void setHint(QObject* object, const QString& hint);
+QString hintOf(const QObject* object);
+
+// Registers the functions of a window afresh under its object name: every action and widget
+// it owns whose hint gives a function. Objects without a name get one, unique in the window.
+void registerWindow(access::FunctionRegistry& registry, QWidget* window);
+
+// Applies decisions to the components of a window (found by name): visibility and use of
+// widgets and actions; a widget that loses either while it has the focus gives it up first.
+void applyDecisions(QWidget* window, const std::vector<std::pair<access::ComponentRef, access::ComponentDecision>>& decisions);
+
+} // namespace zav::app

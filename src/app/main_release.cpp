@@ -1,0 +1,14 @@
+// release: brings a consolidated database up to this program's version.
+#include "release/release_window.hpp"
+#include "shell/translations.hpp"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZAVDTS"));
+    zav::app::installTranslations(app);
+    zav::app::rel::TFoPrincipal window{zav::app::rel::TFoPrincipal::Options{}};
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The main window of ZAVDTS: owns the program's only database connection, runs the start-up
+// checks, hands the log-on to access control, checks versions and the server family, and
+// offers every function through the main menu carried by its toolbar band.
+#include "access/access_control.hpp"
+#include "shell/after_logon.hpp"
+#include "shell/config_module.hpp"
+#include "shell/controle.hpp"
+#include "shell/main_menu.hpp"
+#include "shell/processa_mensagens.hpp"
+#include "shell/settings.hpp"
+#include "shell/slideshow.hpp"
+#include "shell/configuracao_dialog.hpp"
+#include "shell/sobre_window.hpp"
+
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QAction;
+
+namespace zav::db {
+class Session;
+}
+
+namespace zav::app {
+
+class AccessControlUi;
+class BackgroundArea;
+class TFoConfiguracao;
+class TFoSobre;
+
+class TFoPrincipal : public QWidget {
+public:
+    struct Options {
+        std::filesystem::path settingsFolder;    // zavdts.ibb and zavdts.conf; default settingsFolder()
+        std::filesystem::path programFolder;     // help and read-me; default the executable's folder
+        std::function<int()> today;              // AAAAMMDD; default the computer's date
+        std::function<std::string()> serverVersion;  // default: asked from the server
+        access::LogonPrompt* prompt = nullptr;   // default: the password dialog
+        bool versionNotice = true;               // fetch the version information after log-on
+    };
+    explicit TFoPrincipal(Options options, QWidget* parent = nullptr);
+    ~TFoPrincipal() override;
+
+    // State the rest of the program reads.
+    bool PrimeiraAtivacao = true;
+    bool Producao = true;
+    bool BDLocal = true;
+    std::string CMPTAberta;
+    std::string CodGestor;
+    int CodUF = 0;
+    std::string CodMun;
+    int IndiceMapa() const { return slideshow_.indiceMapa(); }
+
+    db::Session* session() const { return session_.get(); }
+    shell::TControle* controle() const { return controle_.get(); }
+    AccessControlUi& accessControl() { return *ac_; }
+    bool checa_pr_concluido();
+
+    // Before- and after-connection steps around opening the connection; answers whether the
+    // connection opened (the log-on then follows from the event loop).
+    bool conectar();
+    // Shows the location dialog modally.
+    void mostraConfiguracao();
+
+    // Widgets, for the tests and the screenshots.
+    QAction* action(const QString& plainCaption) const { return actions_.value(plainCaption); }
+    QMenu* topMenu(int index) const { return topMenus_.value(index); }
+    QMenuBar* menuBar() const { return menuBar_; }
+    QString statusPanel0() const;
+    QString statusPanel1() const;
+    QLabel* banner() const { return banner_; }
+    QLabel* label(const char* name) const;
+    bool menuAttached() const;
+    TFoSobre* sobre() const { return sobre_; }
+    int visiblePicture() const { return slideshow_.topmost(); }
+    void slideshowTick();
+    void runCommand(const shell::MenuEntry& entry);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildWindow();
+    void buildMenu(QMenu* parent, const shell::MenuEntry& entry);
+    void ativacao();
+    void aposLogon();
+    void restringeMenus();
+    void abreJanela(const shell::MenuEntry& entry);
+    void abreSobre();
+    void liberarBD();
+    void gerarReduzida();
+    void centraLeiame();
+    void setMenusEnabled(bool config, bool manut);
+    void liberaControle();
+
+    Options opt_;
+    shell::DeploymentSettings deployment_;
+    std::unique_ptr<db::Session> session_;
+    std::unique_ptr<shell::TDMConfig> config_;
+    std::unique_ptr<shell::TControle> controle_;
+    db::ConnectParams params_;
+    AccessControlUi* ac_ = nullptr;
+    shell::ProcessaMensagens processa_;
+    shell::Slideshow slideshow_;
+    QTimer tmMapa_;
+    bool shownOnce_ = false;
+
+    QMenuBar* menuBar_ = nullptr;
+    QList<QMenu*> topMenus_;
+    QHash<QString, QAction*> actions_;
+    QLabel* panel0_ = nullptr;
+    QLabel* panel1_ = nullptr;
+    BackgroundArea* area_ = nullptr;
+    QLabel* leiame_ = nullptr;
+    QLabel* labelDts_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* banner_ = nullptr;
+    QPointer<TFoSobre> sobre_;
+    QPointer<TFoConfiguracao> configuracao_;
+    int nameCounter_ = 0;
+};
+
+} // namespace zav::app
