@@ -9,5 +9,11 @@ int cmdUsers(Context& ctx);
 int cmdReport(Context& ctx);
 int cmdReports(Context& ctx);
 int cmdPrintSaved(Context& ctx);
+int cmdQuery(Context& ctx);
+
+int cmdImport(Context& ctx);
+int cmdRemove(Context& ctx);
+int cmdRemessas(Context& ctx);
+int cmdMonths(Context& ctx);
 
 } // namespace zav::cli

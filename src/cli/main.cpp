@@ -36,7 +36,17 @@ const char* const kUsage =
     "         [--nivel gestor|municipio|estabelecimento] --out ARQUIVO(.pdf|.txt|.zrel)\n"
     "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"
     "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
-    "        imprime de novo um relatório salvo\n";
+    "        imprime de novo um relatório salvo\n"
+    "  import ARQUIVO.DTS...\n"
+    "        importa arquivos DTS (linhas de status na saída, progresso na saída de erro)\n"
+    "  remove REMESSA...\n"
+    "        exclui remessas carregadas\n"
+    "  remessas [--find TEXTO]\n"
+    "        lista os arquivos DTS carregados, ou o primeiro cujo nome começa pelo texto\n"
+    "  months\n"
+    "        lista as competências processadas, da mais recente à mais antiga\n"
+    "  query \"SELECT ...\" [--sep S] [--out ARQUIVO]\n"
+    "        consulta somente de leitura; linhas na saída ou no arquivo; recusa: \"Verifique o comando.\", código 2\n";
 
 struct Command {
     std::function<int(Context&)> run;
@@ -50,6 +60,11 @@ const std::map<std::string, Command>& commands() {
         {"report", {cmdReport}},
         {"reports", {cmdReports}},
         {"print-saved", {cmdPrintSaved}},
+        {"query", {cmdQuery}},
+        {"import", {cmdImport}},
+        {"remove", {cmdRemove}},
+        {"remessas", {cmdRemessas}},
+        {"months", {cmdMonths}},
     };
     return table;
 }

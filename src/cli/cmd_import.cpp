@@ -1,0 +1,134 @@
+// import, remove, remessas and months: loading DTS archives, removing loaded ones, and the
+// lists of loaded archives and processed months.
+#include "commands.hpp"
+#include "logon.hpp"
+
+#include "db/session.hpp"
+#include "importdts/import_run.hpp"
+#include "importdts/removal.hpp"
+#include "shell/menu_functions.hpp"
+#include "shell/settings.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace zav::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int) { interrupted = 1; }
+
+class StdoutLines : public LineSink {
+public:
+    void line(const std::string& text) override { std::cout << text << '\n' << std::flush; }
+};
+
+// Progress on standard error: one line when a table starts and one when it ends, with the rows.
+// Ctrl+C asks the run to stop; the archive in hand is rolled back.
+class StderrProgress : public Progress {
+public:
+    void start(const std::string& stage, std::int64_t total) override {
+        stage_ = stage;
+        done_ = 0;
+        std::cerr << stage << " ...\n" << std::flush;
+    }
+    void advance(std::int64_t items) override { done_ += items; }
+    void finish() override { std::cerr << stage_ << ": " << done_ << " linhas\n" << std::flush; }
+    bool cancelled() override { return interrupted != 0; }
+
+private:
+    std::string stage_;
+    std::int64_t done_ = 0;
+};
+
+} // namespace
+
+int cmdImport(Context& ctx) {
+    Logon logon = logOn(ctx, shell::menu::kImportarDTS);
+    if (ctx.args.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
+    std::vector<fs::path> archives;
+    for (const auto& a : ctx.args) {
+        if (a.rfind("--", 0) == 0) throw Failure{"Opção desconhecida: " + a, 2};
+        archives.emplace_back(a);
+    }
+    ctx.args.clear();
+
+    const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
+    importdts::ImportOptions options;
+    options.archive.password = importdts::passwordFromHex(deployment.dtsArchivePasswordHex);
+    options.archive.dbUser = deployment.adminUser;
+    options.archive.dbPassword = deployment.adminPassword;
+
+    db::Session session(ctx.connectParams());
+    StdoutLines memo;
+    StderrProgress progress;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    importdts::ImportRun run(session, memo, progress, options);
+    try {
+        if (!run.run(archives)) {
+            std::cerr << "zavdts-cli: " << run.lastFailure() << '\n';
+            std::cout << importdts::kImportFailed << '\n';
+            return 1;
+        }
+    } catch (const zav::Error& e) {
+        std::cerr << "zavdts-cli: " << e.what() << '\n';
+        std::cout << importdts::kImportFailed << '\n';
+        return 1;
+    }
+    std::cout << importdts::kImportDone << '\n';
+    return 0;
+}
+
+int cmdRemove(Context& ctx) {
+    Logon logon = logOn(ctx, shell::menu::kExcluirDTS);
+    if (ctx.args.empty()) throw Failure{"Informe as remessas a excluir.", 2};
+    std::vector<std::string> names = ctx.args;
+    ctx.args.clear();
+    db::Session session(ctx.connectParams());
+    const auto loaded = importdts::listLoaded(session.transaction());
+    session.commit();
+    for (const auto& n : names) {
+        const bool known = std::any_of(loaded.begin(), loaded.end(), [&](const auto& r) { return r.remessa == n; });
+        if (!known) throw Failure{"Remessa não carregada: " + n};
+    }
+    StdoutLines status;
+    importdts::removeRemessas(session, names, status);
+    std::cout << importdts::loadedCountLabel(importdts::countLoaded(session.transaction())) << '\n';
+    session.commit();
+    return 0;
+}
+
+int cmdRemessas(Context& ctx) {
+    Logon logon = logOn(ctx, shell::menu::kExcluirDTS);
+    const auto find = ctx.option("--find");
+    ctx.expectNoMore();
+    db::Session session(ctx.connectParams());
+    std::cout << importdts::loadedCountLabel(importdts::countLoaded(session.transaction())) << '\n';
+    const auto list = importdts::listLoaded(session.transaction());
+    session.commit();
+    if (find) {
+        const auto at = importdts::findRemessa(list, *find);
+        if (!at) return 1;
+        const auto& r = list[*at];
+        std::cout << r.remessa << '\t' << r.version << '\t' << r.manager << '\n';
+        return 0;
+    }
+    for (const auto& r : list) std::cout << r.remessa << '\t' << r.version << '\t' << r.manager << '\n';
+    return 0;
+}
+
+int cmdMonths(Context& ctx) {
+    Logon logon = logOn(ctx, shell::menu::kConsultaProcessamento);
+    ctx.expectNoMore();
+    db::Session session(ctx.connectParams());
+    for (const auto& m : importdts::processedMonths(session.transaction())) std::cout << m << '\n';
+    session.commit();
+    return 0;
+}
+
+} // namespace zav::cli

@@ -1,0 +1,177 @@
+// zavdts-cli import, remove, remessas and months on real archives written by dtsgen, including
+// an import killed in the middle.
+#include "db/session.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using zav::test::RunResult;
+using zav::test::runProgram;
+
+namespace {
+
+const std::string kCli = ZAV_CLI_PATH;
+const std::string kDtsgen = ZAV_DTSGEN_PATH;
+
+class CliImport : public ::testing::Test {
+protected:
+    zav::test::ScratchDir dir;
+    fs::path home = dir / "home";
+    fs::path in = dir / "in";
+
+    void SetUp() override {
+        fs::create_directories(home);
+        fs::create_directories(in);
+        std::ofstream(dir / "admin.pw") << "segredo\n";
+    }
+
+    std::map<std::string, std::string> env() const {
+        return {{"ZAVDTS_HOME", home.string()}, {"ZAVDTS_USER", "admin"},
+                {"ZAVDTS_PASSWORD_FILE", (dir / "admin.pw").string()}, {"TMPDIR", dir.path().string()}};
+    }
+
+    std::string newDatabase(const std::string& name) {
+        const std::string db = (dir / name).string();
+        const RunResult r = runProgram(kCli, {"init-db", db, "--admin", "admin", "--admin-password-file",
+                                              (dir / "admin.pw").string()}, env());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return db;
+    }
+
+    fs::path generate(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--out", in.string()});
+        const RunResult r = runProgram(kDtsgen, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string path = r.out;
+        while (!path.empty() && path.back() == '\n') path.pop_back();
+        return path;
+    }
+
+    RunResult cli(const std::string& db, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--db", db});
+        return runProgram(kCli, args, env());
+    }
+
+    static std::vector<std::string> rows(const std::string& db, const std::string& table) {
+        zav::db::ConnectParams p;
+        p.database = db;
+        zav::db::Session s(p);
+        std::vector<std::string> out;
+        auto rs = s.query("select * from " + table);
+        while (rs.next()) {
+            std::string r;
+            for (int i = 0; i < rs.columnCount(); ++i) r += (rs.isNull(i) ? std::string("<null>") : rs.text(i)) + "|";
+            out.push_back(r);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// Starts the CLI, waits until its progress on standard error names `marker`, and kills it.
+void killImportAt(const std::string& marker, const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(kCli.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string seen;
+    char buf[4096];
+    bool found = false;
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<std::size_t>(n));
+        if (seen.find(marker) != std::string::npos) {
+            found = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(found) << "the import ended before reaching " << marker << ":\n" << seen;
+    EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+} // namespace
+
+TEST_F(CliImport, KilledImportLeavesNothingAndAReimportGivesTheCleanResult) {
+    const std::string db = newDatabase("bddts.fdb");
+    const std::string clean = newDatabase("limpo.fdb");
+    const fs::path dts = generate({"--admissions", "300", "--lines", "6"});
+
+    killImportAt("TB_PA → TB_HPA ...", {"--db", db, "import", dts.string()}, env());
+    // Nothing of the archive is visible: the database is as new as the untouched one.
+    for (const char* t : {"TB_HAIH", "TB_HADV", "TB_HPA", "TB_ESTAGIO_REMESSA", "TB_PR", "TB_C_D", "TU_PROCEDIMENTO", "TB_GESTOR"})
+        EXPECT_EQ(rows(db, t), rows(clean, t)) << t;
+    EXPECT_TRUE(rows(db, "TB_HAIH").empty());
+
+    const RunResult again = cli(db, {"import", dts.string()});
+    ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    const RunResult reference = cli(clean, {"import", dts.string()});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    for (const char* t : {"TB_HAIH", "TB_HPA", "TB_HVPRV", "TB_HAIH_UL", "TB_HA", "TB_C_D", "TU_PROCEDIMENTO", "TB_GESTOR", "TB_PR",
+                          "TB_ESTAGIO_REMESSA"}) {
+        SCOPED_TRACE(t);
+        const auto got = rows(db, t);
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got, rows(clean, t));
+    }
+}
+
+TEST_F(CliImport, CommandsPrintTheMemoTheListsAndTheirExitCodes) {
+    const std::string db = newDatabase("bddts.fdb");
+    const fs::path feb = generate({"--month", "201202", "--admissions", "10"});
+    const fs::path jan = generate({"--month", "201201", "--admissions", "10", "--kind", "E"});
+    const fs::path broken = in / "DT355030M00201203.DTS";
+    std::ofstream(broken) << "not a zip";
+
+    struct Step {
+        std::vector<std::string> args;
+        int exit;
+        std::vector<std::string> outHas;
+        std::string errHas;
+    };
+    const std::string f = feb.filename().string(), j = jan.filename().string();
+    const Step steps[] = {
+        {{"import", feb.string(), jan.string(), feb.string()}, 0,
+         {" - " + f + " (1/3)\n", " - " + j + " (2/3)\n", " - " + f + " (3/3) DTS JÁ CARREGADO\n", "Importação do DTS concluída.\n"},
+         f + " (1/3) TB_AIH → TB_HAIH: 10 linhas"},
+        {{"import", broken.string()}, 1, {" - Erro na extração do BD zipado\n", "Erro na importação\n"}, "zavdts-cli: "},
+        {{"months"}, 0, {"201202\n201201\n"}, ""},
+        {{"remessas"}, 0, {"Total de arquivos DTS carregados: 2\n", j + "\t0592\tSão Paulo\n" + f + "\t0592\tSão Paulo\n"}, ""},
+        {{"remessas", "--find", "dt355030m"}, 0, {f + "\t0592\tSão Paulo\n"}, ""},
+        {{"remove", "NADA.DTS"}, 1, {}, "Remessa não carregada: NADA.DTS"},
+        {{"remove", f}, 0, {"Excluindo ... " + f + "\n", "Total de arquivos DTS carregados: 1\n"}, ""},
+        {{"months"}, 0, {"201202\n201201\n"}, ""},  // removal leaves the month recorded
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.args[0] + (s.args.size() > 1 ? " " + s.args[1] : ""));
+        const RunResult r = cli(db, s.args);
+        EXPECT_EQ(r.exitCode, s.exit) << r.out << r.err;
+        for (const auto& text : s.outHas) EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
+        EXPECT_NE(r.err.find(s.errHas), std::string::npos) << r.err;
+    }
+}
