@@ -246,6 +246,13 @@ bool Statement::isSelect() const {
 
 std::vector<ColumnInfo> Statement::columns() const { return describe(impl_->outMeta); }
 
+std::string Statement::plan() const {
+    return detail::call([&](ThrowStatusWrapper* st) {
+        const char* p = impl_->stmt->getPlan(st, false);
+        return p ? cp1252ToUtf8(p) : std::string();
+    });
+}
+
 std::int64_t Statement::execute() {
     return detail::call([&](ThrowStatusWrapper* st) {
         auto [inMeta, inBuf] = impl_->inputMessage(st);
@@ -347,6 +354,7 @@ ResultSet Statement::open() {
     return result;
 }
 
+ResultSet::ResultSet() = default;
 ResultSet::~ResultSet() = default;
 ResultSet::ResultSet(ResultSet&&) noexcept = default;
 ResultSet& ResultSet::operator=(ResultSet&&) noexcept = default;

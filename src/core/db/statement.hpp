@@ -49,6 +49,8 @@ public:
     // Describes the columns of the result without running the statement.
     std::vector<ColumnInfo> columns() const;
     bool isSelect() const;
+    // The engine's access plan ("PLAN (TB_PR NATURAL)"), empty when it has none.
+    std::string plan() const;
 
     struct Impl;
 
@@ -58,7 +60,7 @@ private:
 
 class ResultSet {
 public:
-    ResultSet() = default;
+    ResultSet();
     ~ResultSet();
     ResultSet(ResultSet&&) noexcept;
     ResultSet& operator=(ResultSet&&) noexcept;

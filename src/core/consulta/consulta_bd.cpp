@@ -1,0 +1,304 @@
+#include "consulta/consulta_bd.hpp"
+
+#include "db/connection.hpp"
+#include "db/db_error.hpp"
+#include "util/files.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+namespace zav::consulta {
+
+const std::vector<std::string>& palavrasProibidas() {
+    static const std::vector<std::string> w = {
+        "$",          "ALTER ",    "COMMIT ",   "CLOSE",      "CONNECT ",  "CREATE ",    "GEN_ID ",
+        "GRANT ",     "DEBUG",     "DELETE ",   "DESCRIBE ",  "DISCONNECT", "DROP ",     "EXECUTE ",
+        "FETCH ",     "FILE ",     "GRANT ",    "INSERT ",    "OWNER",     "QUIT",       "REVOKE ",
+        "ROLLBACK",   "SET ",      "TRIGGER",   "UPDATE ",    "TMP_CARGA", "TB_CONTROLE", "TB_RSTR",
+        "TB_LOG",     "TB_RSTR",   "TB_LFCES",  "TB_DPE",     "TB_DPL",    "TB_DPT",     "TB_CA_",
+        "TB_AUTHIST", "TB_AUTUSR", "TB_TXT",    "TB_LAIH34",  "TB_CS",     "TB_MOD",     "TB_MOD_INC"};
+    return w;
+}
+
+std::string normaliza(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += ' ';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (text[i] == '\n') {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+namespace {
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+} // namespace
+
+bool comandoPermitido(std::string_view text) {
+    const std::string t = upper(normaliza(text));
+    for (const auto& w : palavrasProibidas())
+        if (t.find(w) != std::string::npos) return false;
+    return true;
+}
+
+std::string comandoListaTabelas() {
+    std::string sql =
+        "select a.rdb$relation_name as TABELA, a.rdb$field_name as COLUNA, c.rdb$type_name as TIPO_DE_DADO, "
+        "b.rdb$field_length as TAMANHO\n"
+        "from rdb$relation_fields a, rdb$fields b, rdb$types c\n"
+        "where\n"
+        "     a.rdb$system_flag = 0 \n";
+    for (const auto& w : palavrasProibidas()) {
+        // The words are our own constants; a quote inside one would still be doubled.
+        std::string q;
+        for (char c : w) q += c == '\'' ? std::string("''") : std::string(1, c);
+        sql += " AND a.rdb$Relation_name not like '" + q + "%'\n";
+    }
+    sql += " AND b.rdb$field_name    = a.rdb$field_source\n"
+           " AND c.rdb$field_name    = 'RDB$FIELD_TYPE'\n"
+           " AND c.rdb$type          = b.rdb$field_type\n"
+           " ORDER BY a.rdb$Relation_name, a.rdb$field_name";
+    return sql;
+}
+
+const std::vector<ConsultaPredefinida>& consultasPredefinidas() {
+    static const std::vector<ConsultaPredefinida> q = [] {
+        std::vector<ConsultaPredefinida> v;
+        auto tu = [&](const std::string& item, const std::string& table, const std::string& fim) {
+            v.push_back({item, "SELECT * FROM " + table + "\nWHERE CO_PROCEDIMENTO = 'XXXX'\nAND " + fim + " = '999999'"});
+        };
+        tu("TU - Tabela de Procedimentos", "TU_PROCEDIMENTO", "DT_FIM_VIGENCIA");
+        tu("TU - Rel. Procedimento x Detalhe", "TU_PROCEDIMENTO_DETALHE", "TU_PROCDET_CMPT_FIM");
+        tu("TU - Rel. Procedimento x Registro", "TU_PROCEDIMENTO_REGISTRO", "TU_PROCREG_CMPT_FIM");
+        tu("TU - Rel. Procedimento x CID", "TU_PROCEDIMENTO_CID", "TU_PROCCID_CMPT_FIM");
+        tu("TU - Rel. Procedimento x CBO (Ocupação)", "TU_PROCEDIMENTO_OCUPACAO", "TU_PROCOCU_CMPT_FIM");
+        tu("TU - Rel. Procedimento x Habilitação", "TU_PROCEDIMENTO_HABILITACAO", "TU_PROCHAB_CMPT_FIM");
+        v.push_back({"TU - Compatibilidade de Procedimentos",
+                     "SELECT * FROM TU_PROCEDIMENTO_COMPATIVEL\nWHERE CO_PROCEDIMENTO_COMPATIVEL = 'XXXX'\nAND "
+                     "TU_PROCCOMP_CMPT_FIM = '999999'"});
+        v.push_back({"SH - Tabela de Descrições",
+                     "SELECT * FROM TB_C_D\nWHERE C_D_COD_TAB = '9999'\nAND C_D_CMPT_FIM = '999999'\nORDER BY "
+                     "C_D_COD_TAB, C_D_COD_ITEM"});
+        auto vinc = [&](const std::string& item, const std::string& vinculo) {
+            v.push_back({item, "SELECT * FROM TB_TC, TB_TC_VINC\nWHERE TC_VINC_CMPT_FIM = '999999'\nAND TC_CMPT_FIM = "
+                               "'999999'\nAND TC_OE_GESTOR = TC_VINC_OE_GESTOR\nAND TC_IDENT = TC_VINC_IDENT\nAND TC_DOC = "
+                               "TC_VINC_DOC\nAND TC_VINC_VINCULO = '" +
+                                   vinculo + "'\nORDER BY TC_VINC_CNES, TC_VINC_IDENT, TC_VINC_DOC"});
+        };
+        vinc("CNES - Profissionais com Vínculo", "1");
+        vinc("CNES - Profissionais sem Vínculo", "2");
+        v.push_back({"AIH(Movimento) - Total de AIHs Aprovadas por CNES",
+                     "SELECT AH_CNES, COUNT(*) FROM TB_AIH\nWHERE AH_SITUACAO = '0'\nGROUP BY AH_CNES\nORDER BY AH_CNES"});
+        v.push_back({"AIH(Movimento) - Total de AIHs Rejeitadas por CNES",
+                     "SELECT AH_CNES, COUNT(*) FROM TB_AIH\nWHERE AH_SITUACAO <> '0'\nGROUP BY AH_CNES\nORDER BY AH_CNES"});
+        auto dados = [&](const std::string& item, const std::string& aih, const std::string& pa) {
+            const std::string cols =
+                "ah_cnes CNES, ah_especialidade ESPECIALIDADE, ah_num_aih AIH, ah_ident IDENT, ah_paciente_nome "
+                "PACIENTE,\nah_prontuario PRONTUARIO, ah_enfermaria ENFERMARIA, ah_leito LEITO, "
+                "ah_paciente_dt_nascimento DT_NASC,\nah_dt_internacao DT_INT, ah_dt_saida DT_ALTA, ah_proc_solicitado "
+                "PROC_SOLICITADO,\nah_proc_realizado PROC_PRINCIPAL, ah_diag_pri DIAG_PRINC, ah_car_internacao "
+                "CAR_INTERN, ah_mot_saida MOT_SAIDA";
+            const std::string group =
+                "ah_cnes, ah_especialidade, ah_num_aih, ah_ident, ah_paciente_nome, ah_prontuario, ah_enfermaria, "
+                "ah_leito,\nah_paciente_dt_nascimento, ah_dt_internacao, ah_dt_saida, ah_proc_solicitado, "
+                "ah_proc_realizado,\nah_diag_pri, ah_car_internacao, ah_mot_saida";
+            v.push_back({item, "select " + cols + ",\nsum(pa_valor) VALOR\nfrom " + aih + " left outer join " + pa +
+                                   " on (pa_seq_princ=ah_seq) and (pa_oe_gestor = ah_oe_gestor) and (pa_cmpt=ah_cmpt)\n"
+                                   "where ah_situacao='0' and AH_CNES = 'COLOQUE_O_CNES'\ngroup by " +
+                                   group + "\norder by ah_cnes, ah_especialidade, ah_num_aih, ah_ident"});
+        };
+        dados("AIH(Movimento) - Dados de AIH por CNES", "tb_aih", "tb_pa");
+        dados("AIH(Histórico) - Dados de AIH por CNES", "tb_haih", "tb_hpa");
+        return v;
+    }();
+    return q;
+}
+
+ConsultaBD::ConsultaBD(db::Connection& connection) : connection_(connection) {}
+ConsultaBD::~ConsultaBD() { fechar(); }
+
+void ConsultaBD::fechar() {
+    st_.reset();
+    if (tr_) {
+        try {
+            tr_->rollback();
+        } catch (const db::Error&) {
+            // A read-only transaction holds nothing to lose.
+        }
+        tr_.reset();
+    }
+}
+
+namespace {
+
+// Words of the statement outside quoted text and comments, upper-cased.
+std::vector<std::string> palavras(const std::string& sql) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    const std::size_t n = sql.size();
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            std::size_t j = i + 1;
+            while (j < n && !(sql[j] == c && !(j + 1 < n && sql[j + 1] == c))) j += (sql[j] == c) ? 2 : 1;
+            i = j + 1;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const auto e = sql.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            std::size_t j = i;
+            while (j < n && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' || sql[j] == '$')) ++j;
+            out.push_back(upper(std::string_view(sql).substr(i, j - i)));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Generators move forward even inside a read-only transaction: a selection may neither call
+// GEN_ID nor NEXT VALUE FOR, nor read from a stored procedure (the database's procedures hand
+// out identifiers that way).
+void ConsultaBD::recusaGeradores(const std::string& sql) {
+    const auto words = palavras(sql);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "GEN_ID") throw ComandoRecusado("gerador");
+        if (words[i] == "NEXT" && i + 2 < words.size() && words[i + 1] == "VALUE" && words[i + 2] == "FOR")
+            throw ComandoRecusado("gerador");
+    }
+    db::Statement procs(*tr_, "select trim(rdb$procedure_name) from rdb$procedures", db::ParamStyle::None);
+    auto rs = procs.open();
+    std::set<std::string> names;
+    while (rs.next()) names.insert(rs.text(0));
+    for (const auto& w : words)
+        if (names.count(w)) throw ComandoRecusado("procedimento");
+}
+
+db::ResultSet ConsultaBD::executar(std::string_view text) {
+    fechar();
+    const std::string sql = normaliza(text);
+    if (!comandoPermitido(sql)) throw ComandoRecusado("palavra proibida");
+    try {
+        db::TransactionOptions ro;
+        ro.readOnly = true;
+        tr_ = std::make_unique<db::Transaction>(connection_, ro);
+        recusaGeradores(sql);
+        st_ = std::make_unique<db::Statement>(*tr_, sql, db::ParamStyle::None);
+        // Only a plain selection may run: procedures, blocks and changes of any kind are refused
+        // before they start, and the read-only transaction stops whatever a selection calls.
+        if (!st_->isSelect()) throw ComandoRecusado("não é uma seleção");
+        return st_->open();
+    } catch (const ComandoRecusado&) {
+        fechar();
+        throw;
+    } catch (const zav::Error& e) {
+        fechar();
+        throw ComandoRecusado(e.what());
+    }
+}
+
+db::ResultSet ConsultaBD::listaTabelas() {
+    fechar();
+    db::TransactionOptions ro;
+    ro.readOnly = true;
+    tr_ = std::make_unique<db::Transaction>(connection_, ro);
+    st_ = std::make_unique<db::Statement>(*tr_, comandoListaTabelas(), db::ParamStyle::None);
+    return st_->open();
+}
+
+namespace {
+std::string decimal(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string s = buf;
+    for (auto& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+std::string two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+} // namespace
+
+std::string textoColuna(const db::ResultSet& rs, int i) {
+    if (rs.isNull(i)) return {};
+    switch (rs.column(i).type) {
+    case db::ColumnType::Real: return decimal(rs.real(i));
+    case db::ColumnType::Timestamp:
+    case db::ColumnType::Date: {
+        const auto t = rs.timestamp(i);
+        std::string s = two(t.day) + "/" + two(t.month) + "/" + std::to_string(t.year);
+        if (t.hour || t.minute || t.second) s += " " + two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+        return s;
+    }
+    case db::ColumnType::Time: {
+        const auto t = rs.timestamp(i);
+        return two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+    }
+    default: return rs.text(i);
+    }
+}
+
+std::int64_t exportar(db::ResultSet& rs, const std::filesystem::path& file, const std::string& separador,
+                      Progress* progress) {
+    if (separador.size() > 5) throw Error("O separador de campo tem no máximo 5 caracteres.");
+    const std::filesystem::path tmp = file.string() + ".parcial";
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw Error("Não foi possível gravar " + file.string());
+    std::int64_t rows = 0;
+    if (progress) progress->start("Gerando o Arquivo ...", 0);
+    try {
+        while (rs.next()) {
+            for (int c = 0; c < rs.columnCount(); ++c) {
+                if (c > 0) out << separador;
+                out << textoColuna(rs, c);
+            }
+            out << "\r\n";
+            ++rows;
+            if (rows % 100 == 0) {
+                out.flush();
+                if (progress) {
+                    progress->advance(100);
+                    if (progress->cancelled()) throw Error("Exportação cancelada.");
+                }
+            }
+        }
+        out.close();
+        if (!out) throw Error("Não foi possível gravar " + file.string());
+        std::filesystem::rename(tmp, file);
+    } catch (...) {
+        out.close();
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        throw;
+    }
+    if (progress) progress->finish();
+    return rows;
+}
+
+void salvarConsulta(const std::filesystem::path& file, const std::string& text) {
+    util::writeFileAtomically(file, text);
+}
+
+std::string carregarConsulta(const std::filesystem::path& file) { return util::readFile(file); }
+
+} // namespace zav::consulta
