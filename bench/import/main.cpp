@@ -1,0 +1,116 @@
+// Import benchmark: a generated month imported into a fresh embedded consolidated database.
+// Prints history rows per second, the engine's own INSERT ... SELECT rate for the same rows,
+// their ratio, and what a second archive of the same month costs next to its admission rows.
+#include "db/session.hpp"
+#include "dts_writer.hpp"
+#include "importdts/import_run.hpp"
+#include "release/ladder.hpp"
+#include "schema/create_database.hpp"
+#include "shell/settings.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using namespace zav;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+std::int64_t count(db::Session& s, const std::string& sql) {
+    auto rs = s.query(sql);
+    const auto n = rs.next() ? rs.integer(0) : 0;
+    rs.close();
+    s.commit();
+    return n;
+}
+
+const char* const kHistory[] = {"TB_HAIH", "TB_HPA", "TB_HERR", "TB_HADV", "TB_HLA", "TB_HOPM", "TB_HRC", "TB_HVPRV",
+                                "TB_HAIH_UL", "TB_HAIH_MSG"};
+
+std::int64_t historyRows(db::Session& s) {
+    std::int64_t n = 0;
+    for (const char* t : kHistory) n += count(s, std::string("select count(*) from ") + t);
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int admissions = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int links = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+
+    dtsgen::DtsOptions o;
+    o.admissions = admissions;
+    o.procedures = links / 4;
+    o.procedureLinks = links;
+    o.cids = links / 2;
+    auto t0 = Clock::now();
+    const fs::path a = dtsgen::writeDtsArchive(dir, o);
+    o.kind = 'E';
+    o.seed = 2;
+    const fs::path b = dtsgen::writeDtsArchive(dir, o);
+    std::printf("archives generated in %.1f s (%d admissions, %d rows per national link table)\n", seconds(t0), admissions, links);
+
+    db::ConnectParams p;
+    p.database = (dir / "bddts.fdb").string();
+    {
+        db::Session s(schema::createBaseDatabase(p));
+        NullLineSink quiet;
+        release::runLadder(s, 100, quiet);
+    }
+    db::Session s(p);
+    NullLineSink memo;
+    NullProgress progress;
+    importdts::ImportOptions opt;
+    opt.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
+
+    t0 = Clock::now();
+    importdts::ImportRun first(s, memo, progress, opt);
+    if (!first.run({a})) return 1;
+    const double t1 = seconds(t0);
+    const std::int64_t h1 = historyRows(s);
+    std::int64_t total1 = 0;
+    for (const auto& t : first.results()[0].tables) total1 += t.inserted + t.present;
+    std::printf("first archive: %.2f s, %lld history rows, %.0f history rows/s, %lld rows in all\n", t1,
+                static_cast<long long>(h1), h1 / t1, static_cast<long long>(total1));
+
+    t0 = Clock::now();
+    importdts::ImportRun second(s, memo, progress, opt);
+    if (!second.run({b})) return 1;
+    const double t2 = seconds(t0);
+    const std::int64_t h2 = historyRows(s) - h1;
+    std::int64_t present = 0;
+    for (const auto& t : second.results()[0].tables) present += t.present;
+    std::printf("second archive of the month: %.2f s, %lld history rows, %lld national rows recognised as present\n", t2,
+                static_cast<long long>(h2), static_cast<long long>(present));
+    std::printf("second archive cost per history row vs first: %.2f\n", (t2 / h2) / (t1 / h1));
+
+    // The engine's own copy of the same history rows, for reference.
+    t0 = Clock::now();
+    std::int64_t copied = 0;
+    for (const char* t : kHistory) {
+        const auto cols = db::listColumns(s.transaction(), t);
+        std::string list, select;
+        for (const auto& c : cols) {
+            list += (list.empty() ? "" : ",") + c;
+            const bool month = c.size() > 5 && c.compare(c.size() - 5, 5, "_CMPT") == 0;
+            select += (select.empty() ? "" : ",") + (month ? std::string("'299912'") : c);
+        }
+        db::Statement st(s.transaction(), std::string("insert into ") + t + " (" + list + ") select " + select + " from " + t +
+                                              " where " + cols[0] + " is not null or " + cols[0] + " is null");
+        copied += st.execute();
+    }
+    s.commit();
+    const double te = seconds(t0);
+    std::printf("engine INSERT ... SELECT: %lld rows in %.2f s, %.0f rows/s\n", static_cast<long long>(copied), te, copied / te);
+    std::printf("import / engine ratio: %.2f\n", (h1 / t1) / (copied / te));
+    fs::remove_all(dir);
+    return 0;
+}
