@@ -1,0 +1,123 @@
+// Benchmark of report preparation: "AIHs Rejeitadas" for a whole generated month against the
+// time of its statement alone, fetched to the end in the same run, and the peak memory.
+// Prints figures; it is not a test.
+#include "db/session.hpp"
+#include "release/ladder.hpp"
+#include "reports/framework/report_run.hpp"
+#include "reports/registry.hpp"
+#include "schema/create_database.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+using namespace zav;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+} // namespace
+
+int main(int argc, char** argv) {
+    const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-reports-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    db::ConnectParams p;
+    p.database = (dir / "bddts.fdb").string();
+    std::printf("preparing a consolidated database with %d admissions of 201201...\n", admissions);
+    {
+        schema::createBaseDatabase(p).detach();
+        db::Session s(p);
+        NullLineSink quiet;
+        if (!release::runLadder(s, 100, quiet)) return 1;
+        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
+        for (int c = 1; c <= 60; ++c)
+            s.exec("insert into TB_C_D values ('0027', :c, '200801', '999999', :d)",
+                   {{"c", "01" + std::to_string(1000 + c)}, {"d", "MOTIVO DE REJEICAO NUMERO " + std::to_string(c)}});
+        for (int g = 0; g < 5; ++g) {
+            const std::string gestor = "M35" + std::to_string(1000 + g) + "000";
+            s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:g, :n)", {{"g", gestor}, {"n", "GESTOR " + std::to_string(g)}});
+            for (int h = 0; h < 40; ++h)
+                s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, "
+                       "HA_NO_ARQ_REMESSA) values (:g, :c, '200801', '999999', :n, '355030', '35', 'R')",
+                       {{"g", gestor}, {"c", std::to_string(2000000 + g * 100 + h)}, {"n", "HOSPITAL " + std::to_string(h)}});
+        }
+        auto aih = s.prepare("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_LOTE, "
+                             "AH_IDENT, AH_PROC_REALIZADO, AH_DT_SAIDA, AH_SITUACAO, AH_NO_ARQ_REMESSA) values (:g, :s, "
+                             "'201201', :n, :c, '355030', :l, '1', '0303140151', '20120115', '1', 'R')");
+        auto err = s.prepare("insert into TB_HERR (ER_OE_GESTOR, ER_SEQ_PRINC, ER_CMPT, ER_NUM_AIH, ER_CNES, ER_PA_INDX, "
+                             "ER_COD, ER_COMPL, ER_NO_ARQ_REMESSA) values (:g, :s, '201201', :n, :c, :i, :cod, :compl, 'R')");
+        auto val = s.prepare("insert into TB_HVPRV (VPRV_OE_GESTOR, VPRV_SEQ_PRINC, VPRV_CMPT, VPRV_NUM_AIH, VPRV_VALOR, "
+                             "VPRV_NO_ARQ_REMESSA) values (:g, :s, '201201', :n, :v, 'R')");
+        for (int i = 1; i <= admissions; ++i) {
+            const int g = i % 5, h = (i / 5) % 40;
+            const std::string gestor = "M35" + std::to_string(1000 + g) + "000";
+            const std::string cnes = std::to_string(2000000 + g * 100 + h);
+            const std::string num = "3512" + std::to_string(100000000 + i);
+            aih.set("g", gestor).set("s", std::int64_t{i}).set("n", num).set("c", cnes).set("l", std::to_string(1000 + i / 500));
+            aih.execute();
+            for (int e = 0; e < 2; ++e) {
+                err.set("g", gestor).set("s", std::int64_t{i}).set("n", num).set("c", cnes).set("i", std::int64_t{e});
+                err.set("cod", "01" + std::to_string(1001 + (i * 7 + e) % 60)).set("compl", e ? db::Value{db::Null{}} : db::Value{std::string("CAMPO")});
+                err.execute();
+            }
+            val.set("g", gestor).set("s", std::int64_t{i}).set("n", num).set("v", 100.0 + i % 1000);
+            val.execute();
+        }
+        s.commit();
+    }
+    db::Session s(p);
+    const long memBefore = peakKb();
+
+    // The statement alone, fetched to the end, every column read.
+    const auto q0 = Clock::now();
+    std::size_t rows = 0, bytes = 0;
+    {
+        auto st = s.prepare(reports::trocaTabelas(
+            "select er_oe_gestor, ah_mun_hosp, er_cnes, ah_lote, er_num_aih, ah_ident, er_cod, er_pa_indx, er_compl, "
+            "ah_proc_realizado, ah_dt_saida, sum(vprv_valor) VALOR from TB_ERR ,TB_AIH left outer join TB_VPRV on "
+            "(ah_oe_gestor = vprv_oe_gestor and ah_seq = vprv_seq_princ and ah_cmpt = vprv_cmpt) where er_oe_gestor = "
+            "ah_oe_gestor and ER_OE_GESTOR like :poe_gestor and er_seq_princ = ah_seq and ER_CNES like :pCNES and "
+            "er_cmpt = :pCMPT and er_cmpt = ah_cmpt and ah_mun_hosp like :pMUN_COD group by er_oe_gestor, ah_mun_hosp, "
+            "er_cnes, ah_lote, er_num_aih, ah_ident, er_cod, er_pa_indx, er_compl, ah_proc_realizado, ah_dt_saida order "
+            "by er_oe_gestor, ah_mun_hosp, er_cnes, ah_lote , er_num_aih, ah_ident",
+            {"tb_err", "tb_aih", "tb_vprv"}, true));
+        st.set("pCMPT", std::string("201201")).set("poe_gestor", std::string("%")).set("pCNES", std::string("%"));
+        st.set("pMUN_COD", std::string("%"));
+        auto rs = st.open();
+        while (rs.next()) {
+            ++rows;
+            for (int c = 0; c < rs.columnCount(); ++c) bytes += rs.text(c).size();
+        }
+    }
+    s.commit();
+    const auto q1 = Clock::now();
+
+    // The report: the same statement, groups, look-ups and pages.
+    reports::RunContext ctx{s};
+    ctx.selection.cmpt = "201201";
+    ctx.caption = "AIHs Rejeitadas";
+    const auto r0 = Clock::now();
+    auto result = reports::findImplementation("LAIH02R")(ctx);
+    const auto r1 = Clock::now();
+    const auto& report = std::get<reports::PreparedReport>(result);
+    const long memAfter = peakKb();
+
+    const double tq = seconds(q0, q1), tr = seconds(r0, r1);
+    std::printf("rows of the statement:        %zu (%zu bytes of text)\n", rows, bytes);
+    std::printf("statement alone, to the end:  %.2f s\n", tq);
+    std::printf("report prepared:              %.2f s, %zu pages\n", tr, report.pages.size());
+    std::printf("ratio report / statement:     %.2f (target <= 1.30)\n", tr / tq);
+    std::printf("peak memory:                  %.0f MB (before the runs %.0f MB)\n", memAfter / 1024.0, memBefore / 1024.0);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
