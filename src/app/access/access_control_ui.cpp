@@ -88,7 +88,6 @@ void AccessControlUi::closeOtherWindows() {
 void AccessControlUi::Logon(bool restart) {
     if (pending_) return;
     if (restart && core_->IsLoggedOn()) Logoff();
-    else closeOtherWindows();
     pending_ = true;
     QTimer::singleShot(0, this, [this] { runLogon(); });
 }
@@ -96,6 +95,9 @@ void AccessControlUi::Logon(bool restart) {
 void AccessControlUi::runLogon() {
     pending_ = false;
     dbError_ = false;
+    // The program's other windows close first; done here rather than when the log-on is asked
+    // for, so that the window asking (the location dialog's "OK") can finish its own closing.
+    closeOtherWindows();
     try {
         core_->Logon(prompt());
     } catch (const std::exception& e) {

@@ -11,7 +11,12 @@ namespace zav::app {
 ProgramLink::ProgramLink(QString folder, QString name, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), name_(std::move(name)) {
     if (folder_.isEmpty()) folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (name_.isEmpty()) name_ = QString::fromStdString(access::link::socketName(QCoreApplication::applicationPid()));
+    if (name_.isEmpty()) {
+        // One socket per carrier of access control; a second one in the same process gets a suffix.
+        static int instances = 0;
+        name_ = QString::fromStdString(access::link::socketName(QCoreApplication::applicationPid()));
+        if (instances++ > 0) name_ += QStringLiteral("-%1").arg(instances);
+    }
     QDir().mkpath(folder_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);

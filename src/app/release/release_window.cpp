@@ -22,6 +22,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -192,13 +194,20 @@ void TFoPrincipal::aposLogon() {
     }
     versaoRegistrada_ = controle_->VersaoProgramaBD;
     if (release::nadaAInstalar(*controle_)) btnInstalar_->setText(QString::fromUtf8(release::kBotaoSair));
-    if (const auto line = release::linhaVersaoInstalada(versaoRegistrada_); line && mensagem_->document()->isEmpty()) {
+    if (const auto line = release::linhaVersaoInstalada(versaoRegistrada_); line && memoLines_ == 0) {
         addLine(QString());
         addLine(qs(*line));
     }
 }
 
-void TFoPrincipal::addLine(const QString& line) { mensagem_->appendPlainText(line); }
+void TFoPrincipal::addLine(const QString& line) {
+    // The first line fills the empty document's first block, so an empty first line still counts.
+    QTextCursor c(mensagem_->document());
+    c.movePosition(QTextCursor::End);
+    if (memoLines_++ > 0) c.insertBlock();
+    c.insertText(line);
+    mensagem_->verticalScrollBar()->setValue(mensagem_->verticalScrollBar()->maximum());
+}
 
 void TFoPrincipal::instalar() {
     if (btnInstalar_->text() != QString::fromUtf8(release::kBotaoInstalar)) {

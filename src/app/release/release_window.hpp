@@ -76,6 +76,7 @@ private:
     bool logonOnConnect_ = true;
     bool afterLogonAttached_ = true;
     int versaoRegistrada_ = -1;
+    int memoLines_ = 0;
     QPlainTextEdit* mensagem_ = nullptr;
     QPushButton* btnInstalar_ = nullptr;
     QToolButton* btnVersao_ = nullptr;

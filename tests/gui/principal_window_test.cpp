@@ -1,0 +1,360 @@
+// The main window of ZAVDTS on real databases: start-up, log-on, versions, server family,
+// menu and rights.
+#include "gui_support.hpp"
+
+#include "access/access_control_ui.hpp"
+#include "access/texts.hpp"
+#include "common/placeholder.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "shell/configuracao_dialog.hpp"
+#include "shell/main_menu.hpp"
+#include "shell/principal_window.hpp"
+#include "access/password_dialog.hpp"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zav;
+using app::TFoPrincipal;
+
+const char* const kCaptionLogado = "Sistema de Consolidação de DTS -  Versão 4.50";
+
+struct MainRun {
+    test::RecordingHooks hooks;
+    test::ScriptedPrompt prompt;
+    std::unique_ptr<TFoPrincipal> window;
+
+    void start(const test::Installation& inst, std::function<int()> today = {},
+               std::function<std::string()> serverVersion = {}, bool scripted = true) {
+        TFoPrincipal::Options o;
+        o.settingsFolder = inst.dir.path();
+        o.programFolder = inst.dir.path();
+        o.today = std::move(today);
+        o.serverVersion = std::move(serverVersion);
+        o.prompt = scripted ? &prompt : nullptr;
+        o.versionNotice = false;
+        window = std::make_unique<TFoPrincipal>(o);
+        window->show();
+    }
+    // Until the after-log-on steps ran or the program was told to end.
+    bool settle() {
+        return test::waitFor([this] {
+            return (window->controle() && !window->accessControl().logonPending()) || hooks.terminated > 0;
+        });
+    }
+};
+
+TEST(MainWindow, GoodDatabaseLogsOnAndOffersTheMenu) {
+    test::Installation inst;
+    MainRun r;
+    r.prompt.answers = {{"admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    EXPECT_EQ(r.hooks.terminated, 0);
+    EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
+    EXPECT_TRUE(r.window->accessControl().IsLoggedOn());
+    EXPECT_EQ(r.window->accessControl().core().state().userName, "Admin");  // as stored
+    EXPECT_EQ(r.window->windowTitle().toStdString(), kCaptionLogado);
+    EXPECT_EQ(r.window->statusPanel0().toStdString(), " Versão 4.50");
+    EXPECT_FALSE(r.window->banner()->isVisible());
+    EXPECT_TRUE(r.window->menuAttached());
+    EXPECT_EQ(r.window->CMPTAberta, "201202");
+    EXPECT_EQ(r.window->CodMun, "000000");
+    EXPECT_EQ(r.window->CodUF, 0);
+    EXPECT_TRUE(r.window->BDLocal);
+    for (const char* item : {"Importar DTS", "Gerar Reduzida", "Configurar Banco de Dados", "Espelho de AIH", "Versão"})
+        EXPECT_TRUE(r.window->action(item)->isEnabled()) << item;
+    EXPECT_FALSE(r.window->action("Consulta Processamento")->isVisible());
+    EXPECT_FALSE(r.window->label("Label1")->isVisible());  // production: no development label
+}
+
+TEST(MainWindow, DateBeforeTheReleaseConnectsNothing) {
+    test::Installation inst;
+    MainRun r;
+    r.start(inst, [] { return 20120327; });
+    QTest::qWait(300);
+    ASSERT_FALSE(r.hooks.shown.empty());
+    EXPECT_EQ(r.hooks.shown.front().text, "Verifique a data do seu computador");
+    EXPECT_EQ(r.window->session(), nullptr);
+    EXPECT_EQ(r.prompt.asked, 0);
+    EXPECT_FALSE(r.window->banner()->isHidden());
+}
+
+TEST(MainWindow, WithoutSettingsTheLocationDialogWritesTheFileAndConnects) {
+    test::Installation inst(true, false);
+    MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    bool sawDialog = false;
+    test::onModal<app::TFoConfiguracao>([&](app::TFoConfiguracao* d) {
+        sawDialog = true;
+        EXPECT_TRUE(d->localOption()->isChecked());
+        d->edit2()->setText(QString::fromStdString(inst.database));
+        d->okButton()->click();
+    });
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    EXPECT_TRUE(sawDialog);
+    ASSERT_FALSE(r.hooks.shown.empty());
+    EXPECT_EQ(r.hooks.shown.front().text, "Falha na conexão com o Banco de Dados.");
+    EXPECT_EQ(r.hooks.terminated, 0);
+    EXPECT_TRUE(r.window->accessControl().IsLoggedOn()) << testing::PrintToString(r.hooks.texts());
+    const auto s = shell::readLocationSettings(inst.dir.path() / shell::kLocationFileName);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->server, "");
+    EXPECT_EQ(s->path, inst.database);
+    EXPECT_EQ(s->serverType, 0);
+}
+
+TEST(MainWindow, CancellingTheLocationDialogEndsTheProgram) {
+    test::Installation inst(true, false);
+    MainRun r;
+    test::onModal<app::TFoConfiguracao>([](app::TFoConfiguracao* d) { d->cancelButton()->click(); });
+    r.start(inst);
+    ASSERT_TRUE(test::waitFor([&] { return r.hooks.terminated > 0; }));
+    EXPECT_FALSE(r.window->accessControl().IsLoggedOn());
+}
+
+TEST(MainWindow, IncompatibleDatabaseShowsWhyAndRestrictsTheMenu) {
+    struct Case {
+        const char* update;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"update TB_CONTROLE set CTR_VERSAO_ZAVD = 460",
+         "Versão incompatível com o Banco de Dados.\r\nAtualize o Programa ZAVDTS.exe (Versão: 4.60)"},
+        {"update TB_CONTROLE set CTR_VERSAO_ZAVD = 440",
+         "Versão incompatível com o Banco de Dados.\r\nAtualize o Banco de Dados BDDTS.FDB"},
+        {"update TB_CONTROLE set CTR_PERMITE_RELEASE = '0'", "O Banco de Dados não é de produção."},
+    };
+    for (const auto& c : cases) {
+        test::Installation inst;
+        inst.exec(c.update);
+        MainRun r;
+        r.prompt.answers = {{"Admin", "segredo"}};
+        r.start(inst);
+        ASSERT_TRUE(r.settle()) << c.update;
+        ASSERT_EQ(r.hooks.shown.size(), 1u) << c.update;
+        EXPECT_EQ(r.hooks.shown[0].text, c.message);
+        EXPECT_EQ(r.hooks.shown[0].kind, "error");
+        EXPECT_EQ(r.hooks.terminated, 0);
+        EXPECT_EQ(r.window->windowTitle().toStdString(), kCaptionLogado);
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(r.window->topMenu(i)->menuAction()->isEnabled()) << i;
+        EXPECT_TRUE(r.window->topMenu(3)->menuAction()->isEnabled());
+        for (const char* off : {"Configurar Banco de Dados", "Liberar Banco de Dados", "Controle de Acesso",
+                                "Importar DTS", "Espelho de AIH"})
+            EXPECT_FALSE(r.window->action(off)->isEnabled()) << off;
+        for (const char* on : {"Tópicos da ajuda", "Leia-me", "Versão"})
+            EXPECT_TRUE(r.window->action(on)->isEnabled()) << on;
+        EXPECT_TRUE(r.window->menuAttached());
+    }
+}
+
+TEST(MainWindow, ServerFamilyDecidesWhetherTheProgramGoesOn) {
+    struct Case {
+        std::string version;
+        bool ends;
+    };
+    const Case cases[] = {{"LI-V3.0.11.33637 Firebird 3.0", false}, {"WI-V1.5.5.4926 Firebird 1.5", true},
+                          {"DESCONHECIDO", true}};
+    for (const auto& c : cases) {
+        test::Installation inst;
+        MainRun r;
+        r.prompt.answers = {{"Admin", "segredo"}};
+        r.start(inst, {}, [&c] { return c.version; });
+        ASSERT_TRUE(test::waitFor([&] { return r.window->controle() != nullptr; })) << c.version;
+        EXPECT_EQ(r.hooks.terminated > 0, c.ends) << c.version;
+        if (c.ends) {
+            ASSERT_EQ(r.hooks.shown.size(), 1u);
+            EXPECT_EQ(r.hooks.shown[0].text, "A versão do FIREBIRD " + c.version +
+                                                 " não é suportada pelo ZAVDTS.\nUtilize a Firebird 3.0 disponivel no site do zavd");
+        } else {
+            EXPECT_TRUE(r.hooks.shown.empty());
+        }
+    }
+}
+
+TEST(MainWindow, TheRealServerIsOfTheSupportedFamily) {
+    test::Installation inst;
+    MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);  // the embedded engine answers the version
+    ASSERT_TRUE(r.settle());
+    EXPECT_EQ(r.hooks.terminated, 0);
+}
+
+TEST(MainWindow, LogonChancesDecide) {
+    struct Case {
+        std::vector<access::LogonPrompt::Answer> answers;
+        bool loggedOn;
+        int refusals;
+    };
+    const Case cases[] = {
+        {{{"Admin", "x"}, {"Admin", "y"}, {"Admin", "z"}}, false, 3},
+        {{{"Admin", "x"}, {"Admin", "y"}, {"Admin", "segredo"}}, true, 2},
+    };
+    for (const auto& c : cases) {
+        test::Installation inst;
+        MainRun r;
+        r.prompt.answers = {c.answers.begin(), c.answers.end()};
+        r.start(inst);
+        ASSERT_TRUE(r.settle());
+        EXPECT_EQ(r.window->accessControl().IsLoggedOn(), c.loggedOn);
+        EXPECT_EQ(r.hooks.terminated > 0, !c.loggedOn);
+        ASSERT_EQ(r.prompt.refusals.size(), static_cast<std::size_t>(c.refusals));
+        for (const auto& m : r.prompt.refusals) EXPECT_EQ(m, "Acesso negado: Senha Inválida");
+    }
+}
+
+TEST(MainWindow, PasswordDialogTwoWrongThenRight) {
+    test::Installation inst;
+    MainRun r;
+    std::vector<std::string> typed = {"errada1", "errada2", "segredo"};
+    auto next = std::make_shared<std::size_t>(0);
+    std::function<void()> arm;
+    arm = [&, next] {
+        test::onModal<app::TFAACCkPass>([&, next](app::TFAACCkPass* d) {
+            EXPECT_EQ(d->windowTitle().toStdString(), "Acesso à Aplicação");
+            d->userBox()->setText("Admin");
+            d->passwordBox()->setFocus();
+            QTest::keyClicks(d->passwordBox(), QString::fromStdString(typed[*next]));
+            ++*next;
+            if (*next < typed.size()) arm();
+            QTest::keyClick(d->passwordBox(), Qt::Key_Return);  // Enter in the password box submits
+        });
+    };
+    arm();
+    r.start(inst, {}, {}, false);
+    ASSERT_TRUE(r.settle());
+    EXPECT_TRUE(r.window->accessControl().IsLoggedOn());
+    EXPECT_EQ(*next, 3u);
+    ASSERT_EQ(r.hooks.shown.size(), 2u);
+    EXPECT_EQ(r.hooks.shown[0].text, "Acesso negado: Senha Inválida");
+    EXPECT_EQ(r.hooks.shown[0].caption, "ZAVDTS");
+}
+
+TEST(MainWindow, RightsHideAndDisableMenuItems) {
+    test::Installation inst;
+    const auto maria = inst.addUser("maria", "m1");
+    inst.addRight(maria, "2.99 Importar DTS", "F", "F");
+    inst.addRight(maria, "2.4 Consultar Banco de Dados", "T", "F");
+    inst.addRight(maria, "Espelho de AIH", "T", "T");
+    MainRun r;
+    r.prompt.answers = {{"maria", "m1"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    ASSERT_TRUE(r.window->accessControl().IsLoggedOn());
+    EXPECT_FALSE(r.window->action("Importar DTS")->isVisible());
+    EXPECT_FALSE(r.window->action("Importar DTS")->isEnabled());
+    EXPECT_TRUE(r.window->action("Consultar Banco de Dados")->isVisible());
+    EXPECT_FALSE(r.window->action("Consultar Banco de Dados")->isEnabled());
+    EXPECT_TRUE(r.window->action("Espelho de AIH")->isEnabled());
+    // No permission row: the item keeps its design state.
+    EXPECT_TRUE(r.window->action("Gerar Reduzida")->isVisible());
+    EXPECT_TRUE(r.window->action("Gerar Reduzida")->isEnabled());
+    EXPECT_FALSE(r.window->action("Consulta Processamento")->isVisible());
+}
+
+TEST(MainWindow, MenuCaptionsHintsAndSeparators) {
+    test::Installation inst;
+    MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    const char* tops[] = {"&Configuração", "&Manutenção", "Re&latórios", "&Ajuda"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(r.window->topMenu(i)->title().toStdString(), tops[i]);
+    EXPECT_EQ(r.window->menuBar()->actions().size(), 4);
+    // Short hint as tool tip, long hint in the status panel while hovering.
+    QAction* lib = r.window->action("Liberar Banco de Dados");
+    EXPECT_EQ(lib->toolTip().toStdString(), "1.4 Liberar BD");
+    lib->showStatusText(r.window->menuBar());
+    EXPECT_EQ(r.window->statusPanel1().toStdString(),
+              " Execute a função de Liberação do Banco de Dados, somente se tiver certeza que nenhum outro Usuário "
+              "está utilizando o Banco.");
+    QAction* imp = r.window->action("Importar DTS");
+    imp->showStatusText(r.window->menuBar());
+    EXPECT_EQ(r.window->statusPanel1().toStdString(), " 2.99 Importar DTS");
+    // Separators: Configuração 2, Manutenção 2, Ajuda 1 (hidden).
+    auto separators = [](QMenu* m, bool visibleOnly) {
+        int n = 0;
+        for (QAction* a : m->actions()) n += a->isSeparator() && (!visibleOnly || a->isVisible());
+        return n;
+    };
+    EXPECT_EQ(separators(r.window->topMenu(0), false), 2);
+    EXPECT_EQ(separators(r.window->topMenu(1), false), 2);
+    EXPECT_EQ(separators(r.window->topMenu(2), false), 11);
+    EXPECT_EQ(separators(r.window->topMenu(3), false), 1);
+    EXPECT_EQ(separators(r.window->topMenu(3), true), 0);
+    // Every report of the catalogue is in "Re&latórios".
+    for (const auto& rep : reports::catalogue()) EXPECT_NE(r.window->action(QString::fromStdString(rep.caption)), nullptr) << rep.caption;
+}
+
+TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
+    test::Installation inst;
+    MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    struct Case {
+        const char* item;
+        const char* windowClass;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"Importar DTS", "TFoImportaDTS", "Importar DTS"},
+        {"Espelho de AIH", "TFoLAIH14", "Espelho de AIH"},
+        {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", ""},
+        {"Gerar Reduzida", "TFoGeraReduzida", "Gerar Reduzida"},
+    };
+    for (const auto& c : cases) {
+        QString seenClass, seenCaption;
+        test::onModal<app::PlaceholderWindow>([&](app::PlaceholderWindow* w) {
+            seenClass = w->windowClass();
+            seenCaption = w->windowTitle();
+            w->accept();
+        });
+        r.window->action(c.item)->trigger();
+        EXPECT_EQ(seenClass.toStdString(), c.windowClass);
+        EXPECT_EQ(seenCaption.toStdString(), c.caption);
+    }
+    // Help and read-me go to the desktop's opener; "Versão" shows the About window.
+    r.window->action("Tópicos da ajuda")->trigger();
+    r.window->action("Leia-me")->trigger();
+    ASSERT_EQ(r.hooks.urls.size(), 2u);
+    EXPECT_TRUE(r.hooks.urls[0].toLocalFile().endsWith("ajuda.html"));
+    EXPECT_EQ(r.hooks.urls[0].fragment().toStdString(), "Ajuda");
+    EXPECT_TRUE(r.hooks.urls[1].toLocalFile().endsWith("leiame_ZAVDTS.txt"));
+    r.window->action("Versão")->trigger();
+    ASSERT_NE(r.window->sobre(), nullptr);
+    EXPECT_EQ(r.window->sobre()->versaoPrograma().toStdString(), "4.50");
+    EXPECT_EQ(r.window->sobre()->versaoBanco().toStdString(), "5.40");
+    // The lock is released after the REDUZIDA window closed.
+    r.window->controle()->LeControle(true);
+    EXPECT_FALSE(r.window->controle()->EmAtualizacao);
+}
+
+TEST(MainWindow, UserRenamedElsewhereFollowsInTheAuthoriserTables) {
+    test::Installation inst;
+    inst.exec("insert into TB_AUTUSR (AU_USRAUT) values ('velho')");
+    MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    auto& ac = r.window->accessControl();
+    ASSERT_TRUE(ac.onChangeUserName);
+    ac.onChangeUserName("velho", "novo");
+    db::Session s(inst.params());
+    auto rs = s.query("select count(*) from TB_AUTUSR where AU_USRAUT = 'novo'");
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.integer(0), 1);
+}
+
+} // namespace
