@@ -3,6 +3,7 @@
 #include "reports/laih02e/criticas_por_motivo.hpp"
 #include "reports/laih02r/aihs_criticadas.hpp"
 #include "reports/laih03r/totais_criticas.hpp"
+#include "reports/laih14/espelho_aih.hpp"
 
 #include <cctype>
 #include <map>
@@ -18,6 +19,7 @@ const std::map<std::string, ReportFunction>& table() {
         {"LAIH04R", [](RunContext& c) { return laih02r::run(c, laih02r::Achado::Advertencias); }},
         {"LAIH02E", [](RunContext& c) { return laih02e::run(c, laih02e::Achado::Erros); }},
         {"LAIH04E", [](RunContext& c) { return laih02e::run(c, laih02e::Achado::Advertencias); }},
+        {"LAIH14", [](RunContext& c) { return laih14::run(c, {}, nullptr); }},
     };
     return t;
 }

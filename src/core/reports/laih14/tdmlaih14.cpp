@@ -1,0 +1,187 @@
+#include "reports/laih14/tdmlaih14.hpp"
+
+#include "db/sql_literal.hpp"
+#include "reports/framework/advanced_filter.hpp"
+#include "reports/framework/report_run.hpp"
+
+namespace zav::reports::laih14 {
+
+namespace {
+
+using db::sqlLiteral;
+
+// Current and history forms of each detail (history = empty: same as current), and the
+// ordering of the both-tables form.
+struct Textos {
+    const char* atual;
+    const char* historico;
+    const char* ordemAtual;
+    const char* ordemAmbas;
+    const char* uniao = " union ";
+};
+
+const Textos& textos(Detalhe d) {
+    static const Textos procedimentos{
+        "select * from TB_pa where PA_OE_GESTOR = :AH_OE_GESTOR AND PA_SEQ_PRINC = :AH_SEQ AND PA_CMPT = :AH_CMPT "
+        "and pa_indx < 500",
+        "select * from TB_hpa where PA_OE_GESTOR = :AH_OE_GESTOR AND PA_SEQ_PRINC = :AH_SEQ AND PA_CMPT = :AH_CMPT "
+        "AND PA_NUM_AIH = :AH_NUM_AIH and pa_indx < 500",
+        " order by PA_SEQ_PRINC , PA_INDX", " order by 5, 6"};
+    static const Textos previa{
+        "select VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO, "
+        "SUM( VPRV_VALOR) as SOMA from TB_VPRV where VPRV_OE_GESTOR = :AH_OE_GESTOR AND VPRV_SEQ_PRINC = :AH_SEQ AND "
+        "VPRV_NUM_AIH = :AH_NUM_AIH AND VPRV_CMPT = :AH_CMPT GROUP BY VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, "
+        "VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO",
+        "select VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO, "
+        "SUM( VPRV_VALOR) as SOMA from TB_HVPRV where VPRV_OE_GESTOR = :AH_OE_GESTOR AND VPRV_SEQ_PRINC = :AH_SEQ AND "
+        "VPRV_NUM_AIH = :AH_NUM_AIH AND VPRV_CMPT = :AH_CMPT GROUP BY VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, "
+        "VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO",
+        " order by VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO", " order by 1, 2, 3"};
+    static const Textos motivos{
+        "select C_D_DESCRICAO, ER_COMPL, ER_PA_INDX from TB_C_D , TB_ERR where C_D_COD_ITEM = ER_COD AND "
+        "C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND C_D_CMPT_FIM >= ER_CMPT AND ER_SEQ_PRINC = :AH_SEQ AND "
+        "ER_OE_GESTOR = :AH_OE_GESTOR AND ER_CMPT = :AH_CMPT",
+        "select C_D_DESCRICAO, ER_COMPL, ER_PA_INDX from TB_C_D , TB_HERR where C_D_COD_ITEM = ER_COD AND "
+        "C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND C_D_CMPT_FIM >= ER_CMPT AND ER_SEQ_PRINC = :AH_SEQ AND "
+        "ER_OE_GESTOR = :AH_OE_GESTOR AND ER_CMPT = :AH_CMPT",
+        " order by ER_PA_INDX", " order by 3"};
+    static const Textos grupos{
+        "select pa_grupo, pa_subgrupo, pa_fo, pa_oe_gestor, pa_seq_princ, pa_cmpt from TB_pa where PA_OE_GESTOR = "
+        ":AH_OE_GESTOR AND PA_SEQ_PRINC = :AH_SEQ AND PA_CMPT = :AH_CMPT GROUP BY PA_GRUPO, PA_SUBGRUPO, PA_FO, "
+        "pa_oe_gestor, pa_seq_princ, pa_cmpt",
+        "select pa_grupo, pa_subgrupo, pa_fo, pa_oe_gestor, pa_seq_princ, pa_cmpt from TB_hpa where PA_OE_GESTOR = "
+        ":AH_OE_GESTOR AND PA_SEQ_PRINC = :AH_SEQ AND PA_CMPT = :AH_CMPT GROUP BY PA_GRUPO, PA_SUBGRUPO, PA_FO, "
+        "pa_oe_gestor, pa_seq_princ, pa_cmpt",
+        " order by PA_GRUPO, PA_SUBGRUPO, PA_FO", " order by 1, 2, 3"};
+    static const Textos registroCivil{
+        "select RC_OE_GESTOR , RC_NUM_AIH , RC_CNES , RC_CMPT , RC_SEQ_PRINC , RC_INDX , RC_NUM_DEC_NASC , RC_NOME , "
+        "RC_RAZSOC_CART , RC_LIVRO , RC_FOLHA , RC_TERMO , RC_DT_EMISSAO_RN , RC_LINHA , RC_OE_REGIONAL , "
+        "RC_MATRICULA from TB_RC where RC_OE_GESTOR = :ah_oe_gestor and RC_SEQ_PRINC = :ah_seq and RC_CMPT = :ah_cmpt",
+        "select RC_OE_GESTOR , RC_NUM_AIH , RC_CNES , RC_CMPT , RC_SEQ_PRINC , RC_INDX , RC_NUM_DEC_NASC , RC_NOME , "
+        "RC_RAZSOC_CART , RC_LIVRO , RC_FOLHA , RC_TERMO , RC_DT_EMISSAO_RN , RC_LINHA , RC_OE_REGIONAL , "
+        "RC_MATRICULA from TB_HRC where RC_OE_GESTOR = :ah_oe_gestor and RC_SEQ_PRINC = :ah_seq and RC_CMPT = "
+        ":ah_cmpt",
+        " order by RC_CMPT , RC_SEQ_PRINC , RC_LINHA , RC_INDX", " order by 4, 5, 14, 6"};
+    static const Textos mensagens{
+        "select C_D_DESCRICAO , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , "
+        "AMS_OE_REGIONAL , AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG from TB_C_D , TB_AIH_MSG where C_D_COD_ITEM = "
+        "AMS_COD AND C_D_COD_TAB = '0032' AND AMS_SEQ_PRINC = :AH_SEQ AND AMS_CMPT = :AH_CMPT AND AMS_OE_GESTOR = "
+        ":AH_OE_GESTOR",
+        "select C_D_DESCRICAO , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , "
+        "AMS_OE_REGIONAL , AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG from TB_C_D , TB_HAIH_MSG where C_D_COD_ITEM = "
+        "AMS_COD AND C_D_COD_TAB = '0032' AND AMS_SEQ_PRINC = :AH_SEQ AND AMS_CMPT = :AH_CMPT AND AMS_OE_GESTOR = "
+        ":AH_OE_GESTOR",
+        " order by AMS_COD", " order by 4", " UNION ALL "};
+    // Warnings are read from the current table whatever tables the run reads.
+    static const Textos advertencias{
+        "select C_D_DESCRICAO, AD_COMPL, AD_PA_INDX from TB_C_D , TB_ADV where C_D_COD_ITEM = AD_COD AND "
+        "C_D_COD_TAB = '0027' AND AD_NUM_AIH = :AH_NUM_AIH AND AD_CNES = :AH_CNES AND AD_SEQ_PRINC = :AH_SEQ AND "
+        "AD_CMPT = :AH_CMPT",
+        nullptr, " order by AD_PA_INDX", nullptr};
+    switch (d) {
+    case Detalhe::Procedimentos: return procedimentos;
+    case Detalhe::Previa: return previa;
+    case Detalhe::Motivos: return motivos;
+    case Detalhe::Grupos: return grupos;
+    case Detalhe::RegistroCivil: return registroCivil;
+    case Detalhe::Mensagens: return mensagens;
+    case Detalhe::Advertencias: break;
+    }
+    return advertencias;
+}
+
+std::string half(const TipoValor& k, const char* table) {
+    return std::string("select pa_grupo, pa_subgrupo, pa_fo , sum(pa_valor) from ") + table +
+           " where pa_ind_tipo_valor = '" + k.tipo + "' and pa_ind_rateio = '" + k.rateio +
+           "' and pa_ind_prestador = '" + k.prestador +
+           "' and pa_oe_gestor = :pa_oe_gestor and pa_seq_princ = :pa_seq_princ and pa_cmpt = :pa_cmpt and pa_grupo "
+           "= :pa_grupo and pa_subgrupo =:pa_subgrupo and pa_fo =:pa_fo group by pa_grupo, pa_subgrupo, pa_fo";
+}
+
+// The stored form reads both tables; a run on one set of tables turns both halves to it.
+std::string paraTabelas(const std::string& ambas, const std::vector<std::string>& nomes, Tabelas t) {
+    if (t == Tabelas::Ambas) return ambas;
+    return trocaTabelas(ambas, nomes, t == Tabelas::Historico);
+}
+
+} // namespace
+
+int colunaDoTipo(std::string_view tipo) {
+    for (int i = 0; i < 6; ++i)
+        if (tipo == kTiposValor[i].codigo()) return i;
+    return -1;
+}
+
+std::string TDMLAIH14::sqlAihPorNumero(bool comHistorico) {
+    if (comHistorico) return "select * from tb_AIH WHERE AH_NUM_AIH = :pAIH union select * from tb_haih WHERE AH_NUM_AIH = :pAIH";
+    return std::string("select * from TB_AIH WHERE") + " AH_NUM_AIH = :pAIH";
+}
+
+std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilter& filtro, bool historico,
+                                        const std::vector<std::string>& marcadas) {
+    const std::string& cmpt = sel.cmpt;
+    if (!marcadas.empty()) {
+        std::string sql = historico ? "select * from TB_HAIH WHERE" : "select * from TB_AIH WHERE";
+        sql += " ( ";
+        for (std::size_t i = 0; i < marcadas.size(); ++i) {
+            if (i > 0) sql += " or ";
+            sql += " AH_NUM_AIH = " + sqlLiteral(marcadas[i]);
+        }
+        sql += " ) and ";
+        sql += " AH_CMPT = " + sqlLiteral(cmpt) + " order by AH_NUM_AIH";
+        return sql;
+    }
+    std::string sql;
+    if (filtro.ativo && filtro.usaPA)
+        sql = historico ? "select distinct tb_haih.* from tb_haih , tb_hpa where "
+                        : "select distinct tb_aih.* from tb_aih , tb_pa where ";
+    else
+        sql = historico ? "select * from TB_HAIH WHERE" : "select * from TB_AIH WHERE";
+    // The predicate turned to the chosen tables exactly as the framework turns it after a "where".
+    const std::string p = filtro.ativo ? insertAdvancedFilter("where", filtro, historico).sql.substr(5) : std::string();
+    if (!sel.gestor.chosen) {
+        sql += p;
+        sql += " AH_CMPT = " + sqlLiteral(cmpt) + " order by AH_NUM_AIH";
+    } else if (!sel.municipio.chosen) {
+        sql += " AH_CMPT =  " + sqlLiteral(cmpt) + " and ";
+        sql += p;
+        sql += " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + "  order by AH_NUM_AIH ";
+    } else if (!sel.hospital.chosen) {
+        sql += " AH_CMPT =  " + sqlLiteral(cmpt) + " and ";
+        sql += p;
+        sql += " AH_CNES in  ";
+        sql += " (select distinct(HA_CNES) from tb_ha where ";
+        sql += " HA_MN_COD = " + sqlLiteral(sel.municipio.code) + " and ";
+        sql += " HA_CMPT_INI <= " + sqlLiteral(cmpt) + " and ";
+        sql += " HA_CMPT_FIM >= " + sqlLiteral(cmpt) + " ) order by AH_NUM_AIH ";
+    } else {
+        sql += " AH_CNES = " + sqlLiteral(sel.hospital.code) + " and ";
+        sql += p;
+        sql += " AH_CMPT = " + sqlLiteral(cmpt) + " order by AH_NUM_AIH";
+    }
+    return sql;
+}
+
+std::string TDMLAIH14::sqlDetalhe(Detalhe d, Tabelas t) {
+    const Textos& x = textos(d);
+    if (!x.historico) return std::string(x.atual) + x.ordemAtual;
+    switch (t) {
+    case Tabelas::Atuais: return std::string(x.atual) + x.ordemAtual;
+    case Tabelas::Historico: return std::string(x.historico) + x.ordemAtual;
+    case Tabelas::Ambas: break;
+    }
+    return std::string(x.atual) + x.uniao + x.historico + x.ordemAmbas;
+}
+
+std::string TDMLAIH14::sqlSoma(const TipoValor& tipo, Tabelas t) {
+    return paraTabelas(half(tipo, "tb_pa") + " UNION " + half(tipo, "tb_hpa"), {"tb_pa"}, t);
+}
+
+std::string TDMLAIH14::sqlOpm(Tabelas t) {
+    const char* cond = " where opm_oe_gestor = :pa_oe_gestor and opm_seq_princ = :pa_seq_princ and opm_indx = "
+                       ":pa_indx and opm_cmpt = :pa_cmpt";
+    return paraTabelas(std::string("select * from tb_opm") + cond + " union select * from tb_hopm" + cond,
+                       {"tb_opm"}, t);
+}
+
+} // namespace zav::reports::laih14

@@ -1,0 +1,56 @@
+#pragma once
+// Statements of the AIH mirror ("Espelho de AIH"): the AIH statement built by the depth of the
+// selection or by the typed number, and the detail statements in their current, history and
+// both-tables forms. Pure text: nothing here touches the database.
+#include "reports/framework/selection.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zav::reports::laih14 {
+
+// Which tables the details read: the current ones, the history ones, or both joined by union
+// (a look-up by number answered "yes" to the history question).
+enum class Tabelas { Atuais, Historico, Ambas };
+
+// The details of one AIH.
+enum class Detalhe { Procedimentos, Previa, Motivos, Grupos, RegistroCivil, Mensagens, Advertencias };
+
+// The six approved-value kinds: value type, apportionment and provider indicators.
+struct TipoValor {
+    char tipo, rateio, prestador;
+    std::string codigo() const { return {tipo, rateio, prestador}; }
+};
+inline constexpr TipoValor kTiposValor[6] = {
+    {'1', '1', '1'}, {'1', '1', '2'}, {'2', '1', '1'}, {'2', '1', '2'}, {'2', '2', '1'}, {'2', '2', '2'}};
+// Column (0..5) of a kind written as T + R + P ("111" .. "222"); -1 for any other text.
+int colunaDoTipo(std::string_view tipo);
+
+class TDMLAIH14 {
+  public:
+    // The look-up by number: parameter pAIH; current tables, or current and history together.
+    static std::string sqlAihPorNumero(bool comHistorico);
+    // The look-up by selection. `marcadas` are the AIHs marked in the AIH grid (the advanced
+    // filter is then left out); the filter predicate is turned to the chosen tables.
+    static std::string sqlAihPorSelecao(const Selection& sel, const AdvancedFilter& filtro, bool historico,
+                                        const std::vector<std::string>& marcadas);
+    // A detail statement, bound by parameters named after the AIH's columns.
+    static std::string sqlDetalhe(Detalhe d, Tabelas t);
+    // One of the six approved-value sums of a value group (parameters named after the group's
+    // columns).
+    static std::string sqlSoma(const TipoValor& tipo, Tabelas t);
+    // The OPM records of a procedure line (parameters named after the line's columns).
+    static std::string sqlOpm(Tabelas t);
+
+    // Lookup copies and processing state.
+    static constexpr const char* kProcedimentos =
+        "select co_procedimento, no_procedimento from TU_PROCEDIMENTO where DT_INICIO_VIGENCIA <= :pCMPT and "
+        "DT_FIM_VIGENCIA >= :pCMPT order by co_procedimento";
+    static constexpr const char* kHospitais =
+        "select HA_CNES, HA_RAZAO from TB_HA where HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT order by HA_CNES";
+    static constexpr const char* kConcluido = "select PR_CONCLUIDO from TB_PR where PR_CMPT = :pCMPT";
+    static constexpr const char* kControle = "select CTR_TS_CRIT_TAB, CTR_TS_VAL_TAB from TB_CONTROLE";
+};
+
+} // namespace zav::reports::laih14

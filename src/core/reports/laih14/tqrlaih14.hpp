@@ -1,0 +1,107 @@
+#pragma once
+// Layout of the AIH mirror: one AIH per page, its blocks in order, the conditional sections and
+// the situation text settled per AIH.
+#include "db/value.hpp"
+#include "reports/framework/band.hpp"
+#include "reports/framework/report_run.hpp"
+#include "reports/laih14/espelho_aih.hpp"
+#include "shell/lookups.hpp"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zav::db {
+class ResultSet;
+class Transaction;
+} // namespace zav::db
+
+namespace zav::reports::laih14 {
+
+// One row of a statement, by column name (upper case): its text and its value.
+struct Registro {
+    std::vector<std::string> nomes;
+    std::vector<std::string> textos;
+    std::vector<db::Value> valores;
+
+    static Registro de(const db::ResultSet& rs);
+    // Text of the column as the engine gives it; empty when the column is absent or NULL.
+    std::string operator()(std::string_view nome) const;
+    const db::Value* valor(std::string_view nome) const;
+};
+
+struct LinhaProcedimento {
+    Registro linha;
+    std::vector<Registro> opm;
+};
+
+struct GrupoValores {
+    Registro grupo;
+    std::array<std::optional<double>, 6> somas; // per value kind; empty when the kind has no row
+};
+
+// An AIH with its details.
+struct DadosAih {
+    Registro aih;
+    std::vector<LinhaProcedimento> procedimentos;
+    std::vector<Registro> previa, motivos, registroCivil, mensagens, advertencias;
+    std::vector<GrupoValores> grupos;
+};
+
+// What the situation of an AIH depends on besides its own columns.
+struct EstadoProcessamento {
+    std::string cmptAberta;
+    bool concluido = false;     // PR_CONCLUIDO of the chosen competência is 'S'
+    bool criticaTabelas = false; // CTR_TS_CRIT_TAB is not empty
+    bool valoracaoTabelas = false; // CTR_TS_VAL_TAB is not empty
+};
+
+struct Situacao {
+    std::string texto;           // "OK", "REJEITADA" or "SEM CRITICA"
+    bool valoresCalculados = true;
+    bool criticaFeita = true;
+};
+Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& estado);
+
+class TQRLAIH14 {
+  public:
+    TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado,
+              std::map<std::string, std::string> procedimentos, std::map<std::string, std::string> hospitais);
+
+    // The competência the page header prints (the found AIH's for a look-up by number).
+    void cmptCabecalho(const std::string& cmpt) { cabecalho_.selection.cmpt = cmpt; }
+    void imprime(const DadosAih& d);
+    PreparedReport termina();
+
+  private:
+    std::string desc(const std::string& tab, const std::string& item, const std::string& cmpt);
+    std::string nomeProcedimento(const std::string& codigo) const;
+    void identificacao(const DadosAih& d, const Situacao& s);
+    void laqueadura(const Registro& a);
+    void parto(const Registro& a);
+    void procedimentos(const DadosAih& d);
+    void cabecalhoValores(Band& b, double y);
+    void previa(const DadosAih& d, const Situacao& s);
+    void motivos(const DadosAih& d, const Situacao& s);
+    void aprovados(const DadosAih& d, const Situacao& s);
+    void opm(const DadosAih& d);
+    void registroCivil(const DadosAih& d);
+    void mensagens(const DadosAih& d, const Situacao& s);
+    void advertencias(const DadosAih& d);
+
+    RunContext cabecalho_;
+    std::string cmptEscolhida_;
+    shell::Lookups lookups_;
+    Opcoes opcoes_;
+    EstadoProcessamento estado_;
+    std::map<std::string, std::string> procedimentos_, hospitais_;
+    std::map<std::string, std::string> cache_;
+    PreparedReport report_;
+    BandWriter writer_;
+    double largura_;
+};
+
+} // namespace zav::reports::laih14
