@@ -8,6 +8,7 @@
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "reports/framework/text_renderer.hpp"
+#include "reports/laih14/espelho_aih.hpp"
 #include "reports/registry.hpp"
 #include "release/ladder.hpp"
 #include "shell/controle.hpp"
@@ -101,6 +102,13 @@ int cmdReport(Context& ctx) {
     const auto cnes = ctx.option("--cnes");
     const auto nivel = ctx.option("--nivel");
     const auto out = ctx.option("--out");
+    // The AIH mirror's own choices.
+    const auto aih = ctx.option("--aih");
+    const bool historico = ctx.flag("--historico");
+    const auto aihs = ctx.option("--aihs");
+    const bool semIdentificacao = ctx.flag("--sem-identificacao");
+    const bool opm = ctx.flag("--opm");
+    const bool registroCivil = ctx.flag("--registro-civil");
     if (ctx.option("--filtro")) throw Failure{"O filtro avançado ainda não está disponível na linha de comando.", 2};
     ctx.expectNoMore();
 
@@ -109,6 +117,31 @@ int cmdReport(Context& ctx) {
     const auto build = reports::findImplementation(entry->code);
     if (!build) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
     if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
+    const bool espelho = entry->code == "LAIH14";
+    if (!espelho && (aih || historico || aihs || semIdentificacao || opm || registroCivil))
+        throw Failure{"--aih, --historico, --aihs, --sem-identificacao, --opm e --registro-civil valem só para o "
+                      "LAIH14.",
+                      2};
+    if (aih && aihs) throw Failure{"Use --aih ou --aihs, não os dois.", 2};
+    if (historico && !aih) throw Failure{"--historico só vale com --aih.", 2};
+    if (aih && (aih->empty() || aih->size() > reports::laih14::kTamanhoNumero))
+        throw Failure{"O número da AIH tem de 1 a 13 caracteres.", 2};
+    reports::laih14::Opcoes opcoes;
+    if (aih) opcoes.numeroAih = *aih;
+    if (aihs) {
+        std::size_t from = 0;
+        for (;;) {
+            const auto comma = aihs->find(',', from);
+            const std::string n = aihs->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            if (!n.empty()) opcoes.aihsMarcadas.push_back(n);
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        if (opcoes.aihsMarcadas.empty()) throw Failure{"Informe os números das AIHs em --aihs N1,N2,...", 2};
+    }
+    opcoes.semIdentificar = semIdentificacao;
+    opcoes.dadosOpm = opm;
+    opcoes.registroCivil = registroCivil;
     extension(*out);
     if (!cmpt || cmpt->size() != 6 || cmpt->find_first_not_of("0123456789") != std::string::npos)
         throw Failure{"Informe a competência com --cmpt AAAAMM.", 2};
@@ -143,7 +176,9 @@ int cmdReport(Context& ctx) {
     rc.caption = entry->hint;
     rc.impressoEm = now();
 
-    reports::RunResult result = build(rc);
+    reports::RunResult result =
+        espelho ? reports::laih14::run(rc, opcoes, [historico](const std::string&, const std::string&) { return historico; })
+                : build(rc);
     if (const auto* empty = std::get_if<reports::EmptyResult>(&result)) {
         std::cout << empty->message << '\n';
         return 2;
