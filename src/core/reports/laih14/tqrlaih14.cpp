@@ -30,9 +30,9 @@ std::size_t caracteres(const std::string& s) {
     return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// Room a text takes at 7 points, generously: boxes never cut what they hold.
-double larguraDe(const std::string& s, bool negrito) {
-    return static_cast<double>(caracteres(s)) * (negrito ? 5.2 : 4.8) + 4;
+// Room a text takes, generously (capitals are wide): boxes never cut what they hold.
+double larguraDe(const std::string& s, bool negrito, double pontos = 7) {
+    return static_cast<double>(caracteres(s)) * pontos * (negrito ? 0.86 : 0.8) + 4;
 }
 
 std::string parte(const std::string& s, std::size_t de1, std::size_t ate1) {
@@ -55,7 +55,7 @@ class Fluxo {
         usado_ = true;
     }
     void rotulo(const std::string& texto, const Font& f = kRotulo) {
-        const double l = larguraDe(texto, true);
+        const double l = larguraDe(texto, true, f.pointSize);
         cabe(l);
         b_.text(x_, y_, l, kLinha, texto, f);
         x_ += l + 4;
