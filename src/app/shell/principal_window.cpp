@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -93,12 +94,14 @@ protected:
         f.setPixelSize(30);
         p.setFont(f);
         p.setPen(QColor(0x00, 0x5A, 0x64));
-        p.drawText(QRect(74, 0, 400, 64), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("ZAVDTS"));
+        const QString name = QStringLiteral("ZAVDTS");
+        p.drawText(QRect(74, 0, 400, 64), Qt::AlignVCenter | Qt::AlignLeft, name);
+        const int after = 74 + QFontMetrics(f).horizontalAdvance(name) + 16;
         f.setBold(false);
         f.setPixelSize(13);
         p.setFont(f);
         p.setPen(QColor(0x40, 0x30, 0x00));
-        p.drawText(QRect(200, 0, 600, 64), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(QRect(after, 2, 600, 64), Qt::AlignVCenter | Qt::AlignLeft,
                    QString::fromUtf8("Consolidação dos arquivos DTS"));
     }
 };

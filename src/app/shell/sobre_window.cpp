@@ -49,8 +49,9 @@ TFoSobre::TFoSobre(const shell::DeploymentSettings& deployment, QWidget* parent)
     auto* t2 = new QLabel(QStringLiteral("Gestor Estadual"), panel);
     QFont big = t1->font();
     big.setBold(true);
-    big.setPixelSize(14);
+    big.setPixelSize(12);
     t1->setFont(big);
+    t1->setWordWrap(true);
     t2->setFont(big);
     auto* name = new QLabel(QStringLiteral("ZAVDTS"), panel);
     QFont huge = big;
@@ -77,17 +78,19 @@ TFoSobre::TFoSobre(const shell::DeploymentSettings& deployment, QWidget* parent)
     lblVerZAVD_->setObjectName("lblVerZAVD");
     lblVerBDZAV_ = new QLabel(QStringLiteral("*"), panel);
     lblVerBDZAV_->setObjectName("lblVerBDZAV");
-    lblVerZAVD_->setFont(bold);
-    lblVerBDZAV_->setFont(bold);
+    for (QLabel* l : {lblVerZAVD_, lblVerBDZAV_}) {
+        l->setFont(bold);
+        l->setMinimumWidth(120);
+    }
     grid->addWidget(lblVerZAVD_, 0, 1);
     grid->addWidget(lblVerBDZAV_, 1, 1);
     grid->setColumnStretch(2, 1);
     v->addLayout(grid);
     v->addSpacing(12);
 
-    credits_ = new QLabel(QString::fromUtf8("Consolidação dos arquivos DTS das unidades hospitalares,\n"
-                                            "relatórios de produção, críticas e geração da REDUZIDA.\n"
-                                            "Desenvolvido pela equipe de sistemas do gestor estadual."),
+    credits_ = new QLabel(QString::fromUtf8("Consolidação dos arquivos DTS das unidades hospitalares: relatórios "
+                                            "de produção, críticas e geração da REDUZIDA. Desenvolvido pela equipe "
+                                            "de sistemas do gestor estadual."),
                           panel);
     credits_->setObjectName("lblCreditos");
     credits_->setWordWrap(true);
