@@ -1,0 +1,562 @@
+#include "reduzida/gera_reduzida.hpp"
+
+#include "db/statement.hpp"
+#include "shell/dates.hpp"
+#include "shell/lookups.hpp"
+#include "shell/money.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace zav::reduzida {
+
+namespace {
+
+constexpr const char* kSqlAdmissoes =
+    "select * from tb_haih where ah_situacao = '0'  and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor";
+constexpr const char* kSqlContaAdmissoes =
+    "select count(*) from tb_haih where ah_situacao = '0'  and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor";
+constexpr const char* kSqlHospital =
+    "select * from tb_ha where  ha_oe_gestor = :pgestor and ha_cnes     = :pCNES    and ha_cmpt_ini   <= :pcmpt   and "
+    "ha_cmpt_fim >= :pCMPT";
+constexpr const char* kSqlLinhas =
+    "select * from tb_hpa where pa_oe_gestor = :pgestor and  pa_num_aih = :pAIH and pa_seq_princ  = :pIDAIH  and "
+    "pa_cmpt = :pCMPT";
+constexpr const char* kSqlOpm =
+    "select * from tb_hopm where  opm_oe_gestor = :pgestor and  opm_seq_princ = :pseq and opm_linha      = :plinha    "
+    "and opm_cmpt   = :pcmpt  ";
+constexpr const char* kSqlSomaTipo =
+    "select sum(pa_valor) valor from tb_hpa where  pa_oe_gestor = :pgestor  and pa_seq_princ  = :pseq_princ  and "
+    "pa_ind_tipo_valor  = :pind_tipo  and pa_cmpt = :pCMPT";
+
+const std::string kZeros14 = "00000000000000";
+
+// Intensive-care procedure codes and their marks.
+constexpr std::array<std::pair<const char*, const char*>, 11> kMarcasUti = {{
+    {"0503040045", "99"}, {"0802010075", "79"}, {"0802010083", "75"}, {"0802010091", "76"},
+    {"0802010105", "74"}, {"0802010113", "83"}, {"0802010121", "81"}, {"0802010130", "82"},
+    {"0802010148", "77"}, {"0802010156", "78"}, {"0802010164", "80"},
+}};
+// Companion-day procedure codes.
+constexpr std::array<const char*, 5> kDiariasAcompanhante = {"0802010016", "0802010024", "0802010032", "0802010040",
+                                                             "0802010059"};
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Characters pos..pos+len-1 (from 1) of s, as many as it has.
+std::string sub(const std::string& s, std::size_t pos, std::size_t len) {
+    if (pos < 1 || pos > s.size()) return {};
+    return s.substr(pos - 1, len);
+}
+
+// Money amount as the pattern 0.00 with "." before the decimals.
+std::string dec2(shell::Money m) {
+    const std::int64_t c = m.cents();
+    const std::int64_t a = c < 0 ? -c : c;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(a / 100),
+                  static_cast<long long>(a % 100));
+    return buf;
+}
+
+// The procedure code as a number; nullopt when it is not one.
+std::optional<long long> asNumber(const std::string& s) {
+    const std::string t = rtrim(s);
+    if (t.empty() || t.size() > 18) return std::nullopt;
+    long long v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+const char* marcaUti(const std::string& proc) {
+    for (const auto& [code, mark] : kMarcasUti)
+        if (proc == code) return mark;
+    return nullptr;
+}
+
+bool diariaAcompanhante(const std::string& proc) {
+    return std::any_of(kDiariasAcompanhante.begin(), kDiariasAcompanhante.end(), [&](const char* c) { return proc == c; });
+}
+
+std::string horaMinutoLocal() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    return buf;
+}
+
+// Column positions of a result, looked up once.
+class Columns {
+public:
+    explicit Columns(const db::ResultSet& rs) : rs_(rs) {}
+    int operator()(const char* name) const {
+        const int i = rs_.find(name);
+        if (i < 0) throw Error(std::string("Coluna ausente: ") + name);
+        return i;
+    }
+
+private:
+    const db::ResultSet& rs_;
+};
+
+// A column's value as text without trailing blanks; null gives the empty text.
+std::string val(const db::ResultSet& rs, int i) { return rs.isNull(i) ? std::string() : rtrim(rs.text(i)); }
+
+// One generation, or a run of its statements alone (build = false).
+class Generation {
+public:
+    Generation(db::Transaction& tr, const ReduzidaRequest& rq, bool build)
+        : tr_(tr), rq_(rq), build_(build), stAdm_(tr, kSqlAdmissoes), stHa_(tr, kSqlHospital), stPa_(tr, kSqlLinhas),
+          stOpm_(tr, kSqlOpm), stSoma_(tr, kSqlSomaTipo) {}
+
+    std::function<void(const std::string&)> log;
+    Progress* progress = nullptr;
+    DbfTable* reduzida = nullptr;
+    DbfTable* sp = nullptr;
+    ReduzidaResult result;
+
+    void run();
+
+private:
+    void lookupHospital(const std::string& cnes);
+    void writeSp(const db::ResultSet& ah, const db::ResultSet& pa);
+    void writeReduzida(const db::ResultSet& ah);
+    shell::Money somaTipo(std::int64_t seq, const char* tipo);
+
+    db::Transaction& tr_;
+    const ReduzidaRequest& rq_;
+    bool build_;
+    db::Statement stAdm_, stHa_, stPa_, stOpm_, stSoma_;
+
+    // Column positions.
+    struct AhCols {
+        int gestor, cmpt, espec, numAih, ident, cep, munRes, nasc, sexo, diariasUti, diariasUi, diarias, procSol,
+            procRea, dtInt, dtSai, diagPri, diagSec, motSaida, munHosp, nacional, carInt, duplic, filhos, instru,
+            cidInd, contra1, contra2, gestRisco, preNatal, seqAih5, cbor, cnaer, vincPrev, codSolLib, gestorDoc, cnes,
+            diagComp, diagObito, complex, financ, faec, contrato, racaCor, seq;
+    };
+    struct PaCols {
+        int proc, valor, qtd, gestor, cmpt, cnes, numAih, creditoDoc, pontos, seqPrinc, indx;
+    };
+    std::optional<AhCols> ah_;
+    std::optional<PaCols> pa_;
+
+    // Per admission.
+    shell::Money total_, totalUti_;
+    std::int64_t acompanhante_ = 0;
+    const char* marcaUti_ = "00";
+    bool vdrl_ = false;
+    Idade idade_;
+    int permanencia_ = 0;
+    std::int64_t seq_ = 0;
+
+    // Hospital of the previous admission.
+    bool haveHospital_ = false;
+    std::string hospitalCnes_;
+    std::string cgcHosp_ = kZeros14, cnpjMant_ = kZeros14, natureza_ = "00";
+
+    std::string spUf_;
+    std::string record_;
+};
+
+void Generation::lookupHospital(const std::string& cnes) {
+    if (haveHospital_ && cnes == hospitalCnes_) return;
+    haveHospital_ = true;
+    hospitalCnes_ = cnes;
+    cgcHosp_ = cnpjMant_ = kZeros14;
+    natureza_ = "00";
+    ++result.consultasHospital;
+    stHa_.set("pgestor", rq_.gestor).set("pCNES", cnes).set("pcmpt", rq_.cmpt).set("pCMPT", rq_.cmpt);
+    auto rs = stHa_.open();
+    if (rs.next()) {
+        cgcHosp_ = val(rs, rs.find("HA_CNPJ"));
+        cnpjMant_ = val(rs, rs.find("HA_CNPJ_MANTENEDORA"));
+        natureza_ = val(rs, rs.find("HA_NAT_ORG"));
+    }
+    rs.close();
+}
+
+shell::Money Generation::somaTipo(std::int64_t seq, const char* tipo) {
+    stSoma_.set("pgestor", rq_.gestor).set("pseq_princ", seq).set("pind_tipo", std::string(tipo)).set("pCMPT", rq_.cmpt);
+    auto rs = stSoma_.open();
+    shell::Money m;
+    if (rs.next() && !rs.isNull(0)) m = shell::Money::fromDouble(rs.real(0));
+    rs.close();
+    return m;
+}
+
+void Generation::run() {
+    stAdm_.set("pCMPT", rq_.cmpt).set("pgestor", rq_.gestor);
+    auto ah = stAdm_.open();
+    if (build_ && sp) spUf_ = shell::Lookups(tr_).Pega_sigla_uf(static_cast<int>(asNumber(sub(rq_.gestor, 2, 2)).value_or(0)));
+    while (ah.next()) {
+        if (!ah_) {
+            const Columns c(ah);
+            ah_ = AhCols{c("AH_OE_GESTOR"), c("AH_CMPT"), c("AH_ESPECIALIDADE"), c("AH_NUM_AIH"), c("AH_IDENT"),
+                         c("AH_PACIENTE_LOGR_CEP"), c("AH_PACIENTE_LOGR_MUNICIPIO"), c("AH_PACIENTE_DT_NASCIMENTO"),
+                         c("AH_PACIENTE_SEXO"), c("AH_DIARIAS_UTI"), c("AH_DIARIAS_UI"), c("AH_DIARIAS"),
+                         c("AH_PROC_SOLICITADO"), c("AH_PROC_REALIZADO"), c("AH_DT_INTERNACAO"), c("AH_DT_SAIDA"),
+                         c("AH_DIAG_PRI"), c("AH_DIAG_SEC"), c("AH_MOT_SAIDA"), c("AH_MUN_HOSP"),
+                         c("AH_PACIENTE_NACIONALIDADE"), c("AH_CAR_INTERNACAO"), c("AH_ST_DUPLICIDADE"),
+                         c("AH_LAQVAS_QTD_FILHOS"), c("AH_LAQVAS_GRAU_INSTRUC"), c("AH_LAQVAS_CID_INDICACAO"),
+                         c("AH_LAQVAS_MET_CONTRACEP1"), c("AH_LAQVAS_MET_CONTRACEP2"), c("AH_LAQVAS_GESTACAO_RISCO"),
+                         c("AH_PARTO_NUM_PRENATAL"), c("AH_SEQ_AIH5"), c("AH_ACDTRAB_CBOR"), c("AH_ACDTRAB_CNAER"),
+                         c("AH_ACDTRAB_VINC_PREV"), c("AH_COD_SOL_LIB"), c("AH_GESTOR_DOC"), c("AH_CNES"),
+                         c("AH_DIAG_COMP"), c("AH_DIAG_OBITO"), c("AH_COMPLEXIDADE"), c("AH_FINANCIAMENTO"),
+                         c("AH_TIPO_FAEC"), c("AH_CONTRATO"), c("AH_PACIENTE_RACA_COR"), c("AH_SEQ")};
+        }
+        const AhCols& a = *ah_;
+        if (progress && progress->cancelled()) throw Error("Geração cancelada.");
+        ++result.lidos;
+
+        total_ = totalUti_ = shell::Money();
+        acompanhante_ = 0;
+        vdrl_ = false;
+        marcaUti_ = "00";
+
+        lookupHospital(ah.isNull(a.cnes) ? std::string() : ah.text(a.cnes));
+
+        seq_ = ah.integer(a.seq);
+        const std::string numAih = sub(ah.isNull(a.numAih) ? std::string() : ah.text(a.numAih), 1, 13);
+        const std::string seqText = sub(std::to_string(seq_), 1, 8);
+        stPa_.set("pgestor", rq_.gestor).set("pAIH", numAih).set("pIDAIH", seqText).set("pCMPT", rq_.cmpt);
+        auto pa = stPa_.open();
+        while (pa.next()) {
+            if (!pa_) {
+                const Columns c(pa);
+                pa_ = PaCols{c("PA_PROCEDIMENTO"), c("PA_VALOR"),   c("PA_PROCEDIMENTO_QTD"), c("PA_OE_GESTOR"),
+                             c("PA_CMPT"),         c("PA_CNES"),    c("PA_NUM_AIH"),          c("PA_CREDITO_DOC"),
+                             c("PA_PONTO_QTD"),    c("PA_SEQ_PRINC"), c("PA_INDX")};
+            }
+            const PaCols& p = *pa_;
+            const std::string proc = val(pa, p.proc);
+            const auto procNum = asNumber(proc);
+            if (procNum && (*procNum == 202031110 || *procNum == 202031179)) vdrl_ = true;
+            if (sp) writeSp(ah, pa);
+            const shell::Money valor = pa.isNull(p.valor) ? shell::Money() : shell::Money::fromDouble(pa.real(p.valor));
+            total_ += valor;
+            if (const char* mark = marcaUti(proc)) {
+                totalUti_ += valor;
+                marcaUti_ = mark;
+            }
+            if (diariaAcompanhante(proc)) acompanhante_ += pa.integer(p.qtd);
+        }
+        pa.close();
+
+        const std::string dtInt = val(ah, a.dtInt);
+        idade_ = calculaIdade(dtInt, val(ah, a.nasc));
+        permanencia_ = calculaPermanencia(ah.isNull(a.ident) ? std::string() : ah.text(a.ident), dtInt, val(ah, a.dtSai));
+
+        if (total_ > shell::Money()) {
+            writeReduzida(ah);
+            ++result.gravados;
+            if (result.lidos % 1000 == 0 && log) log(kLogLidas + std::to_string(result.lidos));
+        }
+        if (progress) progress->advance(1);
+    }
+    ah.close();
+}
+
+void Generation::writeSp(const db::ResultSet& ah, const db::ResultSet& pa) {
+    const PaCols& p = *pa_;
+    const AhCols& a = *ah_;
+    const std::string proc = val(pa, p.proc);
+    std::string nf;
+    if (proc.rfind("0702", 0) == 0) {
+        std::string linha = std::to_string(pa.integer(p.indx));
+        if (linha.size() < 3) linha.insert(0, 3 - linha.size(), '0');
+        // OPM_LINHA holds three characters: a longer line number cannot have material.
+        if (linha.size() <= 3) {
+            stOpm_.set("pgestor", rq_.gestor).set("pseq", pa.integer(p.seqPrinc)).set("plinha", linha).set("pcmpt", rq_.cmpt);
+            auto rs = stOpm_.open();
+            if (rs.next()) {
+                const int i = rs.find("OPM_NOTA_FISCAL");
+                nf = sub(rs.isNull(i) ? std::string() : rs.text(i), 13, 8);
+            }
+            rs.close();
+        }
+    }
+    if (!build_) return;
+
+    const std::string munHosp = val(ah, a.munHosp);
+    const std::string munPac = val(ah, a.munRes);
+    const bool difMun = munHosp != munPac;
+    const bool difUf = difMun && sub(munHosp, 1, 2) != sub(munPac, 1, 2);
+    const std::string values[25] = {
+        sub(val(pa, p.gestor), 1, 6),
+        spUf_,
+        sub(val(pa, p.cmpt), 1, 4),
+        sub(val(pa, p.cmpt), 5, 2),
+        val(pa, p.cnes),
+        val(pa, p.numAih),
+        val(ah, a.procRea),
+        val(ah, a.dtInt),
+        val(ah, a.dtSai),
+        "",
+        "",
+        sub(pa.isNull(p.creditoDoc) ? std::string() : pa.text(p.creditoDoc), 2, 14),
+        proc,
+        "",
+        val(pa, p.qtd),
+        val(pa, p.pontos),
+        rtrim(nf),
+        dec2(pa.isNull(p.valor) ? shell::Money() : shell::Money::fromDouble(pa.real(p.valor))),
+        munHosp,
+        munPac,
+        difUf ? "1" : "0",
+        difMun ? "1" : "0",
+        val(ah, a.complex),
+        val(ah, a.financ),
+        val(ah, a.faec),
+    };
+    record_.assign(sp->recordLength, ' ');
+    for (std::size_t k = 0; k < 25; ++k) SetFieldDBF(*sp, k + 1, values[k], record_);
+    AppendDBF(*sp, record_);
+    ++result.linhasSP;
+}
+
+void Generation::writeReduzida(const db::ResultSet& ah) {
+    const shell::Money sh = somaTipo(seq_, "1");
+    const shell::Money spv = somaTipo(seq_, "2");
+    if (!build_) return;
+    try {
+        const AhCols& a = *ah_;
+        auto v = [&](int i) { return val(ah, i); };
+        const std::string gestor = ah.isNull(a.gestor) ? std::string() : ah.text(a.gestor);
+        const std::string cmpt = v(a.cmpt);
+        const std::string ident = ah.isNull(a.ident) ? std::string() : ah.text(a.ident);
+        const std::string motSaida = v(a.motSaida);
+        const std::string zero = "0.00";
+        const std::string values[83] = {
+            sub(gestor, 2, 6),                                  // UF_ZI
+            sub(cmpt, 1, 4),                                    // ANO_CMPT
+            sub(cmpt, 5, 2),                                    // MES_CMPT
+            v(a.espec),                                         // ESPEC
+            cgcHosp_,                                           // CGC_HOSP
+            v(a.numAih),                                        // N_AIH
+            sub(ident, 2, 1),                                   // IDENT
+            v(a.cep),                                           // CEP
+            v(a.munRes),                                        // MUNIC_RES
+            v(a.nasc),                                          // NASC
+            v(a.sexo) == "M" ? "1" : "3",                       // SEXO
+            "", "", "",                                         // UTI_MES_IN, _AN, _AL
+            v(a.diariasUti),                                    // UTI_MES_TO
+            marcaUti_,                                          // MARCA_UTI
+            "", "", "",                                         // UTI_INT_IN, _AN, _AL
+            v(a.diariasUi),                                     // UTI_INT_TO
+            std::to_string(acompanhante_),                      // DIAR_ACOM
+            v(a.diarias),                                       // QT_RIARIAS
+            v(a.procSol),                                       // PROC_SOLIC
+            v(a.procRea),                                       // PROC_REA
+            dec2(sh),                                           // VAL_SH
+            dec2(spv),                                          // VAL_SP
+            zero, zero, zero, zero, zero, zero, zero, zero, zero,  // VAL_SADT .. VAL_PED1AC
+            dec2(total_),                                       // VAL_TOT
+            dec2(totalUti_),                                    // VAL_UTI
+            zero,                                               // US_TOT
+            v(a.dtInt),                                         // DT_INTER
+            v(a.dtSai),                                         // DT_SAIDA
+            v(a.diagPri),                                       // DIAG_PRINC
+            v(a.diagSec),                                       // DIAG_SECUN
+            motSaida,                                           // COBRANCA
+            natureza_,                                          // NATUREZA
+            gestor.rfind("E", 0) == 0 ? "2" : "1",              // GESTAO
+            "",                                                 // RUBRICA
+            vdrl_ ? "1" : "0",                                  // IND_VDRL
+            v(a.munHosp),                                       // MUNIC_MOV
+            std::string(1, idade_.unidade),                     // COD_IDADE
+            std::to_string(idade_.idade),                       // IDADE
+            std::to_string(permanencia_),                       // DIAS_PERM
+            (motSaida.rfind("4", 0) == 0 || motSaida.rfind("5", 0) == 0) ? "1" : "0",  // MORTE
+            sub(v(a.nacional), 1, 2),                           // NACIONAL
+            "",                                                 // NUM_PROC
+            v(a.carInt),                                        // CAR_INT
+            "",                                                 // TOT_PT_SP
+            "",                                                 // CPF_AUT
+            v(a.duplic),                                        // HOMONIMO
+            v(a.filhos),                                        // NUM_FILHOS
+            v(a.instru),                                        // INSTRU
+            v(a.cidInd),                                        // CID_NOTIF
+            v(a.contra1),                                       // CONTRACEP1
+            v(a.contra2),                                       // CONTRACEP2
+            v(a.gestRisco),                                     // GESTRISCO
+            sub(v(a.preNatal), 1, 10),                          // INSC_PN
+            v(a.seqAih5),                                       // SEQ_AIH5
+            v(a.cbor),                                          // CBOR
+            v(a.cnaer),                                         // CNAER
+            v(a.vincPrev),                                      // VINCPREV
+            v(a.codSolLib),                                     // GESTOR_COD
+            "0",                                                // GESTOR_TP
+            sub(ah.isNull(a.gestorDoc) ? std::string() : ah.text(a.gestorDoc), 4, 11),  // GESTOR_CPF
+            "",                                                 // GESTOR_DT
+            v(a.cnes),                                          // CNES
+            cnpjMant_,                                          // CNPJ_MANT
+            "",                                                 // INFEHOSP
+            v(a.diagComp),                                      // CID_ASSO
+            v(a.diagObito),                                     // CID_MORTE
+            v(a.complex),                                       // COMPLEX
+            v(a.financ),                                        // FINANC
+            v(a.faec),                                          // FAEC_TP
+            v(a.contrato),                                      // REGCT
+            v(a.racaCor),                                       // RACA_COR
+        };
+        record_.assign(reduzida->recordLength, ' ');
+        for (std::size_t k = 0; k < 83; ++k) SetFieldDBF(*reduzida, k + 1, values[k], record_);
+    } catch (const std::exception& e) {
+        throw GenerationError(kProblemasGravacao, e.what());
+    }
+    AppendDBF(*reduzida, record_);
+}
+
+} // namespace
+
+bool isBoldLogLine(const std::string& line) {
+    if (line.size() < 7) return false;
+    const std::string text = line.substr(7);
+    return text == kLogIniciando || text == kLogFinalizando || text == kLogFinalizado;
+}
+
+std::string reduzidaFileName(const std::string& gestor, const std::string& cmpt) {
+    return "REDUZIDA_" + gestor + "_" + cmpt + ".DBF";
+}
+
+std::string spFileName(const std::string& gestor, const std::string& cmpt) { return "SP_" + gestor + "_" + cmpt + ".DBF"; }
+
+const std::vector<DbfField>& reduzidaFields() {
+    static const std::vector<DbfField> f = {
+        {"UF_ZI", 'C', 6, 0},      {"ANO_CMPT", 'C', 4, 0},   {"MES_CMPT", 'C', 2, 0},   {"ESPEC", 'C', 2, 0},
+        {"CGC_HOSP", 'C', 14, 0},  {"N_AIH", 'C', 13, 0},     {"IDENT", 'C', 1, 0},      {"CEP", 'C', 8, 0},
+        {"MUNIC_RES", 'C', 6, 0},  {"NASC", 'C', 8, 0},       {"SEXO", 'C', 1, 0},       {"UTI_MES_IN", 'N', 2, 0},
+        {"UTI_MES_AN", 'N', 2, 0}, {"UTI_MES_AL", 'N', 2, 0}, {"UTI_MES_TO", 'N', 3, 0}, {"MARCA_UTI", 'C', 2, 0},
+        {"UTI_INT_IN", 'N', 2, 0}, {"UTI_INT_AN", 'N', 2, 0}, {"UTI_INT_AL", 'N', 2, 0}, {"UTI_INT_TO", 'N', 2, 0},
+        {"DIAR_ACOM", 'N', 3, 0},  {"QT_RIARIAS", 'N', 3, 0}, {"PROC_SOLIC", 'C', 10, 0}, {"PROC_REA", 'C', 10, 0},
+        {"VAL_SH", 'N', 13, 2},    {"VAL_SP", 'N', 13, 2},    {"VAL_SADT", 'N', 13, 2},  {"VAL_RN", 'N', 13, 2},
+        {"VAL_ACOMP", 'N', 13, 2}, {"VAL_ORTP", 'N', 13, 2},  {"VAL_SANGUE", 'N', 13, 2}, {"VAL_SADTSR", 'N', 11, 2},
+        {"VAL_TRANSP", 'N', 13, 2}, {"VAL_OBSANG", 'N', 11, 2}, {"VAL_PED1AC", 'N', 11, 2}, {"VAL_TOT", 'N', 14, 2},
+        {"VAL_UTI", 'N', 8, 2},    {"US_TOT", 'N', 10, 2},    {"DT_INTER", 'C', 8, 0},   {"DT_SAIDA", 'C', 8, 0},
+        {"DIAG_PRINC", 'C', 4, 0}, {"DIAG_SECUN", 'C', 4, 0}, {"COBRANCA", 'C', 2, 0},   {"NATUREZA", 'C', 2, 0},
+        {"GESTAO", 'C', 1, 0},     {"RUBRICA", 'N', 5, 0},    {"IND_VDRL", 'C', 1, 0},   {"MUNIC_MOV", 'C', 6, 0},
+        {"COD_IDADE", 'C', 1, 0},  {"IDADE", 'N', 2, 0},      {"DIAS_PERM", 'N', 5, 0},  {"MORTE", 'N', 1, 0},
+        {"NACIONAL", 'C', 2, 0},   {"NUM_PROC", 'C', 4, 0},   {"CAR_INT", 'C', 2, 0},    {"TOT_PT_SP", 'N', 6, 0},
+        {"CPF_AUT", 'C', 11, 0},   {"HOMONIMO", 'C', 1, 0},   {"NUM_FILHOS", 'N', 2, 0}, {"INSTRU", 'C', 1, 0},
+        {"CID_NOTIF", 'C', 4, 0},  {"CONTRACEP1", 'C', 2, 0}, {"CONTRACEP2", 'C', 2, 0}, {"GESTRISCO", 'C', 1, 0},
+        {"INSC_PN", 'C', 10, 0},   {"SEQ_AIH5", 'C', 3, 0},   {"CBOR", 'C', 6, 0},       {"CNAER", 'C', 3, 0},
+        {"VINCPREV", 'C', 1, 0},   {"GESTOR_COD", 'C', 3, 0}, {"GESTOR_TP", 'C', 1, 0},  {"GESTOR_CPF", 'C', 11, 0},
+        {"GESTOR_DT", 'C', 8, 0},  {"CNES", 'C', 7, 0},       {"CNPJ_MANT", 'C', 14, 0}, {"INFEHOSP", 'C', 1, 0},
+        {"CID_ASSO", 'C', 4, 0},   {"CID_MORTE", 'C', 4, 0},  {"COMPLEX", 'C', 2, 0},    {"FINANC", 'C', 2, 0},
+        {"FAEC_TP", 'C', 6, 0},    {"REGCT", 'C', 4, 0},      {"RACA_COR", 'C', 2, 0},
+    };
+    return f;
+}
+
+const std::vector<DbfField>& spFields() {
+    static const std::vector<DbfField> f = {
+        {"SP_GESTOR", 'C', 6, 0},  {"SP_UF", 'C', 2, 0},      {"SP_AA", 'C', 4, 0},      {"SP_MM", 'C', 2, 0},
+        {"SP_CNES", 'C', 7, 0},    {"SP_NAIH", 'C', 13, 0},   {"SP_PROCREA", 'C', 10, 0}, {"SP_DTINTER", 'C', 8, 0},
+        {"SP_DTSAIDA", 'C', 8, 0}, {"SP_NUM_PR", 'C', 8, 0},  {"SP_TIPO", 'C', 2, 0},    {"SP_CPFCGC", 'C', 14, 0},
+        {"SP_ATOPROF", 'C', 10, 0}, {"SP_TP_ATO", 'C', 2, 0}, {"SP_QTD_ATO", 'N', 4, 0}, {"SP_PTSP", 'C', 6, 0},
+        {"SP_NF", 'C', 8, 0},      {"SP_VALATO", 'N', 14, 2}, {"SP_M_HOSP", 'C', 6, 0},  {"SP_M_PAC", 'C', 6, 0},
+        {"SP_DES_HOS", 'C', 1, 0}, {"SP_DES_PAC", 'C', 1, 0}, {"SP_COMPLEX", 'C', 2, 0}, {"SP_FINANC", 'C', 2, 0},
+        {"SP_CO_FAEC", 'C', 6, 0},
+    };
+    return f;
+}
+
+Idade calculaIdade(const std::string& a, const std::string& b) {
+    const int n = shell::DiasEntre(b, a) - 1;  // validates both dates
+    auto part = [](const std::string& s, std::size_t pos, std::size_t len) { return std::stoi(s.substr(pos, len)); };
+    const int dy = part(a, 0, 4) - part(b, 0, 4);
+    const int dm = part(a, 4, 2) - part(b, 4, 2);
+    const int dd = part(a, 6, 2) - part(b, 6, 2);
+    if (n == 0) return {'2', 0};
+    if (dy != 0 && n >= 365) {
+        int age = dy;
+        if (dm < 0) --age;
+        if (dm == 0 && dd < 0) --age;
+        if (age >= 100) {
+            age -= 100;
+            if (age >= 30) return {'0', 0};
+            return {'5', age};
+        }
+        return {'4', age};
+    }
+    if (dm == 0) return {'2', dd < 0 ? dd + 30 : dd};
+    return {'3', dm < 0 ? dm + 12 : dm};
+}
+
+int calculaPermanencia(const std::string& ident, const std::string& dtInternacao, const std::string& dtSaida) {
+    if (sub(ident, 2, 1) == "5") {
+        shell::DiasEntre(dtSaida, dtSaida);  // validates the date
+        return std::stoi(dtSaida.substr(6, 2));
+    }
+    return shell::DiasEntre(dtInternacao, dtSaida) - 1;
+}
+
+GeraReduzida::GeraReduzida(db::Transaction& transaction, LineSink& log, Progress& progress)
+    : horaMinuto(horaMinutoLocal), tr_(transaction), log_(log), progress_(progress) {}
+
+void GeraReduzida::log(const std::string& text) { log_.line(horaMinuto() + "  " + text); }
+
+ReduzidaResult GeraReduzida::run(const ReduzidaRequest& rq) {
+    log(kLogIniciando);
+    DbfTable reduzida, sp;
+    reduzida.today = hoje;
+    sp.today = hoje;
+    const auto reduzidaPath = rq.folder / reduzidaFileName(rq.gestor, rq.cmpt);
+    const auto spPath = rq.folder / spFileName(rq.gestor, rq.cmpt);
+    CreateDBF(reduzida, reduzidaPath.string(), reduzidaFields());
+    if (rq.gerarSP) CreateDBF(sp, spPath.string(), spFields());
+
+    std::int64_t total = 0;
+    {
+        db::Statement count(tr_, kSqlContaAdmissoes);
+        count.set("pCMPT", rq.cmpt).set("pgestor", rq.gestor);
+        auto rs = count.open();
+        if (rs.next()) total = rs.integer(0);
+        rs.close();
+    }
+    progress_.start(kModuloGerandoReduzida, total);
+    Generation g(tr_, rq, true);
+    g.log = [this](const std::string& t) { log(t); };
+    g.progress = &progress_;
+    g.reduzida = &reduzida;
+    g.sp = rq.gerarSP ? &sp : nullptr;
+    g.run();
+
+    CloseDBF(reduzida);
+    if (rq.gerarSP) CloseDBF(sp);
+    progress_.finish();
+
+    ReduzidaResult r = g.result;
+    r.reduzida = reduzidaPath;
+    if (rq.gerarSP) r.sp = spPath;
+    log_.line("");
+    log(kLogFinalizando);
+    log(kLogTotalLidos + std::to_string(r.lidos));
+    log(kLogTotalGravados + std::to_string(r.gravados));
+    log(std::string(13, ' '));
+    log_.line("");
+    log(kLogFinalizado);
+    return r;
+}
+
+std::int64_t runStatementsOnly(db::Transaction& transaction, const ReduzidaRequest& request) {
+    Generation g(transaction, request, false);
+    DbfTable unused;  // never created: the SP branch only runs its material statement
+    g.sp = request.gerarSP ? &unused : nullptr;
+    g.run();
+    return g.result.lidos;
+}
+
+} // namespace zav::reduzida

@@ -1,0 +1,112 @@
+#pragma once
+// Generation of the REDUZIDA file (one record per approved admission of a manager and month)
+// and, on request, of the SP file (one record per procedure line), from the history tables.
+//
+// Meant to run on a worker thread: it touches only the transaction it is given, reports its
+// log lines through a LineSink ("hh:nn  " + text; see isBoldLogLine) and its progress through a
+// Progress (one stage, one step per admission read; cancelled() stops it at the next admission).
+// Failures are raised as zav::Error; the tables are then dropped, never left half written
+// under their real names.
+#include "error.hpp"
+#include "line_sink.hpp"
+#include "progress.hpp"
+#include "reduzida/dbf_writer.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zav::db {
+class Transaction;
+}
+
+namespace zav::reduzida {
+
+// Texts of the generation log.
+inline constexpr const char* kLogIniciando = "Iniciando geração do arquivo Reduzida";
+inline constexpr const char* kLogLidas = "AIHs lidas ...: ";
+inline constexpr const char* kLogFinalizando = "Finalizando geração do arquivo Reduzida";
+inline constexpr const char* kLogTotalLidos = "Total de lidos AIH: ";
+inline constexpr const char* kLogTotalGravados = "Total de gravados : ";
+inline constexpr const char* kLogFinalizado = "Finalizado!";
+// Raised when a REDUZIDA record cannot be filled; detail() tells why.
+inline constexpr const char* kProblemasGravacao = "Problemas na gravacao do arquivo";
+// Activity text of the module lock while the generation window is open.
+inline constexpr const char* kModuloGerandoReduzida = "Gerando Reduzida";
+// The window's warning.
+inline constexpr const char* kAvisoCompetencias = "Atencao: reduzida somente e´gerada para competencias encerradas!";
+
+// Whether a log line (as sent to the sink, time included) is one the window shows in bold
+// after its time: the opening, closing and final lines.
+bool isBoldLogLine(const std::string& line);
+
+class GenerationError : public Error {
+public:
+    GenerationError(const std::string& message, std::string detail) : Error(message), detail_(std::move(detail)) {}
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+// File names: "REDUZIDA_" + manager + "_" + month + ".DBF" and "SP_" + manager + "_" + month + ".DBF".
+std::string reduzidaFileName(const std::string& gestor, const std::string& cmpt);
+std::string spFileName(const std::string& gestor, const std::string& cmpt);
+
+// The field layouts of the two tables (83 fields, record of 460 bytes; 25 fields, 153 bytes).
+const std::vector<DbfField>& reduzidaFields();
+const std::vector<DbfField>& spFields();
+
+// Age unit and age (COD_IDADE, IDADE) from the admission and birth dates (AAAAMMDD); an invalid
+// date raises zav::Error with the date-conversion text.
+struct Idade {
+    char unidade = '2';
+    int idade = 0;
+};
+Idade calculaIdade(const std::string& dtInternacao, const std::string& dtNascimento);
+// Days of stay (DIAS_PERM).
+int calculaPermanencia(const std::string& ident, const std::string& dtInternacao, const std::string& dtSaida);
+
+struct ReduzidaRequest {
+    std::string gestor;            // GE_COD_OE of the chosen manager
+    std::string cmpt;              // AAAAMM
+    std::filesystem::path folder;  // where both files are written
+    bool gerarSP = false;
+};
+
+struct ReduzidaResult {
+    std::int64_t lidos = 0;      // approved admissions read
+    std::int64_t gravados = 0;   // REDUZIDA records written
+    std::int64_t linhasSP = 0;   // SP records written
+    std::filesystem::path reduzida;
+    std::filesystem::path sp;    // empty when not asked for
+    std::int64_t consultasHospital = 0;  // hospital lookups run (one per change of CNES)
+};
+
+class GeraReduzida {
+public:
+    GeraReduzida(db::Transaction& transaction, LineSink& log, Progress& progress);
+
+    // Clock of the log lines ("hh:nn") and date of the DBF headers; tests fix them.
+    std::function<std::string()> horaMinuto;
+    std::function<DbfDate()> hoje = todayLocal;
+
+    ReduzidaResult run(const ReduzidaRequest& request);
+
+private:
+    void log(const std::string& text);
+
+    db::Transaction& tr_;
+    LineSink& log_;
+    Progress& progress_;
+};
+
+// The statements the generation runs, without building or writing anything: every admission,
+// its hospital (on a change of CNES), its lines, the material of each 0702 line when the SP
+// file is asked for, and the two value sums of admissions with a positive total. Answers the
+// admissions read. Used to measure what the export costs beyond its statements.
+std::int64_t runStatementsOnly(db::Transaction& transaction, const ReduzidaRequest& request);
+
+} // namespace zav::reduzida
