@@ -108,6 +108,7 @@ struct Statement::Impl {
 
     ~Impl() {
         if (outMeta) outMeta->release();
+        if (inMeta) inMeta->release();
         if (stmt) {
             try {
                 IStatement* s = stmt;
@@ -119,45 +120,59 @@ struct Statement::Impl {
         }
     }
 
-    // Builds the input message: each value with a type of its own (text as VARCHAR of its
-    // own length, so nothing is blank-padded).
+    // Input message metadata, kept while the types and sizes of the values stay the same (a
+    // statement executed once per row then builds it once).
+    IMessageMetadata* inMeta = nullptr;
+    std::vector<std::pair<unsigned, unsigned>> inSignature;
+    std::vector<unsigned> describedLength;  // byte length of each text parameter as the engine describes it
+
+    // Builds the input message: each value with a type of its own (text as VARCHAR, at least as
+    // long as the value, so nothing is blank-padded). The metadata stays owned by the statement.
     std::pair<IMessageMetadata*, std::vector<unsigned char>> inputMessage(ThrowStatusWrapper* st) {
         const unsigned n = static_cast<unsigned>(values.size());
         if (n == 0) return {nullptr, {}};
         for (unsigned i = 0; i < n; ++i)
             if (!bound[i]) throw Error("Parâmetro não informado: " + names[i]);
         std::vector<std::string> texts(n);
-        IMetadataBuilder* b = detail::master()->getMetadataBuilder(st, n);
-        try {
-            for (unsigned i = 0; i < n; ++i) {
-                const Value& v = values[i];
-                if (std::holds_alternative<std::string>(v)) {
-                    texts[i] = utf8ToCp1252(std::get<std::string>(v));
-                    b->setType(st, i, SQL_VARYING + 1);
-                    b->setLength(st, i, static_cast<unsigned>(std::max<std::size_t>(1, texts[i].size())));
-                    b->setCharSet(st, i, detail::kCharsetWin1252);
-                } else if (std::holds_alternative<std::int64_t>(v)) {
-                    b->setType(st, i, SQL_INT64 + 1);
-                    b->setLength(st, i, 8);
-                    b->setScale(st, i, 0);
-                } else if (std::holds_alternative<double>(v)) {
-                    b->setType(st, i, SQL_DOUBLE + 1);
-                    b->setLength(st, i, 8);
-                } else if (std::holds_alternative<Timestamp>(v)) {
-                    b->setType(st, i, SQL_TIMESTAMP + 1);
-                    b->setLength(st, i, 8);
-                } else {
-                    b->setType(st, i, SQL_VARYING + 1);
-                    b->setLength(st, i, 1);
-                    b->setCharSet(st, i, detail::kCharsetWin1252);
-                }
+        std::vector<std::pair<unsigned, unsigned>> sig(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const Value& v = values[i];
+            const unsigned room = i < describedLength.size() ? describedLength[i] : 0;
+            if (std::holds_alternative<std::string>(v)) {
+                texts[i] = utf8ToCp1252(std::get<std::string>(v));
+                sig[i] = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>({1, texts[i].size(), room}))};
+            } else if (std::holds_alternative<std::int64_t>(v)) {
+                sig[i] = {SQL_INT64, 8};
+            } else if (std::holds_alternative<double>(v)) {
+                sig[i] = {SQL_DOUBLE, 8};
+            } else if (std::holds_alternative<Timestamp>(v)) {
+                sig[i] = {SQL_TIMESTAMP, 8};
+            } else {
+                sig[i] = {SQL_VARYING, std::max(1u, room)};
             }
-        } catch (...) {
-            b->release();
-            throw;
         }
-        IMessageMetadata* meta = b->getMetadata(st);
-        b->release();
+        if (!inMeta || sig != inSignature) {
+            if (inMeta) {
+                inMeta->release();
+                inMeta = nullptr;
+            }
+            IMetadataBuilder* b = detail::master()->getMetadataBuilder(st, n);
+            try {
+                for (unsigned i = 0; i < n; ++i) {
+                    b->setType(st, i, sig[i].first + 1);
+                    b->setLength(st, i, sig[i].second);
+                    if (sig[i].first == SQL_VARYING) b->setCharSet(st, i, detail::kCharsetWin1252);
+                    if (sig[i].first == SQL_INT64) b->setScale(st, i, 0);
+                }
+                inMeta = b->getMetadata(st);
+            } catch (...) {
+                b->release();
+                throw;
+            }
+            b->release();
+            inSignature = sig;
+        }
+        IMessageMetadata* meta = inMeta;
         std::vector<unsigned char> buf(meta->getMessageLength(st), 0);
         for (unsigned i = 0; i < n; ++i) {
             unsigned char* p = buf.data() + meta->getOffset(st, i);
@@ -212,6 +227,16 @@ Statement::Statement(Transaction& transaction, std::string_view sql, ParamStyle 
                                                         IStatement::PREPARE_PREFETCH_METADATA);
         impl_->type = impl_->stmt->getType(st);
         impl_->outMeta = impl_->stmt->getOutputMetadata(st);
+        IMessageMetadata* described = impl_->stmt->getInputMetadata(st);
+        if (described) {
+            const unsigned count = described->getCount(st);
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned t = described->getType(st, i) & ~1u;
+                const bool text = t == SQL_TEXT || t == SQL_VARYING;
+                impl_->describedLength.push_back(text ? std::min(described->getLength(st, i), 32765u) : 0u);
+            }
+            described->release();
+        }
     });
 }
 
@@ -262,14 +287,8 @@ std::int64_t Statement::execute() {
             out = impl_->outMeta;
             outBuf.resize(out->getMessageLength(st));
         }
-        try {
-            impl_->stmt->execute(st, impl_->tr->handle(), inMeta, inMeta ? inBuf.data() : nullptr, out,
-                                 out ? outBuf.data() : nullptr);
-        } catch (...) {
-            if (inMeta) inMeta->release();
-            throw;
-        }
-        if (inMeta) inMeta->release();
+        impl_->stmt->execute(st, impl_->tr->handle(), inMeta, inMeta ? inBuf.data() : nullptr, out,
+                             out ? outBuf.data() : nullptr);
         return static_cast<std::int64_t>(impl_->stmt->getAffectedRecords(st));
     });
 }
@@ -333,14 +352,8 @@ ResultSet Statement::open() {
     impl->stmt = impl_;
     detail::call([&](ThrowStatusWrapper* st) {
         auto [inMeta, inBuf] = impl_->inputMessage(st);
-        try {
-            impl->rs = impl_->stmt->openCursor(st, impl_->tr->handle(), inMeta, inMeta ? inBuf.data() : nullptr,
-                                               impl_->outMeta, 0);
-        } catch (...) {
-            if (inMeta) inMeta->release();
-            throw;
-        }
-        if (inMeta) inMeta->release();
+        impl->rs = impl_->stmt->openCursor(st, impl_->tr->handle(), inMeta, inMeta ? inBuf.data() : nullptr,
+                                           impl_->outMeta, 0);
         impl->meta = impl_->outMeta;
         impl->buf.assign(impl->meta->getMessageLength(st), 0);
         const unsigned n = impl->meta->getCount(st);
