@@ -16,4 +16,6 @@ int cmdRemove(Context& ctx);
 int cmdRemessas(Context& ctx);
 int cmdMonths(Context& ctx);
 
+int cmdReduzida(Context& ctx);
+
 } // namespace zav::cli

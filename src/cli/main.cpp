@@ -46,7 +46,10 @@ const char* const kUsage =
     "  months\n"
     "        lista as competências processadas, da mais recente à mais antiga\n"
     "  query \"SELECT ...\" [--sep S] [--out ARQUIVO]\n"
-    "        consulta somente de leitura; linhas na saída ou no arquivo; recusa: \"Verifique o comando.\", código 2\n";
+    "        consulta somente de leitura; linhas na saída ou no arquivo; recusa: \"Verifique o comando.\", código 2\n"
+    "  reduzida --gestor COD --cmpt AAAAMM --dir PASTA [--sp]\n"
+    "        grava REDUZIDA_COD_AAAAMM.DBF (com --sp também SP_COD_AAAAMM.DBF) na pasta, somente para\n"
+    "        competências encerradas; progresso na saída; outro módulo ativo: aviso, código 4\n";
 
 struct Command {
     std::function<int(Context&)> run;
@@ -65,6 +68,7 @@ const std::map<std::string, Command>& commands() {
         {"remove", {cmdRemove}},
         {"remessas", {cmdRemessas}},
         {"months", {cmdMonths}},
+        {"reduzida", {cmdReduzida}},
     };
     return table;
 }

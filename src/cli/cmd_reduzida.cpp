@@ -1,0 +1,95 @@
+// reduzida: the REDUZIDA file (and the SP file) of one manager and month, under the module lock.
+#include "commands.hpp"
+#include "logon.hpp"
+
+#include "db/session.hpp"
+#include "reduzida/gera_reduzida.hpp"
+#include "reduzida/module_lock.hpp"
+#include "release/ladder.hpp"
+#include "reports/framework/filter_model.hpp"
+#include "shell/controle.hpp"
+#include "shell/menu_functions.hpp"
+
+#include <csignal>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace zav::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int) { interrupted = 1; }
+
+class StdoutLog : public LineSink {
+public:
+    void line(const std::string& text) override { std::cout << text << '\n' << std::flush; }
+};
+
+// Ctrl+C stops the generation at the next admission; nothing is left under the files' names.
+class InterruptProgress : public NullProgress {
+public:
+    bool cancelled() override { return interrupted != 0; }
+};
+
+std::string withoutCr(std::string s) {
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
+} // namespace
+
+int cmdReduzida(Context& ctx) {
+    Logon logon = logOn(ctx, shell::menu::kGerarReduzida);
+    const auto gestor = ctx.option("--gestor");
+    const auto cmpt = ctx.option("--cmpt");
+    const auto dir = ctx.option("--dir");
+    const bool sp = ctx.flag("--sp");
+    ctx.expectNoMore();
+    if (!gestor || !cmpt || !dir) throw Failure{"Informe --gestor, --cmpt e --dir.", 2};
+    if (!fs::is_directory(*dir)) throw Failure{"Pasta inexistente: " + *dir, 2};
+
+    db::Session session(ctx.connectParams());
+    // The same lists the generation window offers: managers (no "all" row) and processed months.
+    reports::TDMFiltroRelatorio filtro(session);
+    filtro.PreparaFiltro(reports::FilterWindow::Reduzida, {});
+    bool gestorListed = false;
+    for (int i = 1; i <= filtro.clntGestor().rowCount(); ++i)
+        gestorListed = gestorListed || filtro.clntGestor().row(i).GE_COD_OE == *gestor;
+    if (!gestorListed) throw Failure{"Gestor não cadastrado: " + *gestor, 2};
+    if (!filtro.setRelCMPT(*cmpt)) throw Failure{"Competência não disponível: " + *cmpt, 2};
+    {
+        auto rs = session.query("select PR_CONCLUIDO from TB_PR where PR_CMPT = :pCMPT", {{"pCMPT", *cmpt}});
+        const bool concluded = rs.next() && rs.text(0).rfind("S", 0) == 0;
+        rs.close();
+        session.commit();
+        if (!concluded) throw Failure{reduzida::kAvisoCompetencias, 2};
+    }
+
+    shell::TControle controle(session.transaction(), release::kVersaoBanco, release::kVersaoBeta,
+                              release::kVersaoPrograma);
+    reduzida::ReduzidaLock lock(controle);
+    if (lock.busy()) {
+        std::cerr << withoutCr(lock.busyText()) << '\n';
+        return 4;
+    }
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    StdoutLog log;
+    InterruptProgress progress;
+    reduzida::GeraReduzida gen(session.transaction(), log, progress);
+    try {
+        gen.run({*gestor, *cmpt, fs::path(*dir), sp});
+        session.commit();
+    } catch (const reduzida::GenerationError& e) {
+        lock.release();
+        throw Failure{std::string(e.what()) + " (" + e.detail() + ")"};
+    }
+    lock.release();
+    return 0;
+}
+
+} // namespace zav::cli

@@ -1,0 +1,170 @@
+// zavdts-cli reduzida: the files written under the module lock, the busy notice when another
+// module holds it, refusals, and the lock given back after a failed generation.
+#include "access/users.hpp"
+#include "db/session.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zav::test::RunResult;
+using zav::test::runProgram;
+
+class CliReduzida : public ::testing::Test {
+protected:
+    zav::test::ScratchDir dir;
+    fs::path pwFile = dir / "admin.pw";
+    fs::path out = dir / "saida";
+    std::string db;
+
+    zav::db::ConnectParams params() const {
+        zav::db::ConnectParams p;
+        p.database = db;
+        return p;
+    }
+
+    void SetUp() override {
+        std::ofstream(pwFile) << "segredo\n";
+        fs::create_directories(out);
+        db = zav::test::copyFullDatabase(dir.path());
+        zav::db::Session s(params());
+        zav::access::createAdministrator(s, zav::access::kAppName, "admin", "segredo");
+        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
+        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('M355030000', 'SMS SÃO PAULO')");
+        for (int i = 1; i <= 3; ++i) {
+            const std::string n = "35120000" + std::to_string(10000 + i);
+            s.exec("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_IDENT, "
+                   "AH_SITUACAO, AH_DT_INTERNACAO, AH_DT_SAIDA, AH_PACIENTE_DT_NASCIMENTO, AH_NO_ARQ_REMESSA) values "
+                   "('M355030000', :s, '201201', :n, '2077485', '355030', '11', '0', '20120110', '20120115', "
+                   "'19700101', 'R')",
+                   {{"s", std::int64_t{i}}, {"n", n}});
+            for (int k = 1; k <= 2; ++k)
+                s.exec("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, "
+                       "PA_PROCEDIMENTO, PA_PROCEDIMENTO_QTD, PA_VALOR, PA_IND_TIPO_VALOR, PA_NO_ARQ_REMESSA) values "
+                       "('M355030000', :s, :k, '201201', :n, '2077485', '0303140151', 1, 50.5, '1', 'R')",
+                       {{"s", std::int64_t{i}}, {"k", std::int64_t{k}}, {"n", n}});
+        }
+    }
+
+    RunResult cli(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--db", db});
+        return runProgram(ZAV_CLI_PATH, args,
+                          {{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()},
+                           {"ZAVDTS_HOME", dir.path().string()}});
+    }
+
+    // CTR_IN_ATU_BD, CTR_CT_ATU_BD and CTR_MODULO_ATIVO as one text.
+    std::string lockRow() const {
+        zav::db::Session s(params());
+        auto rs = s.query("select CTR_IN_ATU_BD, CTR_CT_ATU_BD, CTR_MODULO_ATIVO from TB_CONTROLE");
+        EXPECT_TRUE(rs.next());
+        std::string r;
+        for (int i = 0; i < 3; ++i) {
+            std::string v = rs.isNull(i) ? "<null>" : rs.text(i);
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            r += v + "|";
+        }
+        return r;
+    }
+
+    std::vector<std::string> args(bool sp = true) const {
+        std::vector<std::string> a = {"reduzida", "--gestor", "M355030000", "--cmpt", "201201", "--dir", out.string()};
+        if (sp) a.push_back("--sp");
+        return a;
+    }
+};
+
+TEST_F(CliReduzida, WritesBothFilesAndGivesTheLockBack) {
+    const RunResult r = cli(args());
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    for (const char* text : {"  Iniciando geração do arquivo Reduzida\n", "  Total de lidos AIH: 3\n",
+                             "  Total de gravados : 3\n", "  Finalizado!\n"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+
+    const auto red = out / "REDUZIDA_M355030000_201201.DBF";
+    const auto sp = out / "SP_M355030000_201201.DBF";
+    const auto dump = runProgram("/usr/bin/dbfdump", {"-h", red.string()});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find("Field 82: Type=C/String, Title=`RACA_COR', Width=2, Decimals=0"), std::string::npos)
+        << dump.out;
+    const auto ogr = runProgram("/usr/bin/ogrinfo", {"-al", "-oo", "ENCODING=CP1252", red.string()});
+    EXPECT_NE(ogr.out.find("Feature Count: 3"), std::string::npos) << ogr.out;
+    EXPECT_NE(ogr.out.find("VAL_TOT (Real) = 101"), std::string::npos) << ogr.out;
+    const auto ogrSp = runProgram("/usr/bin/ogrinfo", {"-al", "-oo", "ENCODING=CP1252", sp.string()});
+    EXPECT_NE(ogrSp.out.find("Feature Count: 6"), std::string::npos) << ogrSp.out;
+    EXPECT_EQ(lockRow(), "N|0|<null>|");
+
+    // Without --sp only the REDUZIDA file is written.
+    fs::remove(red);
+    fs::remove(sp);
+    ASSERT_EQ(cli(args(false)).exitCode, 0);
+    EXPECT_TRUE(fs::exists(red));
+    EXPECT_FALSE(fs::exists(sp));
+}
+
+TEST_F(CliReduzida, BusyWhileAnotherModuleHoldsTheLock) {
+    {
+        zav::db::Session s(params());
+        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201202', 'N', '1')");
+        s.exec("update TB_CONTROLE set CTR_IN_ATU_BD = 'S', CTR_CT_ATU_BD = 2, CTR_MODULO_ATIVO = 'Importando DTS'");
+    }
+    const RunResult r = cli(args());
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.err, "Sistema ocupado.\nImportando DTS ( 2 )\n");
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(lockRow(), "S|2|Importando DTS|");
+
+    // Without an open processing the flag alone does not stop the generation.
+    {
+        zav::db::Session s(params());
+        s.exec("delete from TB_PR where PR_CMPT = '201202'");
+    }
+    EXPECT_EQ(cli(args()).exitCode, 0);
+}
+
+TEST_F(CliReduzida, FailedGenerationLeavesNoFileAndReleasesTheLock) {
+    {
+        zav::db::Session s(params());
+        s.exec("update TB_HAIH set AH_DT_INTERNACAO = '20120230' where AH_SEQ = 2");
+    }
+    const RunResult r = cli(args());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "zavdts-cli: '20120230' não é uma data válida.\n");
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(lockRow(), "N|0|<null>|");
+}
+
+TEST_F(CliReduzida, Refusals) {
+    {
+        zav::db::Session s(params());
+        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201203', 'N', '1')");
+        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201204', 'S', '2')");
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"reduzida", "--gestor", "M999999000", "--cmpt", "201201", "--dir", out.string()}, "Gestor não cadastrado: M999999000"},
+        {{"reduzida", "--gestor", "M355030000", "--cmpt", "201204", "--dir", out.string()}, "Competência não disponível: 201204"},
+        {{"reduzida", "--gestor", "M355030000", "--cmpt", "201203", "--dir", out.string()},
+         "Atencao: reduzida somente e´gerada para competencias encerradas!"},
+        {{"reduzida", "--gestor", "M355030000", "--cmpt", "201201"}, "Informe --gestor, --cmpt e --dir."},
+        {{"reduzida", "--gestor", "M355030000", "--cmpt", "201201", "--dir", (dir / "nada").string()}, "Pasta inexistente"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(lockRow(), "N|0|<null>|");
+}
+
+} // namespace
