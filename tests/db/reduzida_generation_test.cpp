@@ -431,6 +431,36 @@ TEST_F(Reduzida, InvalidDateStopsAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// Progress: one stage with the admissions to read as its total, one step per admission; a
+// cancelled run stops and leaves no file.
+TEST_F(Reduzida, ProgressAndCancel) {
+    for (int seq = 1; seq <= 5; ++seq) {
+        aih(kG, seq);
+        line(kG, seq, 1, "0303140151", 1.0, "1");
+    }
+    struct Recorder : Progress {
+        std::int64_t total = -1, done = 0, cancelAfter = -1;
+        int finished = 0;
+        void start(const std::string&, std::int64_t t) override { total = t; }
+        void advance(std::int64_t n) override { done += n; }
+        void finish() override { ++finished; }
+        bool cancelled() override { return cancelAfter >= 0 && done >= cancelAfter; }
+    } progress;
+    GeraReduzida gen(s.transaction(), log, progress);
+    gen.run({kG, kCmpt, out, true});
+    EXPECT_EQ(progress.total, 5);
+    EXPECT_EQ(progress.done, 5);
+    EXPECT_EQ(progress.finished, 1);
+
+    fs::remove_all(out);
+    fs::create_directories(out);
+    progress.done = 0;
+    progress.cancelAfter = 2;
+    EXPECT_THROW(gen.run({kG, kCmpt, out, true}), Error);
+    EXPECT_EQ(progress.done, 2);
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
 // The two tables read back by GDAL and shapelib: every field definition and a record.
 TEST_F(Reduzida, IndependentReadersSeeBothLayouts) {
     aih(kG, 1, {{"AH_DIAG_PRI", std::string("Ç12")}});

@@ -254,9 +254,11 @@ void Generation::run() {
         }
         pa.close();
 
-        const std::string dtInt = val(ah, a.dtInt);
-        idade_ = calculaIdade(dtInt, val(ah, a.nasc));
-        permanencia_ = calculaPermanencia(ah.isNull(a.ident) ? std::string() : ah.text(a.ident), dtInt, val(ah, a.dtSai));
+        if (build_) {
+            const std::string dtInt = val(ah, a.dtInt);
+            idade_ = calculaIdade(dtInt, val(ah, a.nasc));
+            permanencia_ = calculaPermanencia(ah.isNull(a.ident) ? std::string() : ah.text(a.ident), dtInt, val(ah, a.dtSai));
+        }
 
         if (total_ > shell::Money()) {
             writeReduzida(ah);
