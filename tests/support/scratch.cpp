@@ -42,6 +42,7 @@ ScratchDatabase::ScratchDatabase() { db::Connection::create(params()).detach(); 
 db::ConnectParams ScratchDatabase::params() const {
     db::ConnectParams p;
     p.database = path();
+    p.forcedWrites = false;  // scratch data: nothing to keep after a crash
     return p;
 }
 
@@ -79,6 +80,7 @@ std::string copyBaseDatabase(const fs::path& folder) {
         t.base = t.dir / "bddts-base.fdb";
         db::ConnectParams p;
         p.database = t.base.string();
+        p.forcedWrites = false;  // test copies only
         schema::createBaseDatabase(p).detach();
     });
     return copyTo(t.base, folder, "bddts.fdb");
@@ -90,6 +92,7 @@ std::string copyFullDatabase(const fs::path& folder) {
         t.full = t.dir / "bddts-full.fdb";
         db::ConnectParams p;
         p.database = t.full.string();
+        p.forcedWrites = false;  // test copies only
         schema::createBaseDatabase(p).detach();
         db::Session s(p);
         NullLineSink sink;

@@ -103,6 +103,8 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     db::ConnectParams params;
     params.database = file.string();
     params.charset = "WIN1252";
+    // A generated archive's database is written once and zipped: no need to wait for the disk.
+    params.forcedWrites = false;
     db::Session session(db::Connection::create(params, 4096));
 
     std::vector<DtsTable> layout;

@@ -33,6 +33,7 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const ConnectParams& p, bool creat
     if (create) {
         dpb->insertInt(st, isc_dpb_sql_dialect, static_cast<int>(detail::kDialect));
         dpb->insertString(st, isc_dpb_set_db_charset, p.charset.c_str());
+        dpb->insertInt(st, isc_dpb_force_write, p.forcedWrites ? 1 : 0);
     }
     return dpb;
 }

@@ -17,6 +17,9 @@ struct ConnectParams {
     std::string user = "SYSDBA";
     std::string password;
     std::string charset = "WIN1252";
+    // Whether every write reaches the disk before it is acknowledged (set when a database is
+    // created). Only scratch databases (generated archives, test templates) turn it off.
+    bool forcedWrites = true;
 };
 
 // True when the connection name carries a server part ("host:path", not "C:\path").

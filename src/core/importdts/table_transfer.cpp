@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
+#include <unordered_set>
 
 using namespace Firebird;
 
@@ -112,6 +114,45 @@ std::vector<std::string> primaryKey(db::Transaction& tr, const std::string& tabl
     return cols;
 }
 
+// A key column's value from a fetched message, as text with trailing blanks dropped (the
+// engine's own comparison of CHAR and VARCHAR ignores them). Nothing for types not handled.
+std::optional<std::string> keyText(const unsigned char* row, unsigned type, int scale, unsigned length,
+                                   unsigned offset, unsigned nullOffset) {
+    if (*reinterpret_cast<const short*>(row + nullOffset)) return std::string("\x01NULL");
+    const unsigned char* p = row + offset;
+    std::string out;
+    switch (type) {
+    case SQL_TEXT: out.assign(reinterpret_cast<const char*>(p), length); break;
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, 2);
+        out.assign(reinterpret_cast<const char*>(p + 2), len);
+        break;
+    }
+    case SQL_SHORT: {
+        if (scale) return std::nullopt;
+        short v;
+        std::memcpy(&v, p, 2);
+        return std::to_string(v);
+    }
+    case SQL_LONG: {
+        if (scale) return std::nullopt;
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return std::to_string(v);
+    }
+    case SQL_INT64: {
+        if (scale) return std::nullopt;
+        std::int64_t v;
+        std::memcpy(&v, p, 8);
+        return std::to_string(v);
+    }
+    default: return std::nullopt;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 } // namespace
 
 std::optional<TransferRule> transferRule(const std::string& sourceTable, const std::string& month) {
@@ -124,7 +165,10 @@ std::optional<TransferRule> transferRule(const std::string& sourceTable, const s
     r.target = e.target;
     r.mode = e.mode;
     r.query = std::string(e.select) + sourceTable;
-    if (e.where) r.query += e.where + literal(month) + e.whereEnd + literal(month);
+    if (e.where) {
+        r.targetWhere = std::string(e.where) + literal(month) + e.whereEnd + literal(month);
+        r.query += r.targetWhere;
+    }
     return r;
 }
 
@@ -144,13 +188,12 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         ~StatusGuard() { s.dispose(); }
     } guard{status};
 
-    Ref<IStatement> select, insert, check;
-    Ref<IMessageMetadata> rowMeta, keyMeta, checkOut;
+    Ref<IStatement> select, insert;
+    Ref<IMessageMetadata> rowMeta;
     Cursor cursor;
     std::vector<unsigned> rowOffsets, rowNulls, rowSizes;
     std::vector<int> keyColumns;  // source position of each key column
-    std::vector<unsigned char> row, keyBuf, checkBuf;
-    unsigned checkOffset = 0;
+    std::vector<unsigned char> row;
 
     try {
         const std::string query = db::utf8ToCp1252(rule.query);
@@ -184,33 +227,54 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         const std::string insertText = db::utf8ToCp1252(sql);
         insert.p = dstAtt->prepare(&status, target.handle(), 0, insertText.c_str(), db::detail::kDialect, 0);
 
-        // Tolerant tables: a keyed look-up in the target tells the rows already there.
+        // Tolerant tables: the keys of the target's rows of this month are read once; a row
+        // whose key is among them (or was inserted earlier in this run) is already there.
         bool keyed = tolerant && !key.empty() && keyColumns.size() == key.size();
         for (int c : keyColumns)
             if (c < 0) keyed = false;
+        std::vector<unsigned> keyType, keyLen, keyOff, keyNull;
+        std::vector<int> keyScale;
+        std::unordered_set<std::string> present;
         if (keyed) {
-            Ref<IMetadataBuilder> b;
-            b.p = db::detail::master()->getMetadataBuilder(&status, static_cast<unsigned>(key.size()));
-            std::string where;
             for (std::size_t k = 0; k < key.size(); ++k) {
                 const unsigned i = static_cast<unsigned>(keyColumns[k]);
-                const unsigned k32 = static_cast<unsigned>(k);
-                b->setType(&status, k32, rowMeta->getType(&status, i) | 1u);
-                b->setSubType(&status, k32, rowMeta->getSubType(&status, i));
-                b->setLength(&status, k32, rowMeta->getLength(&status, i));
-                b->setScale(&status, k32, rowMeta->getScale(&status, i));
-                b->setCharSet(&status, k32, rowMeta->getCharSet(&status, i));
-                where += (k ? " and " : " where ") + key[k] + " = ?";
+                keyType.push_back(rowMeta->getType(&status, i) & ~1u);
+                keyScale.push_back(rowMeta->getScale(&status, i));
+                keyLen.push_back(rowMeta->getLength(&status, i));
+                keyOff.push_back(rowOffsets[i]);
+                keyNull.push_back(rowNulls[i]);
+                const unsigned t = keyType.back();
+                if (!(t == SQL_TEXT || t == SQL_VARYING || t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) ||
+                    keyScale.back() != 0)
+                    keyed = false;
             }
-            keyMeta.p = b->getMetadata(&status);
-            keyBuf.assign(keyMeta->getMessageLength(&status), 0);
-            const std::string checkText = "select count(*) from " + rule.target + where;
-            check.p = dstAtt->prepare(&status, target.handle(), 0, checkText.c_str(), db::detail::kDialect,
-                                      IStatement::PREPARE_PREFETCH_METADATA);
-            checkOut.p = check->getOutputMetadata(&status);
-            checkBuf.assign(checkOut->getMessageLength(&status), 0);
-            checkOffset = checkOut->getOffset(&status, 0);
         }
+        if (keyed) {
+            std::string cols;
+            for (std::size_t k = 0; k < key.size(); ++k) cols += (k ? ", " : "") + key[k];
+            db::Statement existing(target, "select " + cols + " from " + rule.target + rule.targetWhere,
+                                   db::ParamStyle::None);
+            auto rs = existing.open();
+            while (rs.next()) {
+                std::string composite;
+                for (std::size_t k = 0; k < key.size(); ++k) {
+                    std::string v = rs.isNull(static_cast<int>(k)) ? std::string("\x01NULL")
+                                                                   : db::utf8ToCp1252(rs.text(static_cast<int>(k)));
+                    while (!v.empty() && v.back() == ' ') v.pop_back();
+                    composite += v;
+                    composite += '\x1f';
+                }
+                present.insert(std::move(composite));
+            }
+        }
+        auto rowKey = [&](const unsigned char* data) {
+            std::string composite;
+            for (std::size_t k = 0; k < keyType.size(); ++k) {
+                composite += *keyText(data, keyType[k], keyScale[k], keyLen[k], keyOff[k], keyNull[k]);
+                composite += '\x1f';
+            }
+            return composite;
+        };
 
         row.assign(rowMeta->getMessageLength(&status), 0);
         cursor.rs = select->openCursor(&status, source.handle(), nullptr, nullptr, rowMeta.p, 0);
@@ -218,17 +282,10 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         while (cursor.rs->fetchNext(&status, row.data()) == IStatus::RESULT_OK) {
             if (progress.cancelled()) throw Cancelled();
             ++counts.read;
+            std::string thisKey;
             if (keyed) {
-                for (std::size_t k = 0; k < key.size(); ++k) {
-                    const unsigned i = static_cast<unsigned>(keyColumns[k]);
-                    const unsigned k32 = static_cast<unsigned>(k);
-                    std::memcpy(keyBuf.data() + keyMeta->getOffset(&status, k32), row.data() + rowOffsets[i], rowSizes[i]);
-                    std::memcpy(keyBuf.data() + keyMeta->getNullOffset(&status, k32), row.data() + rowNulls[i], sizeof(short));
-                }
-                check->execute(&status, target.handle(), keyMeta.p, keyBuf.data(), checkOut.p, checkBuf.data());
-                std::int32_t found = 0;
-                std::memcpy(&found, checkBuf.data() + checkOffset, sizeof found);
-                if (found > 0) {
+                thisKey = rowKey(row.data());
+                if (present.count(thisKey)) {
                     ++counts.present;
                     progress.advance(1);
                     continue;
@@ -239,6 +296,7 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
                 try {
                     insert->execute(&status, target.handle(), rowMeta.p, row.data(), nullptr, nullptr);
                     ++counts.inserted;
+                    if (keyed) present.insert(std::move(thisKey));
                 } catch (const FbException&) {
                     ++counts.refused;
                 }
@@ -254,10 +312,6 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         select.p = nullptr;
         insert->free(&status);
         insert.p = nullptr;
-        if (check.p) {
-            check->free(&status);
-            check.p = nullptr;
-        }
         progress.finish();
     } catch (const FbException& e) {
         throw db::detail::toError(e.getStatus(), rule.source + " → " + rule.target);

@@ -31,6 +31,7 @@ struct TransferRule {
     std::string target;
     std::string query;       // the source query, with the month already in place
     TransferMode mode;
+    std::string targetWhere; // the same month restriction on the target ("" for the whole table)
 };
 
 // The rule for one listed DTS table and the archive's month, or nothing when the table is not
