@@ -1,6 +1,7 @@
 // report, reports and print-saved: reports from the command line, written as PDF, plain text or
 // the saved-report file.
 #include "commands.hpp"
+#include "filtro_options.hpp"
 #include "logon.hpp"
 
 #include "db/session.hpp"
@@ -109,7 +110,8 @@ int cmdReport(Context& ctx) {
     const bool semIdentificacao = ctx.flag("--sem-identificacao");
     const bool opm = ctx.flag("--opm");
     const bool registroCivil = ctx.flag("--registro-civil");
-    if (ctx.option("--filtro")) throw Failure{"O filtro avançado ainda não está disponível na linha de comando.", 2};
+    std::vector<std::string> filtros;
+    while (auto f = ctx.option("--filtro")) filtros.push_back(*f);
     ctx.expectNoMore();
 
     const reports::CatalogueEntry* entry = reports::findReport(code);
@@ -122,6 +124,8 @@ int cmdReport(Context& ctx) {
         throw Failure{"--aih, --historico, --aihs, --sem-identificacao, --opm e --registro-civil valem só para o "
                       "LAIH14.",
                       2};
+    if (!filtros.empty() && !entry->offers('F'))
+        throw Failure{"O relatório " + entry->code + " não usa o filtro avançado.", 2};
     if (aih && aihs) throw Failure{"Use --aih ou --aihs, não os dois.", 2};
     if (historico && !aih) throw Failure{"--historico só vale com --aih.", 2};
     if (aih && (aih->empty() || aih->size() > reports::laih14::kTamanhoNumero))
@@ -175,6 +179,18 @@ int cmdReport(Context& ctx) {
     }
     rc.caption = entry->hint;
     rc.impressoEm = now();
+    if (!filtros.empty()) {
+        // The advanced filter as its window builds it: validated first, every message shown.
+        const auto form = filtroDasOpcoes(filtros);
+        const auto erros =
+            reports::validaFiltro(form, reports::leSituacaoCritica(session, rc.cmptAberta, rc.selection.cmpt));
+        if (!erros.empty()) {
+            std::string all;
+            for (const auto& e : erros) all += (all.empty() ? "" : " ") + e;
+            throw Failure{all, 2};
+        }
+        rc.filtro = reports::montaFiltro(form, rc.selection.cmpt);
+    }
 
     reports::RunResult result =
         espelho ? reports::laih14::run(rc, opcoes, [historico](const std::string&, const std::string&) { return historico; })

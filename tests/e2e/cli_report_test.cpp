@@ -134,6 +134,23 @@ TEST_F(CliReport, EmptyUnknownAndRefused) {
     r = runProgram(ZAV_CLI_PATH, {"print-saved", bad.string(), "--out", (dir / "y.pdf").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("relatório salvo válido"), std::string::npos) << r.err;
+    // The advanced filter: only for reports that use it, validated as its window does, and
+    // typed text never changes the statement.
+    r = cli({"report", "LAIH02R", "--cmpt", "201201", "--filtro", "nome_paciente=X", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("não usa o filtro avançado"), std::string::npos) << r.err;
+    r = cli({"report", "LAIH14", "--cmpt", "201201", "--filtro", "idade_de=abc", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.empty());
+    r = cli({"report", "LAIH14", "--cmpt", "201201", "--filtro", "campo_x=1", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("campo_x"), std::string::npos) << r.err;
+    r = cli({"report", "LAIH14", "--cmpt", "201201", "--gestor", "M355030000", "--filtro",
+             "nome_paciente=O'BRIEN'; delete from tb_haih; --", "--out", (dir / "f.txt").string()});
+    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 2) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = cli({"query", "select count(*) from tb_haih"});
+    EXPECT_EQ(r.out, "40\n") << r.err;
     r = cli({"reports"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("LAIH03R\tdisponível\tCrítica - ERROS / Totais de Erros"), std::string::npos) << r.out;
