@@ -8,6 +8,7 @@
 #include "release/ladder.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "shell/controle.hpp"
+#include "shell/lookups.hpp"
 #include "shell/menu_functions.hpp"
 
 #include <csignal>
@@ -61,13 +62,10 @@ int cmdReduzida(Context& ctx) {
         gestorListed = gestorListed || filtro.clntGestor().row(i).GE_COD_OE == *gestor;
     if (!gestorListed) throw Failure{"Gestor não cadastrado: " + *gestor, 2};
     if (!filtro.setRelCMPT(*cmpt)) throw Failure{"Competência não disponível: " + *cmpt, 2};
-    {
-        auto rs = session.query("select PR_CONCLUIDO from TB_PR where PR_CMPT = :pCMPT", {{"pCMPT", *cmpt}});
-        const bool concluded = rs.next() && rs.text(0).rfind("S", 0) == 0;
-        rs.close();
-        session.commit();
-        if (!concluded) throw Failure{reduzida::kAvisoCompetencias, 2};
-    }
+    // The window only warns; unattended runs refuse a month that is not concluded.
+    const bool concluded = shell::checa_pr_concluido(session.transaction(), *cmpt);
+    session.commit();
+    if (!concluded) throw Failure{reduzida::kAvisoCompetencias, 2};
 
     shell::TControle controle(session.transaction(), release::kVersaoBanco, release::kVersaoBeta,
                               release::kVersaoPrograma);

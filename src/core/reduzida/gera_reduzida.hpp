@@ -2,9 +2,12 @@
 // Generation of the REDUZIDA file (one record per approved admission of a manager and month)
 // and, on request, of the SP file (one record per procedure line), from the history tables.
 //
-// Meant to run on a worker thread: it touches only the transaction it is given, reports its
-// log lines through a LineSink ("hh:nn  " + text; see isBoldLogLine) and its progress through a
-// Progress (one stage, one step per admission read; cancelled() stops it at the next admission).
+// Meant to run on a worker thread: it touches only the transaction it is given (nothing else may
+// use that connection meanwhile), reports its log lines through a LineSink ("hh:nn  " + text,
+// or an empty text for the empty line before the closing and the final line; isBoldLogLine
+// tells the lines a window shows in bold after their time) and its progress through a Progress
+// (one stage whose total is the admissions to read, one step per admission; cancelled() stops
+// it before the next admission). Both sinks are called on the generating thread.
 // Failures are raised as zav::Error; the tables are then dropped, never left half written
 // under their real names.
 #include "error.hpp"
