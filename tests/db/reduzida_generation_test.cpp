@@ -284,6 +284,8 @@ TEST(ReduzidaRules, AgeAndStay) {
         EXPECT_EQ(i.unidade, c.unidade) << c.internacao << " " << c.nascimento;
         EXPECT_EQ(i.idade, c.idade) << c.internacao << " " << c.nascimento;
     }
+    EXPECT_EQ(perguntaSubstituir("/tmp/x/REDUZIDAanoMes.DBF"),
+              "O arquivo \"/tmp/x/REDUZIDAanoMes.DBF\" já existe. Deseja substituí-lo?");
     EXPECT_EQ(calculaPermanencia("15", "20120115", "20120207"), 7);
     EXPECT_EQ(calculaPermanencia("11", "20111231", "20120102"), 2);
     EXPECT_EQ(calculaPermanencia("11", "20120115", "20120115"), 0);

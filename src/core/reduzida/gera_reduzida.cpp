@@ -423,6 +423,10 @@ void Generation::writeReduzida(const db::ResultSet& ah) {
 
 } // namespace
 
+std::string perguntaSubstituir(const std::string& path) {
+    return "O arquivo \"" + path + "\" já existe. Deseja substituí-lo?";
+}
+
 bool isBoldLogLine(const std::string& line) {
     if (line.size() < 7) return false;
     const std::string text = line.substr(7);

@@ -41,6 +41,11 @@ inline constexpr const char* kModuloGerandoReduzida = "Gerando Reduzida";
 // The window's warning.
 inline constexpr const char* kAvisoCompetencias = "Atencao: reduzida somente e´gerada para competencias encerradas!";
 
+// The window's path edit starts at this name in the current folder.
+inline constexpr const char* kArquivoModelo = "REDUZIDAanoMes.DBF";
+// The question the window asks when a file exists at the path of its edit.
+std::string perguntaSubstituir(const std::string& path);
+
 // Whether a log line (as sent to the sink, time included) is one the window shows in bold
 // after its time: the opening, closing and final lines.
 bool isBoldLogLine(const std::string& line);
