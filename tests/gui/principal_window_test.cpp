@@ -358,3 +358,41 @@ TEST(MainWindow, UserRenamedElsewhereFollowsInTheAuthoriserTables) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainWindow, LockCommandsFollowTheControlRecord) {
+    test::Installation inst;
+    MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    // Another module holds the lock: "Gerar Reduzida" says the system is busy and opens nothing.
+    inst.exec("update TB_CONTROLE set CTR_IN_ATU_BD = 'S', CTR_MODULO_ATIVO = 'Outro', CTR_CT_ATU_BD = 1");
+    inst.exec("insert into TB_PR (PR_CMPT, PR_NUM, PR_DESCRICAO, PR_CONCLUIDO) values ('201202', '0001', 'aberto', 'N')");
+    bool opened = false;
+    test::onModal<app::PlaceholderWindow>([&](app::PlaceholderWindow* w) {
+        opened = true;
+        w->accept();
+    }, 1500);
+    r.window->action("Gerar Reduzida")->trigger();
+    QTest::qWait(1600);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(r.hooks.shown.size(), 1u);
+    EXPECT_EQ(r.hooks.shown[0].text, r.window->controle()->TextoOcupado());
+    // On a database elsewhere the hand release refuses to run.
+    r.window->BDLocal = false;
+    r.window->action("Liberar Banco de Dados")->trigger();
+    ASSERT_EQ(r.hooks.shown.size(), 2u);
+    EXPECT_EQ(r.hooks.shown[1].text, "Esta função só pode ser executada\r\nno servidor do banco de dados.");
+    r.window->controle()->LeControle(true);
+    EXPECT_TRUE(r.window->controle()->EmAtualizacao);
+    // Here it releases the lock, silently.
+    r.window->BDLocal = true;
+    r.window->action("Liberar Banco de Dados")->trigger();
+    EXPECT_EQ(r.hooks.shown.size(), 2u);
+    r.window->controle()->LeControle(true);
+    EXPECT_FALSE(r.window->controle()->EmAtualizacao);
+}
+
+} // namespace

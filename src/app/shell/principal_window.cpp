@@ -7,6 +7,7 @@
 #include "common/artwork.hpp"
 #include "common/placeholder.hpp"
 #include "db/session.hpp"
+#include "reduzida/module_lock.hpp"
 #include "shell/configuracao_dialog.hpp"
 #include "shell/location_dialog_rules.hpp"
 #include "shell/sobre_window.hpp"
@@ -500,25 +501,19 @@ void TFoPrincipal::liberarBD() {
 
 void TFoPrincipal::gerarReduzida() {
     if (!controle_) return;
-    if (controle_->LeControle(true) && controle_->EmAtualizacao) {
-        hooks().information(this, qs(controle_->TextoOcupado()), QString::fromUtf8(kAppTitle));
+    // The module lock "Gerando Reduzida" is held while the window is open and given back
+    // when it closes or fails.
+    reduzida::ReduzidaLock lock(*controle_);
+    if (lock.busy()) {
+        hooks().information(this, qs(lock.busyText()), QString::fromUtf8(kAppTitle));
         return;
     }
-    controle_->BloqueiaModulo("Gerando Reduzida");
-    struct Release {
-        shell::TControle* c;
-        ~Release() {
-            try {
-                c->LiberaBloqueio();
-            } catch (...) {
-            }
-        }
-    } release{controle_.get()};
     MenuEntry e;
     for (const auto& top : shell::mainMenu())
         for (const auto& c : top.children)
             if (c.command == MenuCommand::GerarReduzida) e = c;
     abreJanela(e);
+    lock.release();
 }
 
 void TFoPrincipal::closeEvent(QCloseEvent* e) {
