@@ -1,0 +1,73 @@
+// "Consultar Banco de Dados" offscreen: a statement runs into the grid, a refused one says
+// "Verifique o comando.", clicking a cell copies its value, the export writes the file.
+#include "gui_support.hpp"
+
+#include "consulta/consulta_window.hpp"
+#include "consulta/result_model.hpp"
+#include "util/files.hpp"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zav;
+
+TEST(ConsultaWindow, RunRefuseCopyExport) {
+    test::ScratchDir dir;
+    db::ConnectParams p;
+    p.database = test::copyFullDatabase(dir.path());
+    db::Session s(p);
+    test::RecordingHooks hooks;
+    app::TFoConsultaBD w(s);
+    w.show();
+
+    w.editor()->setPlainText(QStringLiteral("select mun_cod, mun_nome\nfrom tb_mun order by mun_cod"));
+    w.executar();
+    EXPECT_TRUE(hooks.shown.empty());
+    // The first batch only: 5,570 municipalities are not all read at once.
+    EXPECT_EQ(w.model()->rowCount(), app::ResultModel::kBatch);
+    EXPECT_TRUE(w.model()->canFetchMore({}));
+    EXPECT_TRUE(w.botaoExportar()->isEnabled());
+    EXPECT_EQ(w.model()->data(w.model()->index(0, 1), Qt::DisplayRole).toString().toStdString(), "Alta Floresta D'Oeste");
+
+    w.copiaCelula(w.model()->index(0, 0));
+    EXPECT_TRUE(w.editor()->toPlainText().endsWith(QStringLiteral("\n110001")));
+
+    w.separador()->setText(QStringLiteral("|"));
+    const QString file = QString::fromStdString((dir / "mun.txt").string());
+    w.editor()->setPlainText(QStringLiteral("select mun_cod, mun_uf, mun_nome from tb_mun where mun_cod in ('110001', '355030') order by 1"));
+    w.executar();
+    ASSERT_TRUE(w.exportarPara(file));
+    EXPECT_EQ(util::readFile(file.toStdString()), "110001|11|Alta Floresta D'Oeste\r\n355030|35|São Paulo\r\n");
+    ASSERT_FALSE(hooks.shown.empty());
+    EXPECT_EQ(hooks.shown.back().text, "Exportação concuída com sucesso");
+
+    for (const char* bad : {"select * from tb_controle", "update\ttb_mun set mun_nome = 'x'", "select * from nada"}) {
+        hooks.shown.clear();
+        w.editor()->setPlainText(QString::fromUtf8(bad));
+        w.executar();
+        ASSERT_EQ(hooks.shown.size(), 1u) << bad;
+        EXPECT_EQ(hooks.shown[0].text, "Verifique o comando.");
+        EXPECT_EQ(hooks.shown[0].caption, "ZAVDTS");
+        EXPECT_EQ(w.model()->rowCount(), 0);
+        EXPECT_FALSE(w.botaoExportar()->isEnabled());
+    }
+
+    w.listaTabelas();
+    EXPECT_GT(w.model()->rowCount(), 0);
+
+    if (const QString shots = QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); !shots.isEmpty()) {
+        w.editor()->setPlainText(QStringLiteral("select uf_cod, uf_sigla, uf_nome from tb_uf order by uf_nome"));
+        w.executar();
+        QDir().mkpath(shots);
+        EXPECT_TRUE(w.grab().save(shots + "/consulta.png"));
+    }
+}
+
+} // namespace
