@@ -6,6 +6,7 @@
 #include "common/app_hooks.hpp"
 #include "common/artwork.hpp"
 #include "common/placeholder.hpp"
+#include "consulta/consulta_window.hpp"
 #include "db/session.hpp"
 #include "reduzida/module_lock.hpp"
 #include "shell/configuracao_dialog.hpp"
@@ -479,6 +480,12 @@ void TFoPrincipal::runCommand(const MenuEntry& e) {
 void TFoPrincipal::abreJanela(const MenuEntry& e) {
     // The window of the command; those of later versions stand in as placeholders.
     const QString caption = e.captionFromHint ? qs(shell::windowCaptionFor(e)) : qs(shell::plainCaption(e.caption));
+    if (e.windowClass == "TFoConsultaBD" && session()) {
+        TFoConsultaBD w(*session(), this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
     PlaceholderWindow w(qs(e.windowClass), caption, this);
     if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
     w.exec();
