@@ -3,6 +3,7 @@
 #include "gui_support.hpp"
 
 #include "access/password_dialog.hpp"
+#include "common/artwork.hpp"
 #include "release/release_window.hpp"
 #include "shell/configuracao_dialog.hpp"
 #include "shell/principal_window.hpp"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -52,6 +54,14 @@ TEST(Screenshots, Windows) {
     save(&main, "principal.png");
     for (int i = 0; i < 3; ++i) main.slideshowTick();
     save(&main, "principal_fundo3.png");
+    // The six background pictures side by side.
+    QImage sheet(3 * 360, 2 * 230, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        for (int n = 0; n < 6; ++n) p.drawImage((n % 3) * 360, (n / 3) * 230, app::artwork::background(n, QSize(356, 226)));
+    }
+    ASSERT_TRUE(sheet.save(folder() + "/fundos.png"));
     QMenu* rel = main.topMenu(2);
     rel->popup(main.mapToGlobal(QPoint(100, 92)));
     QTest::qWait(50);
