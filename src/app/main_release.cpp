@@ -2,12 +2,15 @@
 #include "release/release_window.hpp"
 #include "shell/translations.hpp"
 
+#include "common/quit_on_signal.hpp"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZAVDTS"));
     zav::app::installTranslations(app);
+    zav::app::quitOnSignals();
     zav::app::rel::TFoPrincipal window{zav::app::rel::TFoPrincipal::Options{}};
     window.show();
     return app.exec();

@@ -3,6 +3,8 @@
 #include "shell/principal_window.hpp"
 #include "shell/translations.hpp"
 
+#include "common/quit_on_signal.hpp"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("ZAVDTS"));
     QApplication::setApplicationDisplayName(QString());
     zav::app::installTranslations(app);
+    zav::app::quitOnSignals();
     zav::app::TFoPrincipal window{zav::app::TFoPrincipal::Options{}};
     window.showMaximized();
     return app.exec();
