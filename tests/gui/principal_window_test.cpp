@@ -2,6 +2,9 @@
 // menu and rights.
 #include "gui_support.hpp"
 
+#include "consulta/consulta_window.hpp"
+#include "reduzida/gera_reduzida_window.hpp"
+
 #include "access/access_control_ui.hpp"
 #include "access/texts.hpp"
 #include "common/placeholder.hpp"
@@ -312,7 +315,6 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
         {"Importar DTS", "TFoImportaDTS", "Importar DTS"},
         {"Espelho de AIH", "TFoLAIH14", "Espelho de AIH"},
         {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", ""},
-        {"Gerar Reduzida", "TFoGeraReduzida", "Gerar Reduzida"},
     };
     for (const auto& c : cases) {
         QString seenClass, seenCaption;
@@ -325,6 +327,20 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
         EXPECT_EQ(seenClass.toStdString(), c.windowClass);
         EXPECT_EQ(seenCaption.toStdString(), c.caption);
     }
+    // Windows this version has open for real.
+    QString reduzida, consulta;
+    test::onModal<app::TFoGeraReduzida>([&](app::TFoGeraReduzida* w) {
+        reduzida = w->windowTitle();
+        w->reject();
+    });
+    r.window->action("Gerar Reduzida")->trigger();
+    EXPECT_EQ(reduzida.toStdString(), "Gerar Reduzida");
+    test::onModal<app::TFoConsultaBD>([&](app::TFoConsultaBD* w) {
+        consulta = w->windowTitle();
+        w->reject();
+    });
+    r.window->action("Consultar Banco de Dados")->trigger();
+    EXPECT_EQ(consulta.toStdString(), "Consultar Banco de Dados");
     // Help and read-me go to the desktop's opener; "Versão" shows the About window.
     r.window->action("Tópicos da ajuda")->trigger();
     r.window->action("Leia-me")->trigger();

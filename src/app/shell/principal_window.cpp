@@ -7,6 +7,7 @@
 #include "common/artwork.hpp"
 #include "common/placeholder.hpp"
 #include "consulta/consulta_window.hpp"
+#include "reduzida/gera_reduzida_window.hpp"
 #include "db/session.hpp"
 #include "reduzida/module_lock.hpp"
 #include "shell/configuracao_dialog.hpp"
@@ -480,6 +481,12 @@ void TFoPrincipal::runCommand(const MenuEntry& e) {
 void TFoPrincipal::abreJanela(const MenuEntry& e) {
     // The window of the command; those of later versions stand in as placeholders.
     const QString caption = e.captionFromHint ? qs(shell::windowCaptionFor(e)) : qs(shell::plainCaption(e.caption));
+    if (e.windowClass == "TFoGeraReduzida" && session()) {
+        TFoGeraReduzida w(*session(), this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
     if (e.windowClass == "TFoConsultaBD" && session()) {
         TFoConsultaBD w(*session(), this);
         if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
