@@ -301,6 +301,7 @@ struct ResultSet::Impl {
     IMessageMetadata* meta = nullptr;
     std::vector<unsigned char> buf;
     std::vector<ColumnInfo> cols;
+    std::vector<std::string> upperNames;  // for look-ups by name without allocating per call
     std::vector<unsigned> offsets, nullOffsets;
     bool hasRow = false;
 
@@ -363,6 +364,7 @@ ResultSet Statement::open() {
         }
     });
     impl->cols = describe(impl->meta);
+    for (const auto& c : impl->cols) impl->upperNames.push_back(upper(c.name));
     result.impl_ = std::move(impl);
     return result;
 }
@@ -392,9 +394,17 @@ const ColumnInfo& ResultSet::column(int index) const { return impl_->cols.at(sta
 
 int ResultSet::find(std::string_view name) const {
     if (!impl_) return -1;
-    const std::string key = upper(name);
-    for (std::size_t i = 0; i < impl_->cols.size(); ++i)
-        if (upper(impl_->cols[i].name) == key) return static_cast<int>(i);
+    for (std::size_t i = 0; i < impl_->upperNames.size(); ++i) {
+        const std::string& u = impl_->upperNames[i];
+        if (u.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < u.size(); ++k)
+            if (u[k] != static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])))) {
+                same = false;
+                break;
+            }
+        if (same) return static_cast<int>(i);
+    }
     return -1;
 }
 

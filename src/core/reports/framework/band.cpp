@@ -25,9 +25,10 @@ double BandWriter::remaining() const {
     return pageOpen_ ? report_.setup.height() - footerHeight - y_ : report_.setup.height() - footerHeight;
 }
 
-void BandWriter::placeAt(const Band& band, double top) {
-    auto& page = report_.pages.back();
-    for (Item item : band.items()) {
+void BandWriter::placeItems(std::vector<Item>&& items, double top) {
+    auto& page = report_.pages.back().items;
+    page.reserve(page.size() + items.size());
+    for (Item& item : items) {
         std::visit(
             [&](auto& it) {
                 using T = std::decay_t<decltype(it)>;
@@ -39,8 +40,13 @@ void BandWriter::placeAt(const Band& band, double top) {
                 }
             },
             item);
-        page.items.push_back(std::move(item));
+        page.push_back(std::move(item));
     }
+}
+
+void BandWriter::placeAt(const Band& band, double top) {
+    std::vector<Item> copy = band.items();
+    placeItems(std::move(copy), top);
 }
 
 void BandWriter::startPage() {
@@ -74,13 +80,26 @@ void BandWriter::newPage() {
     startPage();
 }
 
-void BandWriter::place(const Band& band) {
-    if (!band.visible()) return;
+// Opens or changes the page the band goes on; false when the band takes no room.
+bool BandWriter::makeRoom(const Band& band) {
+    if (!band.visible()) return false;
     if (!pageOpen_) startPage();
     else if (band.newPageBefore && y_ > headerBottom()) newPage();  // a page with only its header is fresh
     if (band.height() > remaining() && y_ > headerBottom()) newPage();
+    return true;
+}
+
+void BandWriter::place(const Band& band) {
+    if (!makeRoom(band)) return;
     placeAt(band, y_);
     y_ += band.height();
+}
+
+void BandWriter::place(Band&& band) {
+    if (!makeRoom(band)) return;
+    const double h = band.height();
+    placeItems(std::move(band.items()), y_);
+    y_ += h;
 }
 
 void BandWriter::finish() {

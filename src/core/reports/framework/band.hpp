@@ -25,6 +25,7 @@ public:
     void clear() { items_.clear(); }
 
     const std::vector<Item>& items() const { return items_; }
+    std::vector<Item>& items() { return items_; }
 
 private:
     double height_;
@@ -46,6 +47,8 @@ public:
     bool lastPageFooter = true;     // the footer prints on the last page too
 
     void place(const Band& band);
+    // The same for a band used once: its items move to the page instead of being copied.
+    void place(Band&& band);
     void newPage();
     // Ends the report: the footer of the last page. Makes one page when nothing was placed.
     void finish();
@@ -58,6 +61,8 @@ private:
     void closePage(bool last);
     double headerBottom() const { return headerBottom_; }
     void placeAt(const Band& band, double top);
+    void placeItems(std::vector<Item>&& items, double top);
+    bool makeRoom(const Band& band);
 
     PreparedReport& report_;
     double y_ = 0;

@@ -115,7 +115,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         if (erros)
             d.text(c.valor, 0, 80, 12, rs.isNull("VALOR") ? "" : shell::fmt::number(rs.real("VALOR"), 2), normal,
                    Align::Right);
-        w.place(d);
+        w.place(std::move(d));
         if (ctx.progress) {
             ctx.progress->advance();
             if (ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
