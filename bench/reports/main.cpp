@@ -7,6 +7,7 @@
 #include "reports/registry.hpp"
 #include "schema/create_database.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,44 +78,53 @@ int main(int argc, char** argv) {
     db::Session s(p);
     const long memBefore = peakKb();
 
-    // The statement alone, fetched to the end, every column read.
-    const auto q0 = Clock::now();
-    std::size_t rows = 0, bytes = 0;
-    {
-        auto st = s.prepare(reports::trocaTabelas(
-            "select er_oe_gestor, ah_mun_hosp, er_cnes, ah_lote, er_num_aih, ah_ident, er_cod, er_pa_indx, er_compl, "
-            "ah_proc_realizado, ah_dt_saida, sum(vprv_valor) VALOR from TB_ERR ,TB_AIH left outer join TB_VPRV on "
-            "(ah_oe_gestor = vprv_oe_gestor and ah_seq = vprv_seq_princ and ah_cmpt = vprv_cmpt) where er_oe_gestor = "
-            "ah_oe_gestor and ER_OE_GESTOR like :poe_gestor and er_seq_princ = ah_seq and ER_CNES like :pCNES and "
-            "er_cmpt = :pCMPT and er_cmpt = ah_cmpt and ah_mun_hosp like :pMUN_COD group by er_oe_gestor, ah_mun_hosp, "
-            "er_cnes, ah_lote, er_num_aih, ah_ident, er_cod, er_pa_indx, er_compl, ah_proc_realizado, ah_dt_saida order "
-            "by er_oe_gestor, ah_mun_hosp, er_cnes, ah_lote , er_num_aih, ah_ident",
-            {"tb_err", "tb_aih", "tb_vprv"}, true));
-        st.set("pCMPT", std::string("201201")).set("poe_gestor", std::string("%")).set("pCNES", std::string("%"));
-        st.set("pMUN_COD", std::string("%"));
-        auto rs = st.open();
-        while (rs.next()) {
-            ++rows;
-            for (int c = 0; c < rs.columnCount(); ++c) bytes += rs.text(c).size();
+    // Best of three rounds of each, alternating, so a busy moment of the machine does not
+    // decide the figures.
+    double tq = 1e9, tr = 1e9;
+    std::size_t rows = 0, bytes = 0, pages = 0;
+    long memAfter = 0;
+    for (int round = 0; round < 3; ++round) {
+        // The statement alone, fetched to the end, every column read.
+        const auto q0 = Clock::now();
+        rows = 0;
+        bytes = 0;
+        {
+            auto st = s.prepare(reports::trocaTabelas(
+                "select er_oe_gestor, ah_mun_hosp, er_cnes, ah_lote, er_num_aih, ah_ident, er_cod, er_pa_indx, er_compl, "
+                "ah_proc_realizado, ah_dt_saida, sum(vprv_valor) VALOR from TB_ERR ,TB_AIH left outer join TB_VPRV on "
+                "(ah_oe_gestor = vprv_oe_gestor and ah_seq = vprv_seq_princ and ah_cmpt = vprv_cmpt) where er_oe_gestor = "
+                "ah_oe_gestor and ER_OE_GESTOR like :poe_gestor and er_seq_princ = ah_seq and ER_CNES like :pCNES and "
+                "er_cmpt = :pCMPT and er_cmpt = ah_cmpt and ah_mun_hosp like :pMUN_COD group by er_oe_gestor, ah_mun_hosp, "
+                "er_cnes, ah_lote, er_num_aih, ah_ident, er_cod, er_pa_indx, er_compl, ah_proc_realizado, ah_dt_saida order "
+                "by er_oe_gestor, ah_mun_hosp, er_cnes, ah_lote , er_num_aih, ah_ident",
+                {"tb_err", "tb_aih", "tb_vprv"}, true));
+            st.set("pCMPT", std::string("201201")).set("poe_gestor", std::string("%")).set("pCNES", std::string("%"));
+            st.set("pMUN_COD", std::string("%"));
+            auto rs = st.open();
+            while (rs.next()) {
+                ++rows;
+                for (int c = 0; c < rs.columnCount(); ++c) bytes += rs.text(c).size();
+            }
         }
+        s.commit();
+        const auto q1 = Clock::now();
+
+        // The report: the same statement, groups, look-ups and pages.
+        reports::RunContext ctx{s};
+        ctx.selection.cmpt = "201201";
+        ctx.caption = "AIHs Rejeitadas";
+        const auto r0 = Clock::now();
+        auto result = reports::findImplementation("LAIH02R")(ctx);
+        const auto r1 = Clock::now();
+        const auto& report = std::get<reports::PreparedReport>(result);
+        pages = report.pages.size();
+        memAfter = peakKb();
+        tq = std::min(tq, seconds(q0, q1));
+        tr = std::min(tr, seconds(r0, r1));
     }
-    s.commit();
-    const auto q1 = Clock::now();
-
-    // The report: the same statement, groups, look-ups and pages.
-    reports::RunContext ctx{s};
-    ctx.selection.cmpt = "201201";
-    ctx.caption = "AIHs Rejeitadas";
-    const auto r0 = Clock::now();
-    auto result = reports::findImplementation("LAIH02R")(ctx);
-    const auto r1 = Clock::now();
-    const auto& report = std::get<reports::PreparedReport>(result);
-    const long memAfter = peakKb();
-
-    const double tq = seconds(q0, q1), tr = seconds(r0, r1);
     std::printf("rows of the statement:        %zu (%zu bytes of text)\n", rows, bytes);
-    std::printf("statement alone, to the end:  %.2f s\n", tq);
-    std::printf("report prepared:              %.2f s, %zu pages\n", tr, report.pages.size());
+    std::printf("statement alone, to the end:  %.2f s (best of 3)\n", tq);
+    std::printf("report prepared:              %.2f s, %zu pages (best of 3)\n", tr, pages);
     std::printf("ratio report / statement:     %.2f (target <= 1.30)\n", tr / tq);
     std::printf("peak memory:                  %.0f MB (before the runs %.0f MB)\n", memAfter / 1024.0, memBefore / 1024.0);
     std::error_code ec;

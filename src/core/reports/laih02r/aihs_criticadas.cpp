@@ -74,21 +74,21 @@ RunResult run(RunContext& ctx, Achado achado) {
             gMun.reset();
             inner = true;
         }
-        if (gMun.changes(gestor + "|" + mun) || inner) {
+        if (gMun.changes(mun) || inner) {  // an outer change resets the inner keys
             Band b(18);
             b.text(0, 2, width, 16, "Município : " + names.municipio(mun), bold);
             w.place(b);
             gCnes.reset();
             inner = true;
         }
-        if (gCnes.changes(gestor + "|" + mun + "|" + cnes) || inner) {
+        if (gCnes.changes(cnes) || inner) {
             Band b(18);
             b.text(0, 2, width, 16, "CNES : " + cnes + " - " + names.hospital(gestor, cnes), bold);
             w.place(b);
             gLote.reset();
             inner = true;
         }
-        if (gLote.changes(gestor + "|" + mun + "|" + cnes + "|" + lote) || inner) {
+        if (gLote.changes(lote) || inner) {
             Band b(34);
             b.text(0, 2, width, 14, "Lote: " + lote, head);
             b.text(c.aih, 18, 90, 14, "AIH", head).text(c.id, 18, 28, 14, erros ? "Id" : "Ident", head);
