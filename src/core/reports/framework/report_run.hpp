@@ -21,6 +21,7 @@ class Transaction;
 namespace zav::reports {
 
 struct RunContext {
+    explicit RunContext(db::Session& s) : session(s) {}
     db::Session& session;
     Selection selection;
     AdvancedFilter filtro;
