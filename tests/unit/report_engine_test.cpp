@@ -109,6 +109,26 @@ TEST(BandWriter, HiddenBandsTakeNoRoomAndHeightsMayChange) {
     EXPECT_DOUBLE_EQ(last.y, 44 + 16 * 3);
 }
 
+TEST(BandWriter, GroupHeaderKeepsItsFirstLine) {
+    PreparedReport r;
+    BandWriter w(r);
+    const double room = r.setup.height();
+    Band filler(room - 20);  // leaves 20 units: room for the header, not for header and line
+    filler.text(0, 0, 10, 10, "antes");
+    w.place(filler);
+    Band head(18);
+    head.keepWithNext = 14;
+    head.text(0, 0, 10, 10, "Gestor");
+    w.place(head);
+    Band line(14);
+    line.text(0, 0, 10, 10, "linha");
+    w.place(line);
+    w.finish();
+    ASSERT_EQ(r.pages.size(), 2u);
+    EXPECT_EQ(r.texts(0), (std::vector<std::string>{"antes"}));
+    EXPECT_EQ(r.texts(1), (std::vector<std::string>{"Gestor", "linha"}));
+}
+
 TEST(BandWriter, EmptyReportHasOnePageAndFooterOptions) {
     PreparedReport r;
     BandWriter w(r);

@@ -85,7 +85,7 @@ bool BandWriter::makeRoom(const Band& band) {
     if (!band.visible()) return false;
     if (!pageOpen_) startPage();
     else if (band.newPageBefore && y_ > headerBottom()) newPage();  // a page with only its header is fresh
-    if (band.height() > remaining() && y_ > headerBottom()) newPage();
+    if (band.height() + band.keepWithNext > remaining() && y_ > headerBottom()) newPage();
     return true;
 }
 

@@ -18,6 +18,8 @@ public:
     void setVisible(bool v) { visible_ = v; }
     // Starts the next page before this band is placed.
     bool newPageBefore = false;
+    // Room that must be left under the band on its page (a group header keeps its first line).
+    double keepWithNext = 0;
 
     Band& text(double x, double y, double w, double h, std::string text, Font font = {}, Align align = Align::Left);
     Band& line(double x1, double y1, double x2, double y2, double width = 1);

@@ -75,17 +75,20 @@ RunResult run(RunContext& ctx, Achado achado) {
         if (novoCnes) rodapeCnes();
         if (novoGestor) {
             Band b(22);
+            b.keepWithNext = 14;
             b.newPageBefore = true;
             b.text(0, 4, width, 16, "Gestor : " + trim(gestor) + " - " + names.gestor(gestor), bold);
             w.place(b);
         }
         if (novoCod) {
             Band b(18);
+            b.keepWithNext = 14;
             b.text(0, 2, width, 16, std::string(erros ? "ERRO : " : "ADVERTENCIA : ") + names.codigo("0027", cod), bold);
             w.place(b);
         }
         if (novoCnes) {
             Band b(34);
+            b.keepWithNext = 14;
             b.text(0, 2, width, 14, "CNES : " + cnes + " - " + names.hospital(gestor, cnes), head);
             for (int i = 0; i < 3; ++i) {
                 b.text(i * pairWidth, 18, 100, 14, "AIH", head);
