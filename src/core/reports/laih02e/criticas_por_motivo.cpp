@@ -75,14 +75,14 @@ RunResult run(RunContext& ctx, Achado achado) {
         if (novoCnes) rodapeCnes();
         if (novoGestor) {
             Band b(22);
-            b.keepWithNext = 14;
+            b.keepWithNext = 18 + 34 + 14;
             b.newPageBefore = true;
             b.text(0, 4, width, 16, "Gestor : " + trim(gestor) + " - " + names.gestor(gestor), bold);
             w.place(b);
         }
         if (novoCod) {
             Band b(18);
-            b.keepWithNext = 14;
+            b.keepWithNext = 34 + 14;
             b.text(0, 2, width, 16, std::string(erros ? "ERRO : " : "ADVERTENCIA : ") + names.codigo("0027", cod), bold);
             w.place(b);
         }

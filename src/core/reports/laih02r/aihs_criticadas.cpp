@@ -68,7 +68,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         bool inner = false;
         if (gGestor.changes(gestor)) {
             Band b(22);
-            b.keepWithNext = 14;
+            b.keepWithNext = 18 + 18 + 34 + 13;
             b.newPageBefore = true;
             b.text(0, 4, width, 16, "Gestor : " + trim(gestor) + " - " + names.gestor(gestor), bold);
             w.place(b);
@@ -77,7 +77,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         }
         if (gMun.changes(mun) || inner) {  // an outer change resets the inner keys
             Band b(18);
-            b.keepWithNext = 14;
+            b.keepWithNext = 18 + 34 + 13;
             b.text(0, 2, width, 16, "Município : " + names.municipio(mun), bold);
             w.place(b);
             gCnes.reset();
@@ -85,7 +85,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         }
         if (gCnes.changes(cnes) || inner) {
             Band b(18);
-            b.keepWithNext = 14;
+            b.keepWithNext = 34 + 13;
             b.text(0, 2, width, 16, "CNES : " + cnes + " - " + names.hospital(gestor, cnes), bold);
             w.place(b);
             gLote.reset();
@@ -93,7 +93,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         }
         if (gLote.changes(lote) || inner) {
             Band b(34);
-            b.keepWithNext = 14;
+            b.keepWithNext = 13;
             b.text(0, 2, width, 14, "Lote: " + lote, head);
             b.text(c.aih, 18, 90, 14, "AIH", head).text(c.id, 18, 28, 14, erros ? "Id" : "Ident", head);
             b.text(c.principal, 18, 76, 14, "Principal", head).text(c.alta, 18, 60, 14, "Alta", head);

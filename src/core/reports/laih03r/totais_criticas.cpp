@@ -130,7 +130,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         if (g1.changes(key1)) {
             g2.reset();
             Band head(nivel == Nivel::Gestor ? 40 : 56);
-            head.keepWithNext = 14;
+            head.keepWithNext = nivel == Nivel::Estabelecimento ? 38.0 + 15 : 15;
             head.newPageBefore = true;
             head.text(0, 4, width, 16, "Gestor: " + trim(l.gestor) + " - " + names.gestor(l.gestor), bold);
             double y = 22;
@@ -145,7 +145,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         }
         if (nivel == Nivel::Estabelecimento && g2.changes(l.gestor + l.mun + l.cnes)) {
             Band head(38);
-            head.keepWithNext = 14;
+            head.keepWithNext = 15;
             head.text(0, 2, width, 16, "Estabelecimento : " + l.cnes + " - " + names.hospital(l.gestor, l.cnes), bold);
             cabecalhoColunas(head, 20);
             w.place(head);
