@@ -2,6 +2,7 @@
 // export, on a real database.
 #include "consulta/consulta_bd.hpp"
 #include "db/session.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 #include "util/files.hpp"
 
@@ -14,17 +15,8 @@ namespace {
 using namespace zav;
 using namespace zav::consulta;
 
-class Consulta : public ::testing::Test {
+class Consulta : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
-
     void SetUp() override {
         s.exec("insert into TB_PR (PR_CMPT, PR_NUM, PR_CONCLUIDO) values ('201201', '0001', 'S')");
         s.execRaw("create generator G_CONSULTA");

@@ -1,6 +1,7 @@
 // The control row: version check, lock state and the module lock, on a real database.
 #include "db/session.hpp"
 #include "shell/controle.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,8 @@ namespace {
 using namespace zav;
 using shell::TControle;
 
-class Controle : public ::testing::Test {
+class Controle : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
-
     std::string column(const std::string& c) {
         auto rs = s.query("select " + c + " from TB_CONTROLE");
         EXPECT_TRUE(rs.next());

@@ -4,6 +4,7 @@
 #include "reports/framework/report_run.hpp"
 #include "reports/framework/text_renderer.hpp"
 #include "reports/registry.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,8 @@ const std::string kSP = "M355030000";  // municipal manager of São Paulo
 const std::string kRJ = "M330455000";  // municipal manager of Rio de Janeiro
 const std::string kCmpt = "201201";
 
-class Criticism : public ::testing::Test {
+class Criticism : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
-
     void SetUp() override {
         s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
         s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:c, 'SMS SAO PAULO')", {{"c", kSP}});
