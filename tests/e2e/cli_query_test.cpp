@@ -17,13 +17,7 @@ TEST(CliQuery, RowsRefusalsAndExport) {
     zav::test::ScratchDir dir;
     const auto pw = dir / "pw";
     std::ofstream(pw) << "segredo\n";
-    const std::string db = zav::test::copyFullDatabase(dir.path());
-    {
-        zav::db::ConnectParams p;
-        p.database = db;
-        zav::db::Session s(p);
-        zav::access::createAdministrator(s, zav::access::kAppName, "admin", "segredo");
-    }
+    const std::string db = zav::test::copyFullDatabaseWithAdmin(dir.path(), "segredo");
     auto cli = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"--db", db, "--user", "admin", "--password-file", pw.string()});
         return runProgram(ZAV_CLI_PATH, args);

@@ -26,11 +26,10 @@ protected:
 
     void SetUp() override {
         std::ofstream(pwFile) << "segredo\n";
-        db = zav::test::copyFullDatabase(dir.path());
+        db = zav::test::copyFullDatabaseWithAdmin(dir.path(), "segredo");
         zav::db::ConnectParams p;
         p.database = db;
         zav::db::Session s(p);
-        zav::access::createAdministrator(s, zav::access::kAppName, "admin", "segredo");
         s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
         s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('M355030000', 'SMS SÃO PAULO')");
         s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, "

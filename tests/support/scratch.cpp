@@ -1,5 +1,6 @@
 #include "support/scratch.hpp"
 
+#include "access/users.hpp"
 #include "release/ladder.hpp"
 #include "schema/create_database.hpp"
 
@@ -99,6 +100,15 @@ std::string copyFullDatabase(const fs::path& folder) {
         if (!release::runLadder(s, 100, sink)) throw std::runtime_error("release ladder failed on the template");
     });
     return copyTo(t.full, folder, "bddts.fdb");
+}
+
+std::string copyFullDatabaseWithAdmin(const fs::path& folder, const std::string& password) {
+    const std::string file = copyFullDatabase(folder);
+    db::ConnectParams p;
+    p.database = file;
+    db::Session s(p);
+    access::createAdministrator(s, access::kAppName, "admin", password);
+    return file;
 }
 
 TestServer testServer() {

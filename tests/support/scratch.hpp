@@ -38,6 +38,10 @@ private:
 std::string copyBaseDatabase(const std::filesystem::path& folder);
 std::string copyFullDatabase(const std::filesystem::path& folder);
 
+// A copy of the full database whose application has the administrator "admin" with the given
+// password: what the command-line tests log on with.
+std::string copyFullDatabaseWithAdmin(const std::filesystem::path& folder, const std::string& password);
+
 // Connection to the network server started by scripts/test, when one is configured
 // (ZAVDTS_TEST_SERVER=host, ZAVDTS_TEST_SERVER_DIR=a folder the server may write,
 // ZAVDTS_TEST_SERVER_PASSWORD=its SYSDBA password). Empty host when not configured.

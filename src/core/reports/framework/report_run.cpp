@@ -119,6 +119,12 @@ void cabecalhoPadrao(Band& b, int page, const RunContext& ctx, double width) {
     b.line(0, kCabecalhoAltura - 2, width, kCabecalhoAltura - 2, 1);
 }
 
+void preparaPaginas(PreparedReport& report, BandWriter& writer, const RunContext& ctx) {
+    report.title = tituloImpresso(ctx.caption);
+    const double width = report.setup.width();
+    writer.pageHeader = [&ctx, width](Band& b, int page) { cabecalhoPadrao(b, page, ctx, width); };
+}
+
 void rodapeFiltro(Band& b, const AdvancedFilter& filtro, double width) {
     b.line(0, 0, width, 0, 0.5);
     b.text(0, 2, width, 14, "FILTRO : " + (filtro.ativo ? filtro.texto : std::string()), Font{"Arial", 7});

@@ -46,10 +46,9 @@ RunResult run(RunContext& ctx, Achado achado) {
     if (!rs.next()) return EmptyResult{kSemRegistros, false};
 
     PreparedReport report;
-    report.title = tituloImpresso(ctx.caption);
     BandWriter w(report);
+    preparaPaginas(report, w, ctx);
     const double width = report.setup.width();
-    w.pageHeader = [&](Band& b, int page) { cabecalhoPadrao(b, page, ctx, width); };
     NameCache names(tr, sel.cmpt);
     const Font bold{"Arial", 9, true}, head{"Arial", 8, true}, normal{"Arial", 7};
     Colunas c;

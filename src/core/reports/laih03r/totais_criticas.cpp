@@ -114,10 +114,9 @@ RunResult run(RunContext& ctx, Achado achado) {
     });
 
     PreparedReport report;
-    report.title = tituloImpresso(ctx.caption);
     BandWriter w(report);
+    preparaPaginas(report, w, ctx);
     const double width = report.setup.width();
-    w.pageHeader = [&](Band& b, int page) { cabecalhoPadrao(b, page, ctx, width); };
     NameCache names(tr, sel.cmpt);
     const Font bold{"Arial", 9, true}, normal{"Arial", 8};
 
