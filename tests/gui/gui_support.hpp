@@ -25,7 +25,7 @@
 namespace zav::test {
 
 struct Shown {
-    std::string kind;  // "error" or "info"
+    std::string kind;  // "error", "info", "warning" or "question"
     std::string text;
     std::string caption;
 };
@@ -40,6 +40,18 @@ public:
     void information(QWidget*, const QString& text, const QString& caption) override {
         shown.push_back({"info", text.toStdString(), caption.toStdString()});
     }
+    void warning(QWidget*, const QString& text, const QString& caption) override {
+        shown.push_back({"warning", text.toStdString(), caption.toStdString()});
+    }
+    // Questions are recorded as shown ("question") and answered from `answers` in order; when
+    // the list runs out the answer is `defaultAnswer`.
+    bool question(QWidget*, const QString& text, const QString& caption, bool) override {
+        shown.push_back({"question", text.toStdString(), caption.toStdString()});
+        if (answers.empty()) return defaultAnswer;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
     void terminate() override { ++terminated; }
     void openUrl(const QUrl& url) override { urls.push_back(url); }
     std::vector<std::string> texts() const {
@@ -50,6 +62,8 @@ public:
     std::vector<Shown> shown;
     int terminated = 0;
     std::vector<QUrl> urls;
+    std::deque<bool> answers;
+    bool defaultAnswer = true;
 };
 
 class ScriptedPrompt : public access::LogonPrompt {

@@ -15,6 +15,15 @@ void AppHooks::information(QWidget* parent, const QString& text, const QString& 
     QMessageBox::information(parent, caption, text);
 }
 
+bool AppHooks::question(QWidget* parent, const QString& text, const QString& caption, bool defaultYes) {
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+void AppHooks::warning(QWidget* parent, const QString& text, const QString& caption) {
+    QMessageBox::warning(parent, caption, text);
+}
+
 void AppHooks::terminate() {
     // Every event loop of the thread ends, the modal ones included.
     QCoreApplication::exit(0);

@@ -14,6 +14,10 @@ public:
     virtual ~AppHooks() = default;
     virtual void error(QWidget* parent, const QString& text, const QString& caption);
     virtual void information(QWidget* parent, const QString& text, const QString& caption);
+    // A yes/no question; true for yes. `defaultYes` chooses the button that Enter presses.
+    virtual bool question(QWidget* parent, const QString& text, const QString& caption, bool defaultYes = true);
+    // A warning box with a single OK button.
+    virtual void warning(QWidget* parent, const QString& text, const QString& caption);
     // Ends the program once control is back in the event loop.
     virtual void terminate();
     virtual void openUrl(const QUrl& url);

@@ -1,0 +1,61 @@
+#include "common/aguardar.hpp"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zav::app {
+
+TAguardar::TAguardar(QWidget* window, const QString& initialText) : window_(window) {
+    panel_ = new QFrame(window);
+    panel_->setObjectName(QStringLiteral("pnlAguarde"));
+    panel_->setAutoFillBackground(true);
+    panel_->setStyleSheet(QStringLiteral("#pnlAguarde { background: #008080; border: 1px solid #004040; }"
+                                         "#pnlAguardeInterno { background: #008000; }"));
+    auto* outer = new QVBoxLayout(panel_);
+    outer->setContentsMargins(8, 8, 8, 8);
+    auto* inner = new QFrame(panel_);
+    inner->setObjectName(QStringLiteral("pnlAguardeInterno"));
+    auto* il = new QVBoxLayout(inner);
+    auto* caption = new QLabel(QStringLiteral("Aguarde"), inner);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 24pt;"));
+    lblMensagem_ = new QLabel(initialText, inner);
+    lblMensagem_->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem_->setAlignment(Qt::AlignCenter);
+    lblMensagem_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    il->addWidget(caption);
+    il->addWidget(lblMensagem_);
+    outer->addWidget(inner);
+    panel_->resize(360, 130);
+    panel_->hide();
+}
+
+void TAguardar::centre() {
+    const QSize area = window_->size();
+    panel_->move((area.width() - panel_->width()) / 2, (area.height() - panel_->height()) / 2);
+}
+
+void TAguardar::Exibe(const QString& text) {
+    lblMensagem_->setText(text);
+    centre();
+    panel_->show();
+    panel_->raise();
+    panel_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TAguardar::AtualizaTexto(const QString& text) {
+    if (!lblMensagem_) return;
+    lblMensagem_->setText(text);
+    panel_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TAguardar::Oculta() { panel_->hide(); }
+
+bool TAguardar::visivel() const { return panel_->isVisible(); }
+QString TAguardar::texto() const { return lblMensagem_->text(); }
+
+} // namespace zav::app

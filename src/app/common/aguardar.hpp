@@ -1,0 +1,37 @@
+#pragma once
+// The wait panel of long-running windows: a teal frame holding a green panel with a large bold
+// white "Aguarde" and a message line. It lives inside its window, out of sight until shown,
+// and lets pending events run when it changes so that it appears before the long work starts.
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+namespace zav::app {
+
+class TAguardar {
+public:
+    // Builds the panel as a child of `window` (hidden, vertically centred, on top).
+    explicit TAguardar(QWidget* window, const QString& initialText = QStringLiteral("Gerando o Relatório ..."));
+
+    // Sets the message, centres the panel and shows it at once.
+    void Exibe(const QString& text);
+    // Changes the message of a shown panel.
+    void AtualizaTexto(const QString& text);
+    // Hides the panel again.
+    void Oculta();
+
+    bool visivel() const;
+    QString texto() const;
+    QFrame* panel() const { return panel_; }
+
+private:
+    void centre();
+
+    QWidget* window_;
+    QFrame* panel_;
+    QLabel* lblMensagem_;
+};
+
+} // namespace zav::app
