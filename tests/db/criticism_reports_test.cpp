@@ -4,6 +4,7 @@
 #include "reports/framework/report_run.hpp"
 #include "reports/framework/text_renderer.hpp"
 #include "reports/registry.hpp"
+#include "support/criticism_fixture.hpp"
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -18,66 +19,14 @@ namespace {
 using namespace zav;
 using namespace zav::reports;
 
-const std::string kSP = "M355030000";  // municipal manager of São Paulo
-const std::string kRJ = "M330455000";  // municipal manager of Rio de Janeiro
-const std::string kCmpt = "201201";
+using test::criticism::kCmpt;
+using test::criticism::kRJ;
+using test::criticism::kSP;
+using test::criticism::numAih;
 
 class Criticism : public test::FullDatabaseTest {
 protected:
-    void SetUp() override {
-        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
-        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:c, 'SMS SAO PAULO')", {{"c", kSP}});
-        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:c, 'SMS RIO')", {{"c", kRJ}});
-        hospital(kSP, "2077485", "HOSPITAL ALFA", "355030");
-        hospital(kSP, "2077396", "HOSPITAL BETA", "355030");
-        hospital(kRJ, "2269678", "HOSPITAL GAMA", "330455");
-        codigo("010001", "PROCEDIMENTO INCOMPATIVEL");
-        codigo("030003", "IDADE INVALIDA");
-        // Hospital ALFA: five AIHs with the same error; the first also has an error without a
-        // description valid in the month.
-        for (int i = 1; i <= 5; ++i) aih(kSP, i, "2077485", "355030", "0001", "010001", "C" + std::to_string(i));
-        achado("TB_HERR", "ER", kSP, 1, "2077485", "020002", "X1", 2);
-        // Hospital BETA: the same lot number, three AIHs with the error, one with another error
-        // without complement.
-        for (int i = 6; i <= 8; ++i) aih(kSP, i, "2077396", "355030", "0001", "010001", "");
-        aih(kSP, 9, "2077396", "355030", "0002", "030003", "");
-        // Another manager.
-        aih(kRJ, 10, "2269678", "330455", "0007", "010001", "");
-        // Warnings.
-        achado("TB_HADV", "AD", kSP, 1, "2077485", "030003", "Y", 0);
-        achado("TB_HADV", "AD", kSP, 6, "2077396", "030003", "", 1);
-    }
-
-    void hospital(const std::string& g, const std::string& cnes, const std::string& name, const std::string& mun) {
-        s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, "
-               "HA_NO_ARQ_REMESSA) values (:g, :c, '200801', '999999', :n, :m, :u, 'R')",
-               {{"g", g}, {"c", cnes}, {"n", name}, {"m", mun}, {"u", mun.substr(0, 2)}});
-    }
-    void codigo(const std::string& cod, const std::string& desc) {
-        s.exec("insert into TB_C_D (C_D_COD_TAB, C_D_COD_ITEM, C_D_CMPT_INI, C_D_CMPT_FIM, C_D_DESCRICAO) "
-               "values ('0027', :c, '200801', '999999', :d)",
-               {{"c", cod}, {"d", desc}});
-    }
-    static std::string numAih(int seq) { return "351200000" + std::to_string(1000 + seq); }
-    void aih(const std::string& g, int seq, const std::string& cnes, const std::string& mun, const std::string& lote,
-             const std::string& cod, const std::string& compl_) {
-        s.exec("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_LOTE, "
-               "AH_IDENT, AH_PROC_REALIZADO, AH_DT_SAIDA, AH_SITUACAO, AH_NO_ARQ_REMESSA) values (:g, :s, :c, :n, "
-               ":cnes, :m, :l, '1', '0303140151', '20120115', '1', 'R')",
-               {{"g", g}, {"s", std::int64_t{seq}}, {"c", kCmpt}, {"n", numAih(seq)}, {"cnes", cnes}, {"m", mun}, {"l", lote}});
-        achado("TB_HERR", "ER", g, seq, cnes, cod, compl_, 0);
-        s.exec("insert into TB_HVPRV (VPRV_OE_GESTOR, VPRV_SEQ_PRINC, VPRV_CMPT, VPRV_NUM_AIH, VPRV_VALOR, "
-               "VPRV_NO_ARQ_REMESSA) values (:g, :s, :c, :n, 1234.5, 'R')",
-               {{"g", g}, {"s", std::int64_t{seq}}, {"c", kCmpt}, {"n", numAih(seq)}});
-    }
-    void achado(const std::string& table, const std::string& p, const std::string& g, int seq, const std::string& cnes,
-                const std::string& cod, const std::string& compl_, int linha) {
-        s.exec("insert into " + table + " (" + p + "_OE_GESTOR, " + p + "_SEQ_PRINC, " + p + "_CMPT, " + p + "_NUM_AIH, " +
-                   p + "_CNES, " + p + "_PA_INDX, " + p + "_COD, " + p + "_COMPL, " + p +
-                   "_NO_ARQ_REMESSA) values (:g, :s, :c, :n, :cnes, :l, :cod, :compl, 'R')",
-               {{"g", g}, {"s", std::int64_t{seq}}, {"c", kCmpt}, {"n", numAih(seq)}, {"cnes", cnes},
-                {"l", std::int64_t{linha}}, {"cod", cod}, {"compl", compl_.empty() ? db::Value{db::Null{}} : db::Value{compl_}}});
-    }
+    void SetUp() override { test::criticism::fill(s); }
 
     RunResult run(const std::string& code, Selection sel = {}) {
         if (sel.cmpt.empty()) sel.cmpt = kCmpt;

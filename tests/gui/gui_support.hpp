@@ -7,6 +7,8 @@
 #include "access/users.hpp"
 #include "common/app_hooks.hpp"
 #include "db/session.hpp"
+#include "access/access_control_ui.hpp"
+#include "shell/principal_window.hpp"
 #include "shell/settings.hpp"
 #include "support/scratch.hpp"
 
@@ -138,8 +140,36 @@ void onModal(std::function<void(T*)> action, int timeoutMs = 20000) {
     timer->start();
 }
 
+// The main window on an installation, logged on through scripted answers.
+struct MainRun {
+    RecordingHooks hooks;
+    ScriptedPrompt prompt;
+    std::unique_ptr<app::TFoPrincipal> window;
+
+    void start(const Installation& inst, std::function<int()> today = {},
+               std::function<std::string()> serverVersion = {}, bool scripted = true) {
+        app::TFoPrincipal::Options o;
+        o.settingsFolder = inst.dir.path();
+        o.programFolder = inst.dir.path();
+        o.today = std::move(today);
+        o.serverVersion = std::move(serverVersion);
+        o.prompt = scripted ? &prompt : nullptr;
+        o.versionNotice = false;
+        window = std::make_unique<app::TFoPrincipal>(o);
+        window->show();
+    }
+    // Until the after-log-on steps ran or the program was told to end.
+    bool settle();
+};
+
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
     return QTest::qWaitFor(done, timeoutMs);
+}
+
+inline bool MainRun::settle() {
+    return waitFor([this] {
+        return (window->controle() && !window->accessControl().logonPending()) || hooks.terminated > 0;
+    });
 }
 
 } // namespace zav::test

@@ -31,30 +31,7 @@ using app::TFoPrincipal;
 
 const char* const kCaptionLogado = "Sistema de Consolidação de DTS -  Versão 4.50";
 
-struct MainRun {
-    test::RecordingHooks hooks;
-    test::ScriptedPrompt prompt;
-    std::unique_ptr<TFoPrincipal> window;
-
-    void start(const test::Installation& inst, std::function<int()> today = {},
-               std::function<std::string()> serverVersion = {}, bool scripted = true) {
-        TFoPrincipal::Options o;
-        o.settingsFolder = inst.dir.path();
-        o.programFolder = inst.dir.path();
-        o.today = std::move(today);
-        o.serverVersion = std::move(serverVersion);
-        o.prompt = scripted ? &prompt : nullptr;
-        o.versionNotice = false;
-        window = std::make_unique<TFoPrincipal>(o);
-        window->show();
-    }
-    // Until the after-log-on steps ran or the program was told to end.
-    bool settle() {
-        return test::waitFor([this] {
-            return (window->controle() && !window->accessControl().logonPending()) || hooks.terminated > 0;
-        });
-    }
-};
+using test::MainRun;
 
 TEST(MainWindow, GoodDatabaseLogsOnAndOffersTheMenu) {
     test::Installation inst;
@@ -313,7 +290,7 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
     };
     const Case cases[] = {
         {"Importar DTS", "TFoImportaDTS", "Importar DTS"},
-        {"Espelho de AIH", "TFoLAIH14", "Espelho de AIH"},
+        {"Valores Brutos de Produção", "TFoLAIH16", "Valores Brutos de Produção"},
         {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", ""},
     };
     for (const auto& c : cases) {

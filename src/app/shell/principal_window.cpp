@@ -8,6 +8,11 @@
 #include "common/placeholder.hpp"
 #include "consulta/consulta_window.hpp"
 #include "reduzida/gera_reduzida_window.hpp"
+#include "reports/framework/advanced_filter.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/filter_model.hpp"
+#include "reports/registry.hpp"
+#include "reports/report_window.hpp"
 #include "db/session.hpp"
 #include "reduzida/module_lock.hpp"
 #include "shell/configuracao_dialog.hpp"
@@ -63,6 +68,13 @@ private:
 };
 
 namespace {
+
+// The catalogue entry of a report window that this version prints; nullptr otherwise.
+const reports::CatalogueEntry* reportEntry(const std::string& windowClass) {
+    for (const auto& e : reports::catalogue())
+        if (e.windowClass == windowClass && reports::findImplementation(e.code)) return &e;
+    return nullptr;
+}
 
 // The "Sair" panel: ends the program when clicked.
 class ClickPanel : public QLabel {
@@ -487,6 +499,13 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
         w.exec();
         return;
     }
+    if (const auto* report = reportEntry(e.windowClass); report && session()) {
+        TFoRelatorio w(*report, ambienteRelatorios(), this);
+        w.setWindowTitle(caption);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
     if (e.windowClass == "TFoConsultaBD" && session()) {
         TFoConsultaBD w(*session(), this);
         if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
@@ -496,6 +515,30 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
     PlaceholderWindow w(qs(e.windowClass), caption, this);
     if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
     w.exec();
+}
+
+AmbienteRelatorios TFoPrincipal::ambienteRelatorios() {
+    // The shared state belongs to one connection: a new connection starts it afresh.
+    if (sessaoRelatorios_ != session_.get() || !filtroRelatorio_) {
+        filtroRelatorio_ = std::make_unique<reports::TDMFiltroRelatorio>(*session_);
+        filtroAtivo_ = std::make_unique<reports::AdvancedFilter>();
+        filtroAv_ = std::make_unique<reports::TDMFiltroAv>(*session_, *filtroAtivo_);
+        busca_ = std::make_unique<reports::TypeAheadSearch>();
+        sessaoRelatorios_ = session_.get();
+    }
+    AmbienteRelatorios a;
+    a.session = session_.get();
+    a.filtro = filtroRelatorio_.get();
+    a.filtroAv = filtroAv_.get();
+    a.filtroAtivo = filtroAtivo_.get();
+    a.busca = busca_.get();
+    a.cmptAberta = CMPTAberta;
+    a.versao = statusPanel0().toStdString();
+    a.codGestor = CodGestor;
+    a.defaults.codUF = CodUF;
+    a.defaults.codMun = CodMun;
+    a.defaults.codGestor = CodGestor;
+    return a;
 }
 
 void TFoPrincipal::abreSobre() {

@@ -30,10 +30,17 @@ class QAction;
 namespace zav::db {
 class Session;
 }
+namespace zav::reports {
+class TDMFiltroRelatorio;
+class TDMFiltroAv;
+struct AdvancedFilter;
+class TypeAheadSearch;
+} // namespace zav::reports
 
 namespace zav::app {
 
 class AccessControlUi;
+struct AmbienteRelatorios;
 class BackgroundArea;
 class TFoConfiguracao;
 class TFoSobre;
@@ -85,6 +92,8 @@ public:
     int visiblePicture() const { return slideshow_.topmost(); }
     void slideshowTick();
     void runCommand(const shell::MenuEntry& entry);
+    // What report windows read from this window; the shared report state is made on first use.
+    AmbienteRelatorios ambienteRelatorios();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -132,6 +141,14 @@ private:
     QPointer<TFoSobre> sobre_;
     QPointer<TFoConfiguracao> configuracao_;
     int nameCounter_ = 0;
+
+    // Shared by every report window for the whole run: the filter lists, the advanced filter
+    // in force and its window's logic, and the grids' type-ahead buffer.
+    std::unique_ptr<reports::TDMFiltroRelatorio> filtroRelatorio_;
+    std::unique_ptr<reports::TDMFiltroAv> filtroAv_;
+    std::unique_ptr<reports::AdvancedFilter> filtroAtivo_;
+    std::unique_ptr<reports::TypeAheadSearch> busca_;
+    const db::Session* sessaoRelatorios_ = nullptr;
 };
 
 } // namespace zav::app

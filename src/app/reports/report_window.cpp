@@ -1,0 +1,432 @@
+#include "reports/report_window.hpp"
+
+#include "common/aguardar.hpp"
+#include "common/app_hooks.hpp"
+#include "common/placeholder.hpp"
+#include "preview/preview_window.hpp"
+#include "reports/filter_list_model.hpp"
+
+#include "db/session.hpp"
+#include "reports/framework/advanced_filter.hpp"
+#include "reports/framework/report_run.hpp"
+#include "reports/laih14/espelho_aih.hpp"
+#include "reports/registry.hpp"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zav::app {
+
+using reports::FilterList;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Keeps the window painting while a report is prepared on this thread.
+class PumpProgress : public Progress {
+public:
+    void start(const std::string&, std::int64_t) override { pump(); }
+    void advance(std::int64_t) override {
+        if (++n_ % 64 == 0) pump();
+    }
+    void finish() override { pump(); }
+
+private:
+    static void pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    std::int64_t n_ = 0;
+};
+
+db::Timestamp agora() {
+    const QDateTime t = QDateTime::currentDateTime();
+    return db::Timestamp{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                         t.time().second(), 0};
+}
+
+} // namespace
+
+TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelatorios ambiente, QWidget* parent)
+    : QDialog(parent), entry_(entry), amb_(std::move(ambiente)) {
+    setObjectName(q(entry_.windowClass));
+    setWindowTitle(q(entry_.hint));
+    resize(espelho() ? 900 : 820, espelho() ? 640 : 600);
+    auto& f = *amb_.filtro;
+
+    // The lists of the filter model, as grids.
+    modeloGestor_ = new FilterListModel(
+        {QStringLiteral("Gestor"), QStringLiteral("Nome")}, [&f] { return f.clntGestor().rowCount(); },
+        [&f](int r, int c) { return q(c == 0 ? f.clntGestor().row(r).GE_COD_OE : f.clntGestor().row(r).GE_NOME); },
+        this);
+    modeloMun_ = new FilterListModel(
+        {QStringLiteral("Municipio"), QStringLiteral("Nome")}, [&f] { return f.clntMN().rowCount(); },
+        [&f](int r, int c) { return q(c == 0 ? f.clntMN().row(r).MUN_COD : f.clntMN().row(r).MUN_NOME); }, this);
+    modeloHa_ = new FilterListModel(
+        {QStringLiteral("CNES"), QStringLiteral("Estabelecimento")}, [&f] { return f.clntHA().rowCount(); },
+        [&f](int r, int c) { return q(c == 0 ? f.clntHA().row(r).HA_CNES : f.clntHA().row(r).HA_RAZAO); }, this);
+
+    auto* lblGestor = new QLabel(QStringLiteral("&Gestor:"), this);
+    gradeGestor_ = novaGrade("DBGridGestor", modeloGestor_, false);
+    lblGestor->setBuddy(gradeGestor_);
+    auto* lblMun = new QLabel(QStringLiteral("&Município:"), this);
+    gradeMun_ = novaGrade("DBGridMunicipio", modeloMun_, false);
+    lblMun->setBuddy(gradeMun_);
+    auto* lblHa = new QLabel(QStringLiteral("&Estabelecimento:"), this);
+    gradeHa_ = novaGrade("DBGridHospital", modeloHa_, false);
+    lblHa->setBuddy(gradeHa_);
+
+    auto* lblCmpt = new QLabel(QString::fromUtf8("&Competência:"), this);
+    cmpt_ = new QComboBox(this);
+    cmpt_->setObjectName(QStringLiteral("DBLookupComboBoxCMPT"));
+    lblCmpt->setBuddy(cmpt_);
+
+    filtrar_ = new QPushButton(QStringLiteral("&Filtrar"), this);
+    filtrar_->setObjectName(QStringLiteral("btnFiltrar"));
+    filtrar_->setVisible(entry_.offers('F'));
+    imprimir_ = new QPushButton(QStringLiteral("&Imprimir"), this);
+    imprimir_->setObjectName(QStringLiteral("btnImprimir"));
+    imprimir_->setDefault(true);
+    imprimir_->setAutoDefault(true);
+    sair_ = new QPushButton(QStringLiteral("&Sair"), this);
+    sair_->setObjectName(QStringLiteral("btnSair"));
+    sair_->setAutoDefault(false);
+    filtrar_->setAutoDefault(false);
+
+    auto* grids = new QVBoxLayout;
+    grids->addWidget(lblGestor);
+    grids->addWidget(gradeGestor_, 2);
+    grids->addWidget(lblMun);
+    grids->addWidget(gradeMun_, 3);
+    grids->addWidget(lblHa);
+    grids->addWidget(gradeHa_, 3);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(lblCmpt);
+    side->addWidget(cmpt_);
+    side->addSpacing(12);
+
+    if (entry_.offers('R')) {
+        auto* grupo = new QGroupBox(QStringLiteral("Nível"), this);
+        rdGestor_ = new QRadioButton(QStringLiteral("Gestor"), grupo);
+        rdGestor_->setObjectName(QStringLiteral("rdbtPorEstado"));
+        rdMun_ = new QRadioButton(QStringLiteral("Municipio"), grupo);
+        rdMun_->setObjectName(QStringLiteral("rdbtPorMunicipio"));
+        rdHa_ = new QRadioButton(QStringLiteral("Estabelecimento"), grupo);
+        rdHa_->setObjectName(QStringLiteral("rdbtPorEstabelecimento"));
+        auto* gl = new QVBoxLayout(grupo);
+        gl->addWidget(rdGestor_);
+        gl->addWidget(rdMun_);
+        gl->addWidget(rdHa_);
+        side->addWidget(grupo);
+        const std::pair<QRadioButton*, reports::Nivel> botoes[] = {
+            {rdGestor_, reports::Nivel::Gestor},
+            {rdMun_, reports::Nivel::Municipio},
+            {rdHa_, reports::Nivel::Estabelecimento}};
+        for (const auto& [b, nivel] : botoes)
+            connect(b, &QRadioButton::clicked, this, [this, nivel] {
+                if (!sincronizando_) amb_.filtro->setNivel(nivel);
+            });
+    }
+
+    if (espelho()) {
+        auto* lblNum = new QLabel(q(reports::laih14::kRotuloNumero), this);
+        numero_ = new QLineEdit(this);
+        numero_->setObjectName(QStringLiteral("edtNumeroAIH"));
+        numero_->setMaxLength(static_cast<int>(reports::laih14::kTamanhoNumero));
+        lblNum->setBuddy(numero_);
+        modeloAih_ = new FilterListModel(
+            {q(reports::laih14::kTituloGradeAih)}, [&f] { return f.clntAIH().rowCount(); },
+            [&f](int r, int) { return q(f.clntAIH().row(r).AH_NUM_AIH); }, this);
+        gradeAih_ = novaGrade("DBGridAIH", modeloAih_, true);
+        semIdent_ = new QCheckBox(q(reports::laih14::kSemIdentificar), this);
+        semIdent_->setObjectName(QStringLiteral("chkSemIdentificar"));
+        opm_ = new QCheckBox(q(reports::laih14::kEmiteOpm), this);
+        opm_->setObjectName(QStringLiteral("chkOPM"));
+        rc_ = new QCheckBox(q(reports::laih14::kEmiteRegistroCivil), this);
+        rc_->setObjectName(QStringLiteral("chkRegistroCivil"));
+        side->addWidget(lblNum);
+        side->addWidget(numero_);
+        side->addWidget(gradeAih_, 1);
+        side->addWidget(semIdent_);
+        side->addWidget(opm_);
+        side->addWidget(rc_);
+        connect(numero_, &QLineEdit::textChanged, this, [this] { atualizaFiltrar(); });
+    }
+    side->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(filtrar_);
+    buttons->addWidget(imprimir_);
+    buttons->addWidget(sair_);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(grids, 3);
+    top->addLayout(side, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+
+    // Tab order: grids, number box, AIH grid, competência, options, buttons.
+    QList<QWidget*> order{gradeGestor_, gradeMun_, gradeHa_};
+    if (numero_) order << numero_ << gradeAih_;
+    order << cmpt_;
+    if (rdGestor_) order << rdGestor_ << rdMun_ << rdHa_;
+    if (semIdent_) order << semIdent_ << opm_ << rc_;
+    order << filtrar_ << imprimir_ << sair_;
+    for (int k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
+
+    aguardar_ = std::make_unique<TAguardar>(this);
+
+    connect(cmpt_, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (!sincronizando_ && cmpt_->currentIndex() >= 0) amb_.filtro->setRelCMPT(cmpt_->currentText().toStdString());
+    });
+    connect(imprimir_, &QPushButton::clicked, this, [this] { imprimir(); });
+    connect(sair_, &QPushButton::clicked, this, [this] { close(); });
+    connect(filtrar_, &QPushButton::clicked, this, [this] {
+        if (abreFiltro) abreFiltro();
+        atualizaFiltrar();
+    });
+
+    mostraPreview = [this](const reports::PreparedReport& report) {
+        TQRPreview preview(report, this);
+        preview.exec();
+    };
+    abreFiltro = [this] {
+        PlaceholderWindow w(QStringLiteral("TFoFiltroAv"), QString::fromUtf8("Filtro Avançado"), this);
+        w.exec();
+    };
+
+    // Key presses of every control pass here first, for the grids' type-ahead search.
+    for (auto* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+TFoRelatorio::~TFoRelatorio() {
+    if (amb_.filtro) amb_.filtro->onChanged = nullptr;
+}
+
+QTableView* TFoRelatorio::novaGrade(const char* name, FilterListModel* model, bool multi) {
+    auto* v = new QTableView(this);
+    v->setObjectName(QString::fromLatin1(name));
+    v->setModel(model);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    v->verticalHeader()->setVisible(false);
+    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+    v->horizontalHeader()->setStretchLastSection(true);
+    v->setTabKeyNavigation(false);
+    v->setAlternatingRowColors(true);
+    const FilterList list = model == modeloGestor_ ? FilterList::Gestor
+                            : model == modeloMun_  ? FilterList::Municipio
+                            : model == modeloHa_   ? FilterList::Hospital
+                                                   : FilterList::Aih;
+    connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, list](const QModelIndex& current, const QModelIndex&) {
+                if (!sincronizando_ && current.isValid()) escolheLinha(list, current.row() + 1);
+            });
+    if (multi)
+        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { atualizaFiltrar(); });
+    return v;
+}
+
+reports::FilterWindow TFoRelatorio::tipoJanela() const {
+    if (espelho()) return reports::FilterWindow::AihMirror;
+    if (entry_.code == "LAIH03R") return reports::FilterWindow::ErrorTotals;
+    if (entry_.code == "LAIH05R") return reports::FilterWindow::WarningTotals;
+    return reports::FilterWindow::Report;
+}
+
+void TFoRelatorio::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    amb_.filtro->onChanged = [this] { atualiza(); };
+    try {
+        amb_.filtro->PreparaFiltro(tipoJanela(), amb_.defaults);
+    } catch (const std::exception& ex) {
+        hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
+    }
+    if (numero_) numero_->clear();
+    atualiza();
+    gradeGestor_->setFocus();
+}
+
+void TFoRelatorio::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    // The AIH number box starts empty whenever the window is activated.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && numero_ && !executando_) numero_->clear();
+}
+
+void TFoRelatorio::escolheLinha(FilterList list, int row) {
+    try {
+        amb_.filtro->moveTo(list, row);
+    } catch (const std::exception& ex) {
+        hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
+    }
+    atualizaFiltrar();
+}
+
+void TFoRelatorio::atualiza() {
+    const auto& f = *amb_.filtro;
+    sincronizando_ = true;
+    const auto posiciona = [](QTableView* v, FilterListModel* m, int rowNumber) {
+        m->reload();
+        if (rowNumber > 0) {
+            const QModelIndex i = m->index(rowNumber - 1, 0);
+            v->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            v->scrollTo(i);
+        }
+    };
+    posiciona(gradeGestor_, modeloGestor_, f.rowNumber(FilterList::Gestor));
+    posiciona(gradeMun_, modeloMun_, f.rowNumber(FilterList::Municipio));
+    posiciona(gradeHa_, modeloHa_, f.rowNumber(FilterList::Hospital));
+    if (gradeAih_) posiciona(gradeAih_, modeloAih_, f.rowNumber(FilterList::Aih));
+
+    QStringList cmpts;
+    for (int r = 1; r <= f.clntCMPT().rowCount(); ++r) cmpts << q(f.clntCMPT().row(r).PR_CMPT);
+    QStringList atuais;
+    for (int k = 0; k < cmpt_->count(); ++k) atuais << cmpt_->itemText(k);
+    if (atuais != cmpts) {
+        cmpt_->clear();
+        cmpt_->addItems(cmpts);
+    }
+    cmpt_->setCurrentIndex(cmpts.indexOf(q(f.RelCMPT())));
+
+    if (rdGestor_) {
+        const auto& r = f.radios();
+        const std::pair<QRadioButton*, reports::RadioState> estados[] = {
+            {rdGestor_, r.gestor}, {rdMun_, r.municipio}, {rdHa_, r.estabelecimento}};
+        for (const auto& [b, st] : estados) {
+            b->setEnabled(st.enabled);
+            if (st.checked) b->setChecked(true);
+        }
+    }
+    sincronizando_ = false;
+    atualizaFiltrar();
+}
+
+void TFoRelatorio::atualizaFiltrar() {
+    if (!espelho()) return;
+    const bool todos = amb_.filtro->rowNumber(FilterList::Aih) <= 1;
+    filtrar_->setEnabled(reports::laih14::filtrarHabilitado(numero_->text().toStdString(), todos));
+}
+
+bool TFoRelatorio::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && amb_.busca) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const FilterList* list = nullptr;
+        static const FilterList kLists[] = {FilterList::Gestor, FilterList::Municipio, FilterList::Hospital,
+                                            FilterList::Aih};
+        if (watched == gradeGestor_) list = &kLists[0];
+        else if (watched == gradeMun_) list = &kLists[1];
+        else if (watched == gradeHa_) list = &kLists[2];
+        else if (gradeAih_ && watched == gradeAih_) list = &kLists[3];
+        const QString text = k->text();
+        const char32_t key = text.isEmpty() ? 0 : text.toUcs4().value(0);
+        const auto buffer = amb_.busca->key(key, list != nullptr);
+        if (list && buffer) {
+            if (amb_.filtro->typeAhead(*list, *buffer)) atualizaFiltrar();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFoRelatorio::mostraVazio(const std::string& message, bool box) {
+    if (box) hooks().error(this, q(message), QString::fromUtf8(reports::kTituloMensagem));
+    else hooks().information(this, q(message), QString::fromUtf8(kAppTitle));
+}
+
+void TFoRelatorio::imprimir() {
+    if (executando_) return;
+    const reports::Selection sel = amb_.filtro->selection();
+    if (sel.cmpt.empty()) return;  // no processed competência: nothing to print
+    const auto build = reports::findImplementation(entry_.code);
+    if (!build) return;
+
+    executando_ = true;
+    setEnabled(false);
+    aguardar_->Exibe(QString::fromUtf8(reports::laih14::kAguarde));
+    PumpProgress progress;
+    try {
+        reports::RunContext rc(*amb_.session);
+        rc.selection = sel;
+        if (entry_.offers('F') && amb_.filtroAtivo) rc.filtro = *amb_.filtroAtivo;
+        rc.cmptAberta = amb_.cmptAberta;
+        rc.versao = amb_.versao;
+        rc.codGestor = amb_.codGestor;
+        rc.caption = windowTitle().toStdString();
+        rc.impressoEm = agora();
+        rc.progress = &progress;
+
+        reports::RunResult result;
+        if (espelho()) {
+            reports::laih14::Opcoes opcoes;
+            opcoes.numeroAih = numero_->text().toStdString();
+            if (amb_.filtro->rowNumber(FilterList::Aih) > 1) {
+                const auto& aihs = amb_.filtro->clntAIH();
+                for (const auto& i : gradeAih_->selectionModel()->selectedRows())
+                    if (i.row() > 0) opcoes.aihsMarcadas.push_back(aihs.row(i.row() + 1).AH_NUM_AIH);
+            }
+            opcoes.semIdentificar = semIdent_->isChecked();
+            opcoes.dadosOpm = opm_->isChecked();
+            opcoes.registroCivil = rc_->isChecked();
+            result = reports::laih14::run(rc, opcoes, [this](const std::string& pergunta, const std::string& titulo) {
+                return hooks().question(this, q(pergunta), q(titulo));
+            });
+        } else {
+            result = build(rc);
+        }
+        if (const auto* vazio = std::get_if<reports::EmptyResult>(&result)) {
+            aguardar_->Oculta();
+            mostraVazio(vazio->message, vazio->box);
+        } else {
+            aguardar_->AtualizaTexto(espelho() ? QString::fromUtf8(reports::laih14::kImpressao)
+                                               : QStringLiteral("Impressao"));
+            mostraPreview(std::get<reports::PreparedReport>(result));
+        }
+    } catch (const std::exception& ex) {
+        aguardar_->Oculta();
+        hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
+    }
+    // Whatever the outcome: the window back in use, the panel hidden, the number box empty.
+    setEnabled(true);
+    aguardar_->Oculta();
+    if (numero_) numero_->clear();
+    executando_ = false;
+    atualizaFiltrar();
+}
+
+void TFoRelatorio::closeEvent(QCloseEvent* e) {
+    if (executando_) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TFoRelatorio::done(int result) {
+    // "Sair", Esc and the close box all end here; nothing closes the window during a run.
+    if (executando_) return;
+    // The AIH mirror leaves no advanced filter behind it.
+    if (espelho() && amb_.filtroAv) amb_.filtroAv->limpafiltro();
+    amb_.filtro->onChanged = nullptr;
+    QDialog::done(result);
+}
+
+} // namespace zav::app

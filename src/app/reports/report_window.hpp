@@ -1,0 +1,132 @@
+#pragma once
+// The selection window of a report, one class for every report of the catalogue: the
+// competência box and the manager, municipality and hospital grids bound to the shared filter
+// model, the grouping buttons of the totals reports, the AIH mirror's number box, AIH grid and
+// options, "Filtrar", "Imprimir" and "Sair". "Imprimir" runs the report through the core and
+// shows the pages in the preview.
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/filter_model.hpp"
+#include "reports/framework/prepared_report.hpp"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace zav::db {
+class Session;
+}
+namespace zav::reports {
+class TDMFiltroAv;
+struct AdvancedFilter;
+} // namespace zav::reports
+
+namespace zav::app {
+
+class FilterListModel;
+class TAguardar;
+
+// What the report windows take from the main window: its connection, the filter model and the
+// advanced filter shared by every report window, the type-ahead buffer, and the state printed
+// in the page headers.
+struct AmbienteRelatorios {
+    db::Session* session = nullptr;
+    reports::TDMFiltroRelatorio* filtro = nullptr;
+    reports::TDMFiltroAv* filtroAv = nullptr;
+    reports::AdvancedFilter* filtroAtivo = nullptr;
+    reports::TypeAheadSearch* busca = nullptr;
+    std::string cmptAberta;
+    std::string versao;     // the main window's first status panel
+    std::string codGestor;  // printed at the left of the header's third line
+    reports::FilterDefaults defaults;
+};
+
+class TFoRelatorio : public QDialog {
+public:
+    TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelatorios ambiente, QWidget* parent = nullptr);
+    ~TFoRelatorio() override;
+
+    const reports::CatalogueEntry& entry() const { return entry_; }
+    bool espelho() const { return entry_.code == "LAIH14"; }
+
+    // "Imprimir": the run, from the selection to the closed preview.
+    void imprimir();
+    // Whether a run is under way (the window is disabled meanwhile).
+    bool executando() const { return executando_; }
+
+    // Shows a prepared report and returns when it is closed; the preview window by default.
+    std::function<void(const reports::PreparedReport&)> mostraPreview;
+    // "Filtrar": the advanced filter window by default.
+    std::function<void()> abreFiltro;
+
+    QComboBox* competencias() const { return cmpt_; }
+    QTableView* gradeGestor() const { return gradeGestor_; }
+    QTableView* gradeMunicipio() const { return gradeMun_; }
+    QTableView* gradeHospital() const { return gradeHa_; }
+    QTableView* gradeAih() const { return gradeAih_; }
+    QRadioButton* rdbtPorEstado() const { return rdGestor_; }
+    QRadioButton* rdbtPorMunicipio() const { return rdMun_; }
+    QRadioButton* rdbtPorEstabelecimento() const { return rdHa_; }
+    QLineEdit* numeroAih() const { return numero_; }
+    QCheckBox* semIdentificar() const { return semIdent_; }
+    QCheckBox* dadosOpm() const { return opm_; }
+    QCheckBox* registroCivil() const { return rc_; }
+    QPushButton* botaoFiltrar() const { return filtrar_; }
+    QPushButton* botaoImprimir() const { return imprimir_; }
+    QPushButton* botaoSair() const { return sair_; }
+    TAguardar& aguardar() const { return *aguardar_; }
+    // The shared filter model this window is bound to.
+    reports::TDMFiltroRelatorio& filtro() const { return *amb_.filtro; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void done(int result) override;
+
+private:
+    QTableView* novaGrade(const char* name, FilterListModel* model, bool multi);
+    void atualiza();               // views from the filter model
+    void escolheLinha(reports::FilterList list, int row);
+    void atualizaFiltrar();
+    void mostraVazio(const std::string& message, bool box);
+    reports::FilterWindow tipoJanela() const;
+
+    reports::CatalogueEntry entry_;
+    AmbienteRelatorios amb_;
+    std::unique_ptr<TAguardar> aguardar_;
+    bool sincronizando_ = false;
+    bool executando_ = false;
+
+    QComboBox* cmpt_ = nullptr;
+    FilterListModel* modeloGestor_ = nullptr;
+    FilterListModel* modeloMun_ = nullptr;
+    FilterListModel* modeloHa_ = nullptr;
+    FilterListModel* modeloAih_ = nullptr;
+    QTableView* gradeGestor_ = nullptr;
+    QTableView* gradeMun_ = nullptr;
+    QTableView* gradeHa_ = nullptr;
+    QTableView* gradeAih_ = nullptr;
+    QRadioButton* rdGestor_ = nullptr;
+    QRadioButton* rdMun_ = nullptr;
+    QRadioButton* rdHa_ = nullptr;
+    QLineEdit* numero_ = nullptr;
+    QCheckBox* semIdent_ = nullptr;
+    QCheckBox* opm_ = nullptr;
+    QCheckBox* rc_ = nullptr;
+    QPushButton* filtrar_ = nullptr;
+    QPushButton* imprimir_ = nullptr;
+    QPushButton* sair_ = nullptr;
+};
+
+} // namespace zav::app

@@ -1,0 +1,325 @@
+// The report windows on a consolidated month with known criticism findings: opened from the
+// menu with their titles, the cascade of the grids, type-ahead, the grouping buttons, empty
+// results, the AIH mirror's own controls, and runs that reach the preview.
+#include "gui_support.hpp"
+
+#include "common/aguardar.hpp"
+#include "preview/preview_window.hpp"
+#include "reports/report_window.hpp"
+
+#include "reports/framework/advanced_filter.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/filter_model.hpp"
+#include "reports/framework/report_run.hpp"
+#include "support/criticism_fixture.hpp"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zav;
+using app::TFoRelatorio;
+namespace crit = test::criticism;
+
+std::string texto(QTableView* v, int row, int col) {
+    return v->model()->index(row, col).data().toString().toStdString();
+}
+int linhaAtual(QTableView* v) { return v->currentIndex().row(); }
+// A click on a grid row, as the user makes it.
+void clica(QTableView* v, int row) {
+    v->setFocus();
+    v->selectionModel()->setCurrentIndex(v->model()->index(row, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+int linhaDe(QTableView* v, const std::string& code) {
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        if (texto(v, r, 0) == code) return r;
+    return -1;
+}
+
+// The report windows' shared state over an installation with the criticism month, as the
+// main window keeps it.
+struct Ambiente {
+    test::RecordingHooks hooks;
+    test::Installation inst;
+    db::Session s{inst.params()};
+    reports::TDMFiltroRelatorio filtro{s};
+    reports::AdvancedFilter ativo;
+    reports::TDMFiltroAv filtroAv{s, ativo};
+    reports::TypeAheadSearch busca;
+
+    Ambiente() { crit::fill(s); }
+    app::AmbienteRelatorios amb() {
+        app::AmbienteRelatorios a;
+        a.session = &s;
+        a.filtro = &filtro;
+        a.filtroAv = &filtroAv;
+        a.filtroAtivo = &ativo;
+        a.busca = &busca;
+        a.cmptAberta = "201202";
+        a.versao = " Versão 4.50";
+        return a;
+    }
+    std::unique_ptr<TFoRelatorio> janela(const std::string& code) {
+        auto w = std::make_unique<TFoRelatorio>(*reports::findReport(code), amb());
+        w->show();
+        return w;
+    }
+};
+
+TEST(ReportWindows, CriticismReportsRunFromTheMenuIntoThePreview) {
+    test::Installation inst;
+    {
+        db::Session s(inst.params());
+        crit::fill(s);
+    }
+    test::MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    struct Case {
+        const char* item;
+        const char* windowClass;
+        int pages;  // all managers, the month of the findings
+    };
+    const Case cases[] = {
+        {"Totais de Erros", "TFoLAIH03R", 2},
+        {"AIHs Rejeitadas", "TFoLAIH02R", 2},
+        {"AIHs Rejeitadas por Motivo", "TFoLAIH02E", 2},
+        {"Totais de Advertencias", "TFoLAIH05R", 1},
+        {"AIHs com Advertencia", "TFoLAIH04R", 1},
+        {"AIHs com Advertencia por Motivo", "TFoLAIH04E", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        QString objeto, titulo, cmpt;
+        int paginas = -1;
+        std::string tituloImpresso;
+        bool painelNaPrevia = false;
+        test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
+            objeto = w->objectName();
+            titulo = w->windowTitle();
+            cmpt = w->competencias()->currentText();
+            test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
+                paginas = p->pageCount();
+                tituloImpresso = p->report()->title;
+                painelNaPrevia = w->aguardar().visivel() && !w->isEnabled();
+                p->reject();
+            });
+            w->botaoImprimir()->click();
+            w->botaoSair()->click();
+        });
+        r.window->action(c.item)->trigger();
+        EXPECT_EQ(objeto.toStdString(), c.windowClass);
+        EXPECT_EQ(titulo.toStdString(), c.item);  // the menu hint
+        EXPECT_EQ(cmpt.toStdString(), crit::kCmpt);  // the most recent processed month
+        EXPECT_EQ(paginas, c.pages);
+        EXPECT_EQ(tituloImpresso, reports::tituloImpresso(c.item));
+        EXPECT_TRUE(painelNaPrevia);  // "Impressao" stays up behind the preview
+    }
+    EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
+}
+
+TEST(ReportWindows, ManagerChoiceNarrowsMunicipalitiesAndHospitals) {
+    Ambiente a;
+    a.s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('E350000000', 'SES SAO PAULO')");
+    auto w = a.janela("LAIH02R");
+    auto* g = w->gradeGestor();
+    auto* m = w->gradeMunicipio();
+    auto* h = w->gradeHospital();
+    // On "all" managers only the "all" rows are offered below.
+    EXPECT_EQ(texto(g, linhaAtual(g), 1), "* (todos)");
+    EXPECT_EQ(m->model()->rowCount(), 1);
+    EXPECT_EQ(h->model()->rowCount(), 1);
+
+    // A state manager offers every municipality of its state.
+    clica(g, linhaDe(g, "E350000000"));
+    auto rs = a.s.query("select count(*) from TB_MUN where MUN_UF = '35'");
+    ASSERT_TRUE(rs.next());
+    const int doEstado = static_cast<int>(rs.integer(0));
+    rs.close();
+    ASSERT_GT(doEstado, 100);
+    EXPECT_EQ(m->model()->rowCount(), doEstado + 1);
+    EXPECT_EQ(texto(m, 0, 1), "* (todos)");
+
+    // A municipal manager: its municipality; choosing it offers the hospitals valid in the month.
+    clica(g, linhaDe(g, crit::kSP));
+    ASSERT_EQ(m->model()->rowCount(), 2);
+    clica(m, linhaDe(m, "355030"));
+    ASSERT_EQ(h->model()->rowCount(), 3);
+    clica(h, linhaDe(h, "2077396"));
+    const auto sel = a.filtro.selection();
+    EXPECT_TRUE(sel.gestor.chosen && sel.municipio.chosen && sel.hospital.chosen);
+    EXPECT_EQ(sel.hospital.code, "2077396");
+    EXPECT_EQ(texto(h, linhaAtual(h), 1), "HOSPITAL BETA");
+
+    // The run reads that hospital alone: one page, its AIHs only.
+    std::vector<std::string> textos;
+    w->mostraPreview = [&](const reports::PreparedReport& r) { textos = r.allTexts(); };
+    w->imprimir();
+    EXPECT_NE(std::find(textos.begin(), textos.end(), crit::numAih(9)), textos.end());
+    EXPECT_EQ(std::find(textos.begin(), textos.end(), crit::numAih(1)), textos.end());
+}
+
+TEST(ReportWindows, TypeAheadPositionsTheFocusedGrid) {
+    Ambiente a;
+    a.s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('E350000000', 'SES SAO PAULO')");
+    auto w = a.janela("LAIH02R");
+    auto* m = w->gradeMunicipio();
+    clica(w->gradeGestor(), linhaDe(w->gradeGestor(), "E350000000"));
+    m->setFocus();
+    QTest::keyClicks(m, "sao p");
+    const std::string nome = texto(m, linhaAtual(m), 1);
+    EXPECT_EQ(reports::foldForSearch(nome).substr(0, 5), "SAO P") << nome;
+    EXPECT_EQ(a.busca.buffer(), "SAO P");
+    // Another key on another control empties the buffer; the next letter starts afresh.
+    QTest::keyClick(w->competencias(), Qt::Key_Down);
+    EXPECT_EQ(a.busca.buffer(), "");
+    m->setFocus();
+    QTest::keyClicks(m, "gu");
+    EXPECT_EQ(reports::foldForSearch(texto(m, linhaAtual(m), 1)).substr(0, 2), "GU");
+}
+
+TEST(ReportWindows, TotalsButtonsFollowTheGridsAndChooseTheLevel) {
+    Ambiente a;
+    auto w = a.janela("LAIH03R");
+    EXPECT_TRUE(w->rdbtPorEstado()->isChecked());
+    clica(w->gradeGestor(), linhaDe(w->gradeGestor(), crit::kSP));
+    w->rdbtPorMunicipio()->click();
+    EXPECT_EQ(a.filtro.selection().nivel, reports::Nivel::Municipio);
+    clica(w->gradeMunicipio(), 1);
+    clica(w->gradeHospital(), linhaDe(w->gradeHospital(), "2077485"));
+    EXPECT_TRUE(w->rdbtPorEstabelecimento()->isChecked());
+    EXPECT_FALSE(w->rdbtPorEstado()->isEnabled());
+    EXPECT_FALSE(w->rdbtPorMunicipio()->isEnabled());
+    std::vector<std::string> textos;
+    w->mostraPreview = [&](const reports::PreparedReport& r) { textos = r.allTexts(); };
+    w->imprimir();
+    EXPECT_NE(std::find(textos.begin(), textos.end(), "(010001) PROCEDIMENTO INCOMPATIVEL"), textos.end());
+    // Other windows show no grouping buttons.
+    auto lista = a.janela("LAIH02E");
+    EXPECT_EQ(lista->rdbtPorEstado(), nullptr);
+    EXPECT_FALSE(lista->botaoFiltrar()->isVisible());
+}
+
+TEST(ReportWindows, EmptyResultsAnswerWithTheReportsMessage) {
+    Ambiente a;
+    a.s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201112', 'S', '1')");
+    struct Case {
+        const char* code;
+        const char* kind;
+        const char* text;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"LAIH03R", "error", "Não há AIH rejeitada.", "ZAVD - Relatórios"},
+        {"LAIH05R", "error", "Não há AIH com advertencia.", "ZAVD - Relatórios"},
+        {"LAIH02R", "info", "SEM Registros", "ZAVDTS"},
+        {"LAIH04E", "info", "SEM Registros", "ZAVDTS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        a.hooks.shown.clear();
+        auto w = a.janela(c.code);
+        w->competencias()->setCurrentIndex(w->competencias()->findText("201112"));
+        ASSERT_EQ(a.filtro.selection().cmpt, "201112");
+        bool previa = false;
+        w->mostraPreview = [&](const reports::PreparedReport&) { previa = true; };
+        w->imprimir();
+        EXPECT_FALSE(previa);
+        ASSERT_EQ(a.hooks.shown.size(), 1u);
+        EXPECT_EQ(a.hooks.shown[0].kind, c.kind);
+        EXPECT_EQ(a.hooks.shown[0].text, c.text);
+        EXPECT_EQ(a.hooks.shown[0].caption, c.caption);
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_FALSE(w->aguardar().visivel());
+    }
+}
+
+TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
+    Ambiente a;
+    auto w = a.janela("LAIH14");
+    ASSERT_NE(w->numeroAih(), nullptr);
+    EXPECT_TRUE(w->botaoFiltrar()->isVisible());
+    EXPECT_TRUE(w->botaoFiltrar()->isEnabled());
+    QTest::keyClicks(w->numeroAih(), "99");
+    EXPECT_FALSE(w->botaoFiltrar()->isEnabled());  // a number typed
+    w->numeroAih()->clear();
+    EXPECT_TRUE(w->botaoFiltrar()->isEnabled());
+    EXPECT_EQ(w->numeroAih()->maxLength(), 13);
+
+    // A number that is not there: the question, then the message; the box is emptied.
+    a.hooks.answers = {false};
+    w->numeroAih()->setText("99");
+    w->imprimir();
+    ASSERT_EQ(a.hooks.shown.size(), 2u);
+    EXPECT_EQ(a.hooks.shown[0].kind, "question");
+    EXPECT_EQ(a.hooks.shown[0].text, "DESEJA PESQUISAR O HISTÓRICO?");
+    EXPECT_EQ(a.hooks.shown[0].caption, "ZAVD");
+    EXPECT_EQ(a.hooks.shown[1].text, "AIH  99 NÃO ENCONTRADA ");
+    EXPECT_TRUE(w->numeroAih()->text().isEmpty());
+
+    // A history AIH looked up by number with "Yes": one page for it.
+    a.hooks.shown.clear();
+    a.hooks.answers = {true};
+    w->numeroAih()->setText(QString::fromStdString(crit::numAih(3)));
+    int paginas = 0;
+    std::vector<std::string> textos;
+    w->mostraPreview = [&](const reports::PreparedReport& r) {
+        paginas = static_cast<int>(r.pages.size());
+        textos = r.allTexts();
+    };
+    w->imprimir();
+    EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(a.hooks.shown.size(), 1u);  // the question alone
+
+    // A real AIH row marked in the AIH grid disables "Filtrar". The AIH list reads the current
+    // table: the month's AIHs are copied there, and the window shown again to read them.
+    a.s.exec("insert into TB_AIH select * from TB_HAIH where AH_CNES = '2077485'");
+    w->hide();
+    w->show();
+    clica(w->gradeGestor(), linhaDe(w->gradeGestor(), crit::kSP));
+    clica(w->gradeMunicipio(), 1);
+    clica(w->gradeHospital(), linhaDe(w->gradeHospital(), "2077485"));
+    ASSERT_EQ(w->gradeAih()->model()->rowCount(), 6);  // "all" and five AIHs
+    clica(w->gradeAih(), 2);
+    EXPECT_FALSE(w->botaoFiltrar()->isEnabled());
+    clica(w->gradeAih(), 0);
+    EXPECT_TRUE(w->botaoFiltrar()->isEnabled());
+
+    // Closing the mirror clears the advanced filter in force.
+    a.ativo.ativo = true;
+    a.ativo.sql = "AH_SEXO = '1' and ";
+    w->close();
+    EXPECT_FALSE(a.ativo.ativo);
+    EXPECT_TRUE(a.ativo.sql.empty());
+}
+
+TEST(Screenshots, ReportWindows) {
+    const char* out = std::getenv("ZAVDTS_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
+    Ambiente a;
+    for (const char* code : {"LAIH03R", "LAIH14"}) {
+        auto w = a.janela(code);
+        clica(w->gradeGestor(), linhaDe(w->gradeGestor(), crit::kSP));
+        clica(w->gradeMunicipio(), 1);
+        QApplication::processEvents();
+        w->grab().save(QString::fromLatin1(out) + "/report_window_" + QString::fromLatin1(code) + ".png");
+        if (std::string(code) == "LAIH03R") {
+            w->aguardar().Exibe(QString::fromUtf8("Gerando o Relatório ..."));
+            w->grab().save(QString::fromLatin1(out) + "/report_window_aguarde.png");
+            w->aguardar().Oculta();
+        }
+        w->close();
+    }
+}
+
+} // namespace
