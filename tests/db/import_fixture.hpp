@@ -73,6 +73,30 @@ inline std::filesystem::path dtsArchive(const std::filesystem::path& folder, con
     return to;
 }
 
+// Every row of a table as text, sorted: equal snapshots mean equal contents.
+inline std::vector<std::string> snapshotOf(db::Session& session, const std::string& table) {
+    std::vector<std::string> rows;
+    auto rs = session.query("select * from " + table);
+    while (rs.next()) {
+        std::string r;
+        for (int i = 0; i < rs.columnCount(); ++i) r += (rs.isNull(i) ? std::string("<null>") : rs.text(i)) + "|";
+        rows.push_back(r);
+    }
+    session.commit();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// What an import may change, in one comparable value.
+inline std::map<std::string, std::vector<std::string>> databaseStateOf(db::Session& session) {
+    std::map<std::string, std::vector<std::string>> s;
+    for (const char* t : {"TB_HAIH", "TB_HPA", "TB_HERR", "TB_HADV", "TB_HLA", "TB_HOPM", "TB_HRC", "TB_HVPRV",
+                          "TB_HAIH_UL", "TB_HAIH_MSG", "TB_HA", "TB_TETO", "TB_CESAREA", "TB_TC", "TB_PRESTADOR",
+                          "TB_C_D", "TU_PROCEDIMENTO", "TU_CID", "TB_GESTOR", "TB_PR", "TB_ESTAGIO_REMESSA"})
+        s[t] = snapshotOf(session, t);
+    return s;
+}
+
 class ImportTest : public ::testing::Test {
 public:
     ImportTest() {
@@ -116,29 +140,8 @@ public:
         return n;
     }
 
-    // Every row of a table as text, sorted: equal snapshots mean equal contents.
-    std::vector<std::string> snapshot(const std::string& table) {
-        std::vector<std::string> rows;
-        auto rs = session->query("select * from " + table);
-        while (rs.next()) {
-            std::string r;
-            for (int i = 0; i < rs.columnCount(); ++i) r += (rs.isNull(i) ? std::string("<null>") : rs.text(i)) + "|";
-            rows.push_back(r);
-        }
-        session->commit();
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-
-    // What an import may change, in one comparable value.
-    std::map<std::string, std::vector<std::string>> databaseState() {
-        std::map<std::string, std::vector<std::string>> s;
-        for (const char* t : {"TB_HAIH", "TB_HPA", "TB_HERR", "TB_HADV", "TB_HLA", "TB_HOPM", "TB_HRC", "TB_HVPRV",
-                              "TB_HAIH_UL", "TB_HAIH_MSG", "TB_HA", "TB_TETO", "TB_CESAREA", "TB_TC", "TB_PRESTADOR",
-                              "TB_C_D", "TU_PROCEDIMENTO", "TU_CID", "TB_GESTOR", "TB_PR", "TB_ESTAGIO_REMESSA"})
-            s[t] = snapshot(t);
-        return s;
-    }
+    std::vector<std::string> snapshot(const std::string& table) { return snapshotOf(*session, table); }
+    std::map<std::string, std::vector<std::string>> databaseState() { return databaseStateOf(*session); }
 
     ScratchDir dir;
     std::string dbPath = copyFullDatabase(dir.path());

@@ -7,7 +7,10 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -153,6 +156,149 @@ std::optional<std::string> keyText(const unsigned char* row, unsigned type, int 
     return out;
 }
 
+// Several rows per round trip: one EXECUTE BLOCK inserts up to `capacity` rows. Each row's
+// insert stands in a block of its own; for tolerant tables the block catches a refusal, which
+// the engine then undoes for that row alone, and reports it in the block's output (one
+// character per row: '0' written, '1' refused). Strict tables let the first error end the run.
+class RowBatch {
+public:
+    RowBatch(IAttachment* att, ITransaction* tr, IMessageMetadata* rowMeta, std::string table,
+             std::vector<std::string> columns, std::vector<unsigned> offsets, std::vector<unsigned> nulls,
+             std::vector<unsigned> sizes, bool tolerant, unsigned capacity)
+        : att_(att), tr_(tr), rowMeta_(rowMeta), table_(std::move(table)), columns_(std::move(columns)),
+          offsets_(std::move(offsets)), nulls_(std::move(nulls)), sizes_(std::move(sizes)), tolerant_(tolerant),
+          capacity_(capacity) {}
+    ~RowBatch() {
+        for (auto& [m, p] : prepared_) p.release();
+    }
+
+    // Rows per batch that keep the statement text and the message well inside the engine's
+    // limits (64 KB each); 0 or 1 means batching does not pay for this table.
+    static unsigned fit(const std::string& table, const std::vector<std::string>& columns, unsigned messageLength) {
+        std::size_t perRow = 40 + table.size();
+        for (const auto& c : columns) perRow += 2 * c.size() + table.size() + 40;
+        const std::size_t byText = 56000 / perRow;
+        const std::size_t byMessage = 56000 / (messageLength + 2 * columns.size() + 8);
+        return static_cast<unsigned>(std::min<std::size_t>({byText, byMessage, 64}));
+    }
+
+    bool empty() const { return rows_.empty(); }
+    bool full() const { return rows_.size() >= capacity_; }
+    void add(const unsigned char* row, unsigned length) { rows_.emplace_back(row, row + length); }
+
+    // Sends the pending rows; answers, for each, whether the target refused it.
+    std::vector<bool> flush(ThrowStatusWrapper& st) {
+        const unsigned m = static_cast<unsigned>(rows_.size());
+        std::vector<bool> refused(m, false);
+        if (m == 0) return refused;
+        Prepared& p = prepare(st, m);
+        std::vector<unsigned char> buffer(p.meta->getMessageLength(&st), 0);
+        const unsigned n = static_cast<unsigned>(columns_.size());
+        for (unsigned j = 0; j < m; ++j) {
+            const unsigned char* row = rows_[j].data();
+            for (unsigned i = 0; i < n; ++i) {
+                const unsigned f = j * n + i;
+                std::memcpy(buffer.data() + p.offsets[f], row + offsets_[i], sizes_[i]);
+                std::memcpy(buffer.data() + p.nulls[f], row + nulls_[i], sizeof(short));
+            }
+        }
+        if (tolerant_) {
+            std::vector<unsigned char> out(p.out->getMessageLength(&st), 0);
+            p.stmt->execute(&st, tr_, p.meta, buffer.data(), p.out, out.data());
+            unsigned short len = 0;
+            std::memcpy(&len, out.data() + p.out->getOffset(&st, 0), 2);
+            const char* flags = reinterpret_cast<const char*>(out.data() + p.out->getOffset(&st, 0) + 2);
+            for (unsigned j = 0; j < m && j < len; ++j) refused[j] = flags[j] == '1';
+        } else {
+            p.stmt->execute(&st, tr_, p.meta, buffer.data(), nullptr, nullptr);
+        }
+        rows_.clear();
+        return refused;
+    }
+
+private:
+    struct Prepared {
+        IStatement* stmt = nullptr;
+        IMessageMetadata* meta = nullptr;
+        IMessageMetadata* out = nullptr;
+        std::vector<unsigned> offsets, nulls;
+        void release() {
+            if (out) out->release();
+            if (meta) meta->release();
+            if (stmt) stmt->release();
+        }
+    };
+
+    Prepared& prepare(ThrowStatusWrapper& st, unsigned m) {
+        if (auto it = prepared_.find(m); it != prepared_.end()) return it->second;
+        const unsigned n = static_cast<unsigned>(columns_.size());
+        std::string params, body, cols;
+        for (unsigned i = 0; i < n; ++i) cols += (i ? "," : "") + columns_[i];
+        for (unsigned j = 0; j < m; ++j) {
+            std::string values;
+            for (unsigned i = 0; i < n; ++i) {
+                const std::string name = "P" + std::to_string(j) + "_" + std::to_string(i);
+                params += (params.empty() ? "" : ",") + name + " type of column " + table_ + "." + columns_[i] + " = ?";
+                values += (i ? ",:" : ":") + name;
+            }
+            const std::string insert = "insert into " + table_ + " (" + cols + ") values (" + values + ");";
+            body += tolerant_ ? "begin " + insert + " r = r || '0'; when any do r = r || '1'; end " : insert + " ";
+        }
+        const std::string sql = "execute block (" + params + ")" +
+                                (tolerant_ ? " returns (r varchar(" + std::to_string(m) + ")) as begin r = ''; "
+                                           : " as begin ") +
+                                body + (tolerant_ ? "suspend; end" : "end");
+        Prepared p;
+        try {
+            const std::string text = db::utf8ToCp1252(sql);
+            p.stmt = att_->prepare(&st, tr_, 0, text.c_str(), db::detail::kDialect, 0);
+            IMetadataBuilder* b = db::detail::master()->getMetadataBuilder(&st, n * m);
+            struct BuilderGuard {
+                IMetadataBuilder* b;
+                ~BuilderGuard() { b->release(); }
+            } guard{b};
+            for (unsigned j = 0; j < m; ++j)
+                for (unsigned i = 0; i < n; ++i) {
+                    const unsigned f = j * n + i;
+                    b->setType(&st, f, rowMeta_->getType(&st, i) | 1u);
+                    b->setSubType(&st, f, rowMeta_->getSubType(&st, i));
+                    b->setLength(&st, f, rowMeta_->getLength(&st, i));
+                    b->setCharSet(&st, f, rowMeta_->getCharSet(&st, i));
+                    b->setScale(&st, f, rowMeta_->getScale(&st, i));
+                }
+            p.meta = b->getMetadata(&st);
+            for (unsigned f = 0; f < n * m; ++f) {
+                p.offsets.push_back(p.meta->getOffset(&st, f));
+                p.nulls.push_back(p.meta->getNullOffset(&st, f));
+            }
+            if (tolerant_) p.out = p.stmt->getOutputMetadata(&st);
+        } catch (...) {
+            p.release();
+            throw;
+        }
+        return prepared_.emplace(m, p).first->second;
+    }
+
+    IAttachment* att_;
+    ITransaction* tr_;
+    IMessageMetadata* rowMeta_;
+    std::string table_;
+    std::vector<std::string> columns_;
+    std::vector<unsigned> offsets_, nulls_, sizes_;
+    bool tolerant_;
+    unsigned capacity_;
+    std::vector<std::vector<unsigned char>> rows_;
+    std::map<unsigned, Prepared> prepared_;
+};
+
+// Whether rows go to the target in batches: always through a server, where each round trip
+// costs more than the insert itself; for the embedded engine only when asked
+// (ZAVDTS_IMPORT_BATCH=1; =0 turns batching off everywhere).
+bool batchRows(db::Transaction& target) {
+    if (const char* v = std::getenv("ZAVDTS_IMPORT_BATCH"); v && *v) return *v == '1';
+    return db::isRemoteName(target.connection().params().database);
+}
+
 } // namespace
 
 std::optional<TransferRule> transferRule(const std::string& sourceTable, const std::string& month) {
@@ -193,6 +339,7 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
     Cursor cursor;
     std::vector<unsigned> rowOffsets, rowNulls, rowSizes;
     std::vector<int> keyColumns;  // source position of each key column
+    std::vector<std::string> columnNames;
     std::vector<unsigned char> row;
 
     try {
@@ -214,6 +361,7 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
                                  " de um tipo que a importação não copia.");
             sql += (i ? "," : "") + name;
             values += i ? ",?" : "?";
+            columnNames.push_back(name);
             rowOffsets.push_back(rowMeta->getOffset(&status, i));
             rowNulls.push_back(rowMeta->getNullOffset(&status, i));
             rowSizes.push_back(fieldBytes(&status, rowMeta.p, i));
@@ -277,6 +425,32 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         };
 
         row.assign(rowMeta->getMessageLength(&status), 0);
+        const unsigned messageLength = rowMeta->getMessageLength(&status);
+        std::unique_ptr<RowBatch> batch;
+        if (batchRows(target)) {
+            const unsigned capacity = RowBatch::fit(rule.target, columnNames, messageLength);
+            if (capacity > 1)
+                batch = std::make_unique<RowBatch>(dstAtt, target.handle(), rowMeta.p, rule.target, columnNames,
+                                                   rowOffsets, rowNulls, rowSizes, tolerant, capacity);
+        }
+        // Keys of the rows waiting in the batch, in order: known present once written.
+        std::vector<std::string> pendingKeys;
+        std::unordered_set<std::string> pendingSet;
+        auto flush = [&] {
+            if (!batch || batch->empty()) return;
+            const auto refused = batch->flush(status);
+            for (std::size_t j = 0; j < refused.size(); ++j) {
+                if (refused[j]) {
+                    ++counts.refused;
+                } else {
+                    ++counts.inserted;
+                    if (keyed) present.insert(std::move(pendingKeys[j]));
+                }
+            }
+            pendingKeys.clear();
+            pendingSet.clear();
+        };
+
         cursor.rs = select->openCursor(&status, source.handle(), nullptr, nullptr, rowMeta.p, 0);
         progress.start(rule.source + " → " + rule.target, 0);
         while (cursor.rs->fetchNext(&status, row.data()) == IStatus::RESULT_OK) {
@@ -285,13 +459,25 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
             std::string thisKey;
             if (keyed) {
                 thisKey = rowKey(row.data());
+                // A row whose key waits in the batch is judged once that row is written or
+                // refused, as the row-by-row rule would.
+                if (pendingSet.count(thisKey)) flush();
                 if (present.count(thisKey)) {
                     ++counts.present;
                     progress.advance(1);
                     continue;
                 }
             }
-            if (tolerant) {
+            if (batch) {
+                batch->add(row.data(), messageLength);
+                if (keyed) {
+                    pendingSet.insert(thisKey);
+                    pendingKeys.push_back(std::move(thisKey));
+                } else {
+                    pendingKeys.emplace_back();
+                }
+                if (batch->full()) flush();
+            } else if (tolerant) {
                 // The engine undoes a refused statement by itself; the transaction goes on.
                 try {
                     insert->execute(&status, target.handle(), rowMeta.p, row.data(), nullptr, nullptr);
@@ -306,6 +492,8 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
             }
             progress.advance(1);
         }
+        flush();
+        batch.reset();
         cursor.rs->close(&status);
         cursor.rs = nullptr;
         select->free(&status);
