@@ -253,6 +253,25 @@ TEST_F(FilterWindow, SairAndEscapeLeaveTheFilterAsOpened) {
     }
 }
 
+TEST_F(FilterWindow, TabGoesThroughTheFieldsInReadingOrder) {
+    auto w = abre("laih14");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    const std::pair<const char*, const char*> steps[] = {
+        {"edtCPFSolicitante", "edtCPFResponsavel"}, {"edtIdadeDe", "edtIdadeAte"},
+        {"edtIdadeAte", "edtNomePaciente"},         {"edtDtInternacaoDe", "edtDtInternacaoAte"},
+        {"edtDtInternacaoAte", "edtDtSaidaDe"},     {"edtDtSaidaDe", "edtDtSaidaAte"},
+        {"edtNascVivos", "edtNascMortos"},          {"edtSaidosObito", "edtProcRealizado"},
+    };
+    for (const auto& [from, to] : steps) {
+        w->edit(from)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), to) << "after " << from;
+    }
+}
+
 QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
 
 TEST(Screenshots, FiltroAvancado) {

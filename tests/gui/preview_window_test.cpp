@@ -299,9 +299,14 @@ TEST(Preview, PdfExportAndPrintingCarryThePages) {
     EXPECT_NE(text.find(numAih(150)), std::string::npos);
 
     // Printing pages 2 to 3 to a printer that writes a PDF file.
+    // The printer chosen in the set-up is the one printing uses.
     const std::string printed = (dir / "impresso.pdf").string();
-    p.printer().setOutputFormat(QPrinter::PdfFormat);
-    p.printer().setOutputFileName(QString::fromStdString(printed));
+    p.dialogoConfigurar = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(printed));
+        return true;
+    };
+    p.action("actConfigurar")->trigger();
     int dialogs = 0;
     p.dialogoImprimir = [&](QPrinter&, int& from, int& to) {
         ++dialogs;

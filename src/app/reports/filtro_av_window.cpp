@@ -142,7 +142,10 @@ void TFoFiltroAv::buildWindow() {
     nac->setMinimumContentsLength(24);
     pac.linha("Nacionalidade", nac);
     pac.linha("Sexo", fixa(pac.box, "cbxSexo", reports::opcoesSexo()));
-    pac.linha("Idade", texto(pac.box, "edtIdadeDe", 3, 3), texto(pac.box, "edtIdadeAte", 3, 3), "a");
+    // Created one after the other: the order of creation is the tab order.
+    auto* idadeDe = texto(pac.box, "edtIdadeDe", 3, 3);
+    auto* idadeAte = texto(pac.box, "edtIdadeAte", 3, 3);
+    pac.linha("Idade", idadeDe, idadeAte, "a");
     pac.linha("Nome Paciente", texto(pac.box, "edtNomePaciente", 70));
 
     // Right column: the admission, the births and, for the AIH mirror, the other entries.
@@ -160,9 +163,11 @@ void TFoFiltroAv::buildWindow() {
     inte.linha("Motivo Saida", motSaida);
     auto* dtIntDe = texto(inte.box, "edtDtInternacaoDe", 8, 8);
     dtIntDe->setToolTip(QStringLiteral("formato ddmmaaaa"));
-    inte.linha("Data Internação (DDMMAAAA)", dtIntDe, texto(inte.box, "edtDtInternacaoAte", 8, 8), "a ");
-    inte.linha("Data Saida (DDMMAAAA)", texto(inte.box, "edtDtSaidaDe", 8, 8), texto(inte.box, "edtDtSaidaAte", 8, 8),
-               "a ");
+    auto* dtIntAte = texto(inte.box, "edtDtInternacaoAte", 8, 8);
+    inte.linha("Data Internação (DDMMAAAA)", dtIntDe, dtIntAte, "a ");
+    auto* dtSaiDe = texto(inte.box, "edtDtSaidaDe", 8, 8);
+    auto* dtSaiAte = texto(inte.box, "edtDtSaidaAte", 8, 8);
+    inte.linha("Data Saida (DDMMAAAA)", dtSaiDe, dtSaiAte, "a ");
 
     Grupo nasc(this, " Nascidos ", "gbNascidos");
     nasc.linha("&Vivos", texto(nasc.box, "edtNascVivos", 1, 1));
