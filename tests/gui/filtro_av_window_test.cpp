@@ -82,13 +82,13 @@ TEST_F(FilterWindow, RefusedEntriesShowTheirMessagesAndSetNoFilter) {
         std::function<void(W&)> enter;
         const char* message;
     } cases[] = {
-        {"age upside down", [](W& w) { digita(w, "edtIdadeDe", "10"), digita(w, "edtIdadeAte", "5"); }, " ERRO IDADE "},
+        {"age upside down", [](W& w) { digita(w, "edtIdadeDe", "10"); digita(w, "edtIdadeAte", "5"); }, " ERRO IDADE "},
         {"age upper only", [](W& w) { digita(w, "edtIdadeAte", "5"); }, " ERRO IDADE "},
         {"CPF of one digit", [](W& w) { digita(w, "edtCPFSolicitante", "11111111111"); }, " CPF SOLICITANTE INVALIDO "},
         {"CPF with letters", [](W& w) { digita(w, "edtCPFResponsavel", "123A"); },
          " ERRO CPF RESPONSAVEL  CPF RESPONSAVEL INVALIDO "},
         {"admission dates upside down",
-         [](W& w) { digita(w, "edtDtInternacaoDe", "01022012"), digita(w, "edtDtInternacaoAte", "31012012"); },
+         [](W& w) { digita(w, "edtDtInternacaoDe", "01022012"); digita(w, "edtDtInternacaoAte", "31012012"); },
          " ERRO DATA INTERNACAO "},
         {"exit date upper only", [](W& w) { digita(w, "edtDtSaidaAte", "31012012"); }, " ERRO DATA SAIDA "},
         {"procedure with letters", [](W& w) { digita(w, "edtProcPrincipal", "03031X"); }, " ERRO PROCEDIMENTO REALIZADO "},
@@ -96,7 +96,7 @@ TEST_F(FilterWindow, RefusedEntriesShowTheirMessagesAndSetNoFilter) {
          " ERRO PROCEDIMENTOS REALIZADOS "},
         {"approved before the criticism", [](W& w) { escolhe(w, "cbxSituacao", "Aprovadas"); },
          " ERRO SITUACAO : AIHS AINDA NAO CRITICADAS "},
-        {"two at once", [](W& w) { digita(w, "edtIdadeAte", "5"), digita(w, "edtNascVivos", "x"); },
+        {"two at once", [](W& w) { digita(w, "edtIdadeAte", "5"); digita(w, "edtNascVivos", "x"); },
          " ERRO IDADE  ERRO NASC VIVOS "},
     };
     for (const auto& c : cases) {
