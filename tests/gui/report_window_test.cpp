@@ -5,6 +5,7 @@
 
 #include "common/aguardar.hpp"
 #include "preview/preview_window.hpp"
+#include "reports/filtro_av_window.hpp"
 #include "reports/report_window.hpp"
 
 #include "reports/framework/advanced_filter.hpp"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -295,9 +297,18 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     clica(w->gradeAih(), 0);
     EXPECT_TRUE(w->botaoFiltrar()->isEnabled());
 
+    // "Filtrar" opens the advanced filter with the mirror's own group; its filter then narrows
+    // the next run and is printed in the footer.
+    bool outros = false;
+    test::onModal<app::TFoFiltroAv>([&](app::TFoFiltroAv* f) {
+        outros = f->grupoOutros()->isVisible();
+        f->combo("cbxSexo")->setCurrentIndex(f->combo("cbxSexo")->findText("FEM "));
+        f->ok();
+    });
+    w->botaoFiltrar()->click();
+    EXPECT_TRUE(outros);
+    ASSERT_TRUE(a.ativo.ativo);
     // Closing the mirror clears the advanced filter in force.
-    a.ativo.ativo = true;
-    a.ativo.sql = "AH_SEXO = '1' and ";
     w->close();
     EXPECT_FALSE(a.ativo.ativo);
     EXPECT_TRUE(a.ativo.sql.empty());

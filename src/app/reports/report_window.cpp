@@ -2,9 +2,9 @@
 
 #include "common/aguardar.hpp"
 #include "common/app_hooks.hpp"
-#include "common/placeholder.hpp"
 #include "preview/preview_window.hpp"
 #include "reports/filter_list_model.hpp"
+#include "reports/filtro_av_window.hpp"
 
 #include "db/session.hpp"
 #include "reports/framework/advanced_filter.hpp"
@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 
 namespace zav::app {
 
@@ -52,6 +53,15 @@ private:
     static void pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
     std::int64_t n_ = 0;
 };
+
+// The name the advanced filter knows the asking report by: its code in lower case, the
+// configurable AIH data report without its suffix.
+std::string origemFiltro(const std::string& code) {
+    if (code == "LAIH25A") return "laih25";
+    std::string o = code;
+    for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return o;
+}
 
 db::Timestamp agora() {
     const QDateTime t = QDateTime::currentDateTime();
@@ -208,7 +218,7 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
         preview.exec();
     };
     abreFiltro = [this] {
-        PlaceholderWindow w(QStringLiteral("TFoFiltroAv"), QString::fromUtf8("Filtro Avançado"), this);
+        TFoFiltroAv w(*amb_.filtroAv, *amb_.filtro, origemFiltro(entry_.code), amb_.cmptAberta, this);
         w.exec();
     };
 

@@ -7,6 +7,7 @@
 #include "common/artwork.hpp"
 #include "common/placeholder.hpp"
 #include "consulta/consulta_window.hpp"
+#include "preview/preview_window.hpp"
 #include "reduzida/gera_reduzida_window.hpp"
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/catalogue.hpp"
@@ -503,6 +504,12 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
         TFoRelatorio w(*report, ambienteRelatorios(), this);
         w.setWindowTitle(caption);
         if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
+    if (e.command == MenuCommand::SalvoEmArquivo) {
+        // The preview opened empty, for loading a saved report and printing it.
+        TQRPreview w(std::nullopt, this);
         w.exec();
         return;
     }
