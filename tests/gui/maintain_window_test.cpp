@@ -7,6 +7,7 @@
 #include "access/maintain_window.hpp"
 #include "access/rights.hpp"
 #include "access/texts.hpp"
+#include "shell/principal_window.hpp"
 
 #include <QAction>
 #include <QComboBox>
@@ -122,6 +123,21 @@ TEST(UserMaintenance, NewUserBelowAManagerStartsWithHisRights) {
 
     select(w->usersTree(), w->userItem("gerente"));
     EXPECT_EQ(offered(w->usersMenu()), (std::vector<std::string>{"Direitos    ", "Incluir    ", "Excluir    "}));
+    // An unsaved new user goes away when another user is chosen, or with "Excluir".
+    w->insertAction()->trigger();
+    EXPECT_EQ(w->userItem("gerente")->childCount(), 1);
+    select(w->usersTree(), w->userItem("Admin"));
+    EXPECT_EQ(w->userItem("gerente")->childCount(), 0);
+    EXPECT_EQ(w->nameBox()->text().toStdString(), "Admin");
+    select(w->usersTree(), w->userItem("gerente"));
+    w->usersMenu();
+    w->insertAction()->trigger();
+    w->usersMenu();
+    w->removeAction()->trigger();
+    EXPECT_EQ(w->userItem("gerente")->childCount(), 0);
+    EXPECT_EQ(w->usersTree()->currentItem(), w->userItem("gerente"));
+    EXPECT_TRUE(p.hooks.shown.empty());
+    w->usersMenu();
     w->insertAction()->trigger();
     EXPECT_TRUE(w->nameBox()->hasFocus());
     EXPECT_EQ(w->creatorBox()->text().toStdString(), "Admin");
@@ -449,6 +465,53 @@ TEST(UserMaintenance, FunctionsTakenInRenamedAndAppliedToTheOpenWindows) {
     w->accept();
     EXPECT_FALSE(p.a->isEnabled());
     EXPECT_TRUE(p.a->isVisible());
+}
+
+TEST(UserMaintenance, OpensFromTheMenuAndTheTrayOfTheMainWindow) {
+    test::Installation inst;
+    inst.addUser("velho", "v");
+    inst.exec("insert into TB_AUTUSR (AU_USRAUT) values ('velho')");
+    test::RecordingHooks hooks;
+    test::ScriptedPrompt prompt;
+    prompt.answers = {{"Admin", "segredo"}};
+    app::TFoPrincipal::Options o;
+    o.settingsFolder = inst.dir.path();
+    o.programFolder = inst.dir.path();
+    o.prompt = &prompt;
+    o.versionNotice = false;
+    app::TFoPrincipal main(o);
+    main.show();
+    ASSERT_TRUE(test::waitFor([&] { return main.controle() && !main.accessControl().logonPending(); }));
+
+    // From the menu: the program's menu hints are its functions; a rename made here reaches
+    // the program's own handler (the authoriser tables follow).
+    bool seen = false, listed = false;
+    test::onModal<TFAACMaintain>([&](TFAACMaintain* w) {
+        seen = w->windowTitle().toStdString() == "Controle de Acesso - Manutenção";
+        listed = w->programItem("2.99 Importar DTS") != nullptr;
+        select(w->usersTree(), w->userItem("velho"));
+        w->nameBox()->setText("novo");
+        hooks.answers = {true};
+        w->okButton()->click();
+    });
+    main.action("Cadastro de Usuários")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(listed);
+    db::Session s(inst.params());
+    auto rs = s.query("select count(*) from TB_AUTUSR where AU_USRAUT = 'novo'");
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.integer(0), 1);
+    rs.close();
+    s.commit();
+
+    // From the tray item.
+    seen = false;
+    test::onModal<TFAACMaintain>([&](TFAACMaintain* w) {
+        seen = true;
+        w->cancelButton()->click();
+    });
+    main.accessControl().trayAction(app::itMaintenance)->trigger();
+    EXPECT_TRUE(seen);
 }
 
 // Pictures of each tab, written only when ZAVDTS_SCREENSHOTS names a folder.
