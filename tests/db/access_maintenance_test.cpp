@@ -186,6 +186,25 @@ TEST_F(Maintenance, OwnPassword) {
     EXPECT_TRUE(again.Logon(fresh));
 }
 
+TEST_F(Maintenance, CurrentPasswordCheckAndWhoHoldsAFunction) {
+    EXPECT_TRUE(m->ownPasswordMatches("segredo"));
+    EXPECT_FALSE(m->ownPasswordMatches("Segredo"));
+    EXPECT_FALSE(m->ownPasswordMatches(""));
+
+    takeIn("F1", {true, true});
+    const auto g = add("g", "M");
+    m->storeRights(g, {{"F1", {true, false}}});
+    const auto o = add("o", "O", g);
+    add("sem");  // taken in before him: no row for F1
+    s.exec("delete from TB_CA_PRMT where USRK = (select IDNT from TB_CA_USR where NAME = 'sem')");
+    std::vector<std::string> seen;
+    for (const auto& [u, r] : m->functionUsers("f1|dica longa"))  // case and long hint do not matter
+        seen.push_back(u.name + ":" + (r.visible ? "V" : "-") + (r.enabled ? "E" : "-"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Admin:VE", "g:V-", "o:V-"}));
+    EXPECT_TRUE(m->functionUsers("F2").empty());
+    (void)o;
+}
+
 TEST_F(Maintenance, RenameAndTypeChange) {
     const auto op = add("operador");
     add("outro");

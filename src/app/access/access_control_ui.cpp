@@ -30,6 +30,23 @@ AccessControlUi::AccessControlUi(QWidget* mainWindow, std::string appName, int t
         if (onAccessDenied) onAccessDenied();
     };
     ev.OnAACDBError = [this] { dbError_ = true; };
+    // What user maintenance stores reaches this program's handlers and the partner programs.
+    ev.OnInsertUser = [this](const std::string& u) {
+        announceUserInserted(u);
+        if (onInsertUser) onInsertUser(u);
+    };
+    ev.OnRemoveUser = [this](const std::string& u) {
+        announceUserRemoved(u);
+        if (onRemoveUser) onRemoveUser(u);
+    };
+    ev.OnChangeUserName = [this](const std::string& o, const std::string& n) {
+        announceUserRenamed(o, n);
+        if (onChangeUserName) onChangeUserName(o, n);
+    };
+    ev.OnChangeUserType = [this](const std::string& u, const std::string& o, const std::string& n) {
+        announceUserTypeChanged(u, o, n);
+        if (onChangeUserType) onChangeUserType(u, o, n);
+    };
     buildTray(trayItems);
     idleTimer_.setInterval(access::IdleCountdown::kTickMs);
     connect(&idleTimer_, &QTimer::timeout, this, [this] { idleTick(); });
@@ -152,6 +169,17 @@ void AccessControlUi::ApplyAppRights() {
     const auto decisions = core_->ApplyAppRights();
     for (auto& w : windows_)
         if (w) applyDecisions(w, decisions);
+}
+
+void AccessControlUi::registerFunctions() {
+    for (auto& w : windows_)
+        if (w) registerWindow(core_->functions(), w);
+}
+
+void AccessControlUi::reapplyRights() {
+    if (!core_->IsLoggedOn()) return;
+    for (auto& w : windows_)
+        if (w) ApplyFormRights(w);
 }
 
 bool AccessControlUi::checkPassword() {

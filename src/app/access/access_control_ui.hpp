@@ -35,6 +35,8 @@ public:
     access::LogonPrompt& prompt();
 
     bool checkOnIdle = false;
+    // Whether the administrator's maintenance shows "Funções".
+    bool showFunctions = true;
     void setCheckOnIdle(bool on);
 
     // Events for the program (the core's events are handled here first).
@@ -54,6 +56,10 @@ public:
     void trackWindow(QWidget* window);
     void ApplyFormRights(QWidget* window);
     void ApplyAppRights();
+    // Registers the functions of every tracked window (before maintenance lists them).
+    void registerFunctions();
+    // Applies the logged-on user's rights again to every tracked window.
+    void reapplyRights();
     // Password check of the logged-on user ("Confirmar Senha", idle check).
     bool checkPassword();
 

@@ -1,6 +1,7 @@
 #include "shell/principal_window.hpp"
 
 #include "access/access_control_ui.hpp"
+#include "access/maintain_window.hpp"
 #include "access/rights.hpp"
 #include "access/users.hpp"
 #include "common/app_hooks.hpp"
@@ -155,10 +156,7 @@ TFoPrincipal::TFoPrincipal(Options options, QWidget* parent) : QWidget(parent), 
     ac_->onAccessDenied = [] { hooks().terminate(); };
     ac_->onAACDBError = [] { hooks().terminate(); };
     ac_->aboutClick = [this] { abreSobre(); };
-    ac_->userMaintenance = [this] {
-        PlaceholderWindow w(QStringLiteral("TFAACMaint"), QString::fromUtf8("Controle de Acesso - Manutenção"), this);
-        w.exec();
-    };
+    ac_->userMaintenance = [this] { showUserMaintenance(*ac_, this); };
     ac_->onChangeUserName = [this](const std::string& o, const std::string& n) {
         if (config_) shell::aoTrocarNomeUsuario(*config_, o, n);
     };

@@ -16,6 +16,8 @@ enum Command : int {
     Identify = 0,        // answer: identification, application id, user id
     PartnerRegister = 7,
     PartnerLeft = 8,
+    MaintenanceOpened = 18,
+    MaintenanceClosed = 19,
     UserInserted = 51,
     UserTypeChanged = 52,
     UserNameChanged = 53,

@@ -51,6 +51,37 @@ inline constexpr const char* kErroDireitos = "Erro: Atualização de direitos";
 inline constexpr const char* kPerguntaRenomearFuncao = "O nome da função será modificado em todas as aplicações";
 inline constexpr const char* kErroFuncoes = "Erro: Atualização de funções";
 
+// Captions of the maintenance window; the pop-up items end in four blanks.
+inline constexpr const char* kTabSenha = "Senha";
+inline constexpr const char* kTabUsuarios = "Usuários";
+inline constexpr const char* kTabPermissoes = "Permissões";
+inline constexpr const char* kTabFuncoes = "Funções";
+inline constexpr const char* kSenhaAtual = "Senha atual:";
+inline constexpr const char* kNovaSenha = "Nova senha:";
+inline constexpr const char* kConfirmacao = "Confirmação:";
+inline constexpr const char* kColUsuario = " Usuário";
+inline constexpr const char* kColSenha = " Senha";
+inline constexpr const char* kColNome = " Nome";
+inline constexpr const char* kColCpf = " CPF";
+inline constexpr const char* kColTipo = " Tipo";
+inline constexpr const char* kColCriadoPor = " Criado por";
+inline constexpr const char* kColGerente = " Gerente";
+inline constexpr const char* kColAtivo = " Ativo";
+inline constexpr const char* kSim = "Sim";
+inline constexpr const char* kNao = "Não";
+inline constexpr const char* kGrupoFuncoes = " Funções ";
+inline constexpr const char* kMenuDireitos = "Direitos    ";
+inline constexpr const char* kMenuIncluir = "Incluir    ";
+inline constexpr const char* kMenuExcluir = "Excluir    ";
+inline constexpr const char* kMenuVisivel = "Visível    ";
+inline constexpr const char* kMenuHabilitada = "Habilitada    ";
+inline constexpr const char* kMenuUsuarios = "Usuários";
+inline constexpr const char* kMenuRenomear = "Renomear";
+inline constexpr const char* kMenuExcluirFuncao = "Excluir";
+inline constexpr const char* kOK = "OK";
+inline constexpr const char* kAplicar = "Aplicar";
+inline constexpr const char* kCancelar = "Cancelar";
+
 inline constexpr const char* kTipoAdministrador = "Administrador";
 inline constexpr const char* kTipoGerente = "Gerente";
 inline constexpr const char* kTipoOperador = "Operador";

@@ -230,6 +230,22 @@ std::vector<std::string> UserMaintenance::managerChoices(const UserRecord& u) {
     return out;
 }
 
+bool UserMaintenance::ownPasswordMatches(const std::string& typed) {
+    const auto& st = ac_.state();
+    std::string stored;
+    bool found = false;
+    {
+        auto rs = ac_.session().query("select PASS from TB_CA_AUSR where APPK = :pAPP and USRK = :pUSR",
+                                      {{"pAPP", st.appId}, {"pUSR", st.userId}});
+        if (rs.next()) {
+            stored = rs.text(0);
+            found = true;
+        }
+    }
+    if (ac_.session().transaction().active()) ac_.session().transaction().commit();
+    return found && passwordMatches(stored, typed);
+}
+
 void UserMaintenance::changeOwnPassword(const std::string& current, const std::string& newPassword,
                                         const std::string& confirmation) {
     const auto& st = ac_.state();
@@ -663,6 +679,23 @@ void UserMaintenance::storeFunctions(const std::vector<FunctionChange>& changes)
         }
     });
     ac_.reloadRights();
+}
+
+std::vector<std::pair<UserRecord, Right>> UserMaintenance::functionUsers(const std::string& text) {
+    const auto tree = usersTree();
+    std::map<std::int64_t, Right> rows;
+    {
+        auto rs = ac_.session().query(
+            "select p.USRK, p.VISI, p.ENAB from TB_CA_PRMT p join TB_CA_FNCT f on f.IDNT = p.HNTK "
+            "where p.APPK = :pAPP and upper(f.HINT) = upper(:pHINT)",
+            {{"pAPP", ac_.state().appId}, {"pHINT", functionTextToStored(functionText(text))}});
+        while (rs.next()) rows[rs.integer(0)] = Right{rtrim(rs.text(1)) == "T", rtrim(rs.text(2)) == "T"};
+    }
+    if (ac_.session().transaction().active()) ac_.session().transaction().commit();
+    std::vector<std::pair<UserRecord, Right>> out;
+    for (const auto& u : tree)
+        if (const auto it = rows.find(u.id); it != rows.end()) out.emplace_back(u, it->second);
+    return out;
 }
 
 } // namespace zav::access

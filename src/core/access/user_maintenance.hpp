@@ -80,6 +80,8 @@ public:
     std::vector<std::string> typeChoices(const UserRecord& user);       // type texts
     std::vector<std::string> managerChoices(const UserRecord& user);    // user names
 
+    // "Senha": whether a typed text is the logged-on user's password (checked as the box is left).
+    bool ownPasswordMatches(const std::string& typed);
     // "Senha": the logged-on user's own password.
     void changeOwnPassword(const std::string& current, const std::string& newPassword, const std::string& confirmation);
     // "Usuários": a new user below an administrator or manager; answers his identifier.
@@ -99,6 +101,8 @@ public:
     // "Funções" (administrator only): the controlled functions with the administrator's right.
     std::vector<FunctionRight> storedFunctions();
     void storeFunctions(const std::vector<FunctionChange>& changes);
+    // The users of the tree that have a permission row for a function, with that right.
+    std::vector<std::pair<UserRecord, Right>> functionUsers(const std::string& text);
 
 private:
     struct Member {
