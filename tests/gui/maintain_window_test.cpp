@@ -471,17 +471,12 @@ TEST(UserMaintenance, OpensFromTheMenuAndTheTrayOfTheMainWindow) {
     test::Installation inst;
     inst.addUser("velho", "v");
     inst.exec("insert into TB_AUTUSR (AU_USRAUT) values ('velho')");
-    test::RecordingHooks hooks;
-    test::ScriptedPrompt prompt;
-    prompt.answers = {{"Admin", "segredo"}};
-    app::TFoPrincipal::Options o;
-    o.settingsFolder = inst.dir.path();
-    o.programFolder = inst.dir.path();
-    o.prompt = &prompt;
-    o.versionNotice = false;
-    app::TFoPrincipal main(o);
-    main.show();
-    ASSERT_TRUE(test::waitFor([&] { return main.controle() && !main.accessControl().logonPending(); }));
+    test::MainRun run;
+    run.prompt.answers = {{"Admin", "segredo"}};
+    run.start(inst);
+    ASSERT_TRUE(run.settle());
+    auto& main = *run.window;
+    auto& hooks = run.hooks;
 
     // From the menu: the program's menu hints are its functions; a rename made here reaches
     // the program's own handler (the authoriser tables follow).

@@ -339,17 +339,12 @@ TEST(Preview, MenuItemOpensTheEmptyPreviewForASavedReport) {
     test::ScratchDir files;
     reports::saveReport(sample(), files / "salvo.zrel");
     test::Installation inst;
-    test::RecordingHooks hooks;
-    test::ScriptedPrompt prompt;
-    prompt.answers = {{"Admin", "segredo"}};
-    app::TFoPrincipal::Options o;
-    o.settingsFolder = inst.dir.path();
-    o.programFolder = inst.dir.path();
-    o.prompt = &prompt;
-    o.versionNotice = false;
-    app::TFoPrincipal main(o);
-    main.show();
-    ASSERT_TRUE(test::waitFor([&] { return main.controle() && !main.banner()->isVisible(); }));
+    test::MainRun run;
+    run.prompt.answers = {{"Admin", "segredo"}};
+    run.start(inst);
+    ASSERT_TRUE(run.settle());
+    auto& main = *run.window;
+    auto& hooks = run.hooks;
     bool opened = false, emptyAtFirst = false;
     int pages = 0;
     test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
