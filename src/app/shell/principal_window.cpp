@@ -7,6 +7,9 @@
 #include "common/artwork.hpp"
 #include "common/placeholder.hpp"
 #include "consulta/consulta_window.hpp"
+#include "importdts/consulta_param_window.hpp"
+#include "importdts/exclui_dts_window.hpp"
+#include "importdts/importa_dts_window.hpp"
 #include "reduzida/gera_reduzida_window.hpp"
 #include "db/session.hpp"
 #include "reduzida/module_lock.hpp"
@@ -493,9 +496,42 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
         w.exec();
         return;
     }
+    if (e.windowClass == "TFoImportaDTS" && session()) {
+        TFoImportaDTS w(bindingImportacao(), this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
+    if (e.windowClass == "TFoExcluiDTS" && session()) {
+        TFoExcluiDTS w(*session(), this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
+    if (e.windowClass == "TFoConsultaParam" && config_) {
+        TFoConsultaParam w(*config_, this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
     PlaceholderWindow w(qs(e.windowClass), caption, this);
     if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
     w.exec();
+}
+
+TFoImportaDTS::Binding TFoPrincipal::bindingImportacao() {
+    TFoImportaDTS::Binding b;
+    // The run works on an attachment of its own to the program's database.
+    b.params = session_->connection().params();
+    b.options.archive.password = importdts::passwordFromHex(deployment_.dtsArchivePasswordHex);
+    b.options.archive.dbUser = deployment_.adminUser;
+    b.options.archive.dbPassword = deployment_.adminPassword;
+    b.options.clock = opt_.importClock;
+    b.desligaChecagemOcioso = [this] { ac_->setCheckOnIdle(false); };
+    // A new log-on: the user is logged off (the program's other windows close, every function
+    // is locked) and asked again; the after-log-on steps then run as at start.
+    b.novoLogon = [this] { ac_->Logon(true); };
+    return b;
 }
 
 void TFoPrincipal::abreSobre() {
