@@ -78,8 +78,13 @@ int main(int argc, char** argv) {
     const std::int64_t h1 = historyRows(s);
     std::int64_t total1 = 0;
     for (const auto& t : first.results()[0].tables) total1 += t.inserted + t.present;
-    std::printf("first archive: %.2f s, %lld history rows, %.0f history rows/s, %lld rows in all\n", t1,
-                static_cast<long long>(h1), h1 / t1, static_cast<long long>(total1));
+    double historySeconds = 0;
+    for (const auto& t : first.results()[0].tables)
+        for (const char* h : kHistory)
+            if (t.target == h) historySeconds += t.seconds;
+    std::printf("first archive: %.2f s, %lld history rows, %.0f history rows/s over the whole import, %lld rows in all\n",
+                t1, static_cast<long long>(h1), h1 / t1, static_cast<long long>(total1));
+    std::printf("history tables copied in %.2f s: %.0f history rows/s\n", historySeconds, h1 / historySeconds);
 
     t0 = Clock::now();
     importdts::ImportRun second(s, memo, progress, opt);
@@ -110,7 +115,8 @@ int main(int argc, char** argv) {
     s.commit();
     const double te = seconds(t0);
     std::printf("engine INSERT ... SELECT: %lld rows in %.2f s, %.0f rows/s\n", static_cast<long long>(copied), te, copied / te);
-    std::printf("import / engine ratio: %.2f\n", (h1 / t1) / (copied / te));
+    std::printf("import / engine ratio: %.2f over the whole import, %.2f over the history tables' copy\n",
+                (h1 / t1) / (copied / te), (h1 / historySeconds) / (copied / te));
     fs::remove_all(dir);
     return 0;
 }

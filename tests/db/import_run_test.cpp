@@ -186,3 +186,18 @@ TEST_F(ImportTest, RemessaNamesWithAnApostropheOrAccentAreStoredAsTheyAre) {
         EXPECT_EQ(count("select count(*) from tb_haih"), 0);
     }
 }
+
+TEST_F(ImportTest, TheRunTellsWhichArchiveItTakesUp) {
+    const fs::path good = archive(smallDts());
+    const fs::path old = dir.path() / "in" / "AB123456XYZ200712.DTS";
+    std::ofstream(old) << "x";
+    std::vector<std::string> told;
+    auto o = options();
+    o.archiveStarted = [&](std::size_t i, std::size_t n, const std::string& remessa) {
+        told.push_back(std::to_string(i) + "/" + std::to_string(n) + " " + remessa);
+    };
+    importdts::ImportRun run(*session, memo, progress, o);
+    ASSERT_TRUE(run.run({old, good, good}));
+    const std::string n = good.filename().string();
+    EXPECT_EQ(told, (std::vector<std::string>{"1/3 AB123456XYZ200712.DTS", "2/3 " + n, "3/3 " + n}));
+}

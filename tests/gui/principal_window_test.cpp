@@ -3,6 +3,8 @@
 #include "gui_support.hpp"
 
 #include "consulta/consulta_window.hpp"
+#include "importdts/exclui_dts_window.hpp"
+#include "importdts/importa_dts_window.hpp"
 #include "reduzida/gera_reduzida_window.hpp"
 
 #include "access/access_control_ui.hpp"
@@ -289,7 +291,6 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
         const char* caption;
     };
     const Case cases[] = {
-        {"Importar DTS", "TFoImportaDTS", "Importar DTS"},
         {"Valores Brutos de Produção", "TFoLAIH16", "Valores Brutos de Produção"},
         {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", ""},
     };
@@ -318,6 +319,19 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
     });
     r.window->action("Consultar Banco de Dados")->trigger();
     EXPECT_EQ(consulta.toStdString(), "Consultar Banco de Dados");
+    QString importa, exclui;
+    test::onModal<app::TFoImportaDTS>([&](app::TFoImportaDTS* w) {
+        importa = w->windowTitle();
+        w->reject();
+    });
+    r.window->action("Importar DTS")->trigger();
+    EXPECT_EQ(importa.toStdString(), "Importar DTS");
+    test::onModal<app::TFoExcluiDTS>([&](app::TFoExcluiDTS* w) {
+        exclui = w->windowTitle();
+        w->reject();
+    });
+    r.window->action("Excluir DTS Carregado")->trigger();
+    EXPECT_EQ(exclui.toStdString(), "Excluir DTS");
     // Help and read-me go to the desktop's opener; "Versão" shows the About window.
     r.window->action("Tópicos da ajuda")->trigger();
     r.window->action("Leia-me")->trigger();

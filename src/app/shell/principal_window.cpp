@@ -9,6 +9,9 @@
 #include "common/placeholder.hpp"
 #include "consulta/consulta_window.hpp"
 #include "preview/preview_window.hpp"
+#include "importdts/consulta_param_window.hpp"
+#include "importdts/exclui_dts_window.hpp"
+#include "importdts/importa_dts_window.hpp"
 #include "reduzida/gera_reduzida_window.hpp"
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/catalogue.hpp"
@@ -517,6 +520,24 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
         w.exec();
         return;
     }
+    if (e.windowClass == "TFoImportaDTS" && session()) {
+        TFoImportaDTS w(bindingImportacao(), this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
+    if (e.windowClass == "TFoExcluiDTS" && session()) {
+        TFoExcluiDTS w(*session(), this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
+    if (e.windowClass == "TFoConsultaParam" && config_) {
+        TFoConsultaParam w(*config_, this);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
     PlaceholderWindow w(qs(e.windowClass), caption, this);
     if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
     w.exec();
@@ -544,6 +565,21 @@ AmbienteRelatorios TFoPrincipal::ambienteRelatorios() {
     a.defaults.codMun = CodMun;
     a.defaults.codGestor = CodGestor;
     return a;
+}
+
+TFoImportaDTS::Binding TFoPrincipal::bindingImportacao() {
+    TFoImportaDTS::Binding b;
+    // The run works on an attachment of its own to the program's database.
+    b.params = session_->connection().params();
+    b.options.archive.password = importdts::passwordFromHex(deployment_.dtsArchivePasswordHex);
+    b.options.archive.dbUser = deployment_.adminUser;
+    b.options.archive.dbPassword = deployment_.adminPassword;
+    b.options.clock = opt_.importClock;
+    b.desligaChecagemOcioso = [this] { ac_->setCheckOnIdle(false); };
+    // A new log-on: the user is logged off (the program's other windows close, every function
+    // is locked) and asked again; the after-log-on steps then run as at start.
+    b.novoLogon = [this] { ac_->Logon(true); };
+    return b;
 }
 
 void TFoPrincipal::abreSobre() {

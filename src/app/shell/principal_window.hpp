@@ -12,6 +12,7 @@
 #include "shell/slideshow.hpp"
 #include "shell/configuracao_dialog.hpp"
 #include "shell/sobre_window.hpp"
+#include "importdts/importa_dts_window.hpp"
 
 #include <QHash>
 #include <QPointer>
@@ -54,6 +55,7 @@ public:
         std::function<std::string()> serverVersion;  // default: asked from the server
         access::LogonPrompt* prompt = nullptr;   // default: the password dialog
         bool versionNotice = true;               // fetch the version information after log-on
+        std::function<std::string()> importClock; // "HH:MM:SS" of the import lines; default the clock
     };
     explicit TFoPrincipal(Options options, QWidget* parent = nullptr);
     ~TFoPrincipal() override;
@@ -110,6 +112,7 @@ private:
     void restringeMenus();
     void abreJanela(const shell::MenuEntry& entry);
     void abreSobre();
+    TFoImportaDTS::Binding bindingImportacao();
     void liberarBD();
     void gerarReduzida();
     void centraLeiame();

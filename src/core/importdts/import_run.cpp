@@ -76,6 +76,7 @@ bool ImportRun::run(const std::vector<fs::path>& archives) {
         const std::string counter = "(" + std::to_string(i + 1) + "/" + std::to_string(n) + ")";
         ArchiveResult result;
         result.remessa = remessaName(archives[i]);
+        if (options_.archiveStarted) options_.archiveStarted(i + 1, n, result.remessa);
         result.outcome = importOne(archives[i], counter, result);
         results_.push_back(result);
         if (result.outcome == ArchiveResult::Outcome::ExtractFailed || result.outcome == ArchiveResult::Outcome::OpenFailed)

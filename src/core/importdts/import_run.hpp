@@ -26,6 +26,9 @@ struct ImportOptions {
     ArchiveOptions archive;
     // Present time as "HH:MM:SS" (tests give a fixed one); empty: the computer's clock.
     std::function<std::string()> clock;
+    // Told when the run takes up archive `index` (1-based) of `count`, before any check; runs on
+    // the run's thread. Empty: nobody is told.
+    std::function<void(std::size_t index, std::size_t count, const std::string& remessa)> archiveStarted;
 };
 
 // What happened to each archive of a run.

@@ -8,6 +8,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -320,6 +321,7 @@ std::optional<TransferRule> transferRule(const std::string& sourceTable, const s
 
 TableCounts transferTable(db::Transaction& source, db::Transaction& target, const TransferRule& rule,
                           Progress& progress) {
+    const auto started = std::chrono::steady_clock::now();
     TableCounts counts;
     counts.source = rule.source;
     counts.target = rule.target;
@@ -501,6 +503,7 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         insert->free(&status);
         insert.p = nullptr;
         progress.finish();
+        counts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     } catch (const FbException& e) {
         throw db::detail::toError(e.getStatus(), rule.source + " → " + rule.target);
     }

@@ -45,6 +45,7 @@ struct TableCounts {
     std::int64_t inserted = 0;  // rows written
     std::int64_t present = 0;   // tolerant: rows already in the target, left alone
     std::int64_t refused = 0;   // tolerant: rows the target refused for another reason
+    double seconds = 0;         // time spent on the table, from the query to the last row
 };
 
 // Copies one table: the source query's rows are read forward through `source` and written by
