@@ -163,6 +163,10 @@ TEST(ImportaDTSWindow, ImportsTwoArchivesFromTheMainWindowThenLogsOnAgain) {
     EXPECT_TRUE(main.accessControl().IsLoggedOn());
     EXPECT_EQ(main.windowTitle().toStdString(), "Sistema de Consolidação de DTS -  Versão 4.50");
     EXPECT_TRUE(main.menuAttached());
+    // The log-off locked every function; the administrator, who has no rows of rights, finds
+    // the menu as it was before it.
+    for (const char* item : {"Importar DTS", "Excluir DTS Carregado", "Espelho de AIH", "Gerar Reduzida"})
+        EXPECT_TRUE(main.action(item)->isEnabled()) << item;
     EXPECT_EQ(hooks.shown.size(), 1u) << testing::PrintToString(hooks.texts());
 
     EXPECT_EQ(count(inst.params(), "select count(*) from tb_estagio_remessa"), 2);

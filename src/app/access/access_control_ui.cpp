@@ -129,6 +129,12 @@ void AccessControlUi::runLogon() {
 }
 
 void AccessControlUi::afterSuccessfulLogon() {
+    // A log-on after a log-off starts from the state the windows had before the log-off locked
+    // every function: a function without a right of the new user is as the program made it,
+    // not left locked (the administrator, who has no rows, would otherwise find the whole menu
+    // locked after an import's new log-on).
+    restoreStates(beforeLogoffLock_);
+    beforeLogoffLock_.clear();
     // Rights of the new user on every window open now.
     for (auto& w : windows_)
         if (w) {
@@ -151,9 +157,14 @@ void AccessControlUi::Logoff() {
     link_->announce(Command::PartnerLeft);
     link_->setIdentity(0, 0);
     core_->Logoff();
-    // Every function locked, as after ApplyAppRights.
+    // Every function locked, as after ApplyAppRights; what it changes is kept for the next log-on.
+    const auto decisions = core_->ApplyAppRights();
     for (auto& w : windows_)
-        if (w) applyDecisions(w, core_->ApplyAppRights());
+        if (w) {
+            auto saved = saveStates(w, decisions);
+            beforeLogoffLock_.insert(beforeLogoffLock_.end(), saved.begin(), saved.end());
+            applyDecisions(w, decisions);
+        }
     closeOtherWindows();
     refreshTray();
 }

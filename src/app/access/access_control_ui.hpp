@@ -4,6 +4,7 @@
 // and the link with the other running programs of the same application and user.
 #include "access/access_control.hpp"
 #include "access/idle_check.hpp"
+#include "access/rights.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -90,6 +91,8 @@ private:
     std::unique_ptr<access::LogonPrompt> ownPrompt_;
     access::LogonPrompt* prompt_ = nullptr;
     std::vector<QPointer<QWidget>> windows_;
+    // What the log-off lock changed, put back at the next log-on before the new user's rights.
+    std::vector<SavedState> beforeLogoffLock_;
     bool pending_ = false;
     int trayItems_ = 0;
     bool dbError_ = false;

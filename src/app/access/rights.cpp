@@ -82,4 +82,29 @@ void applyDecisions(QWidget* window,
     }
 }
 
+std::vector<SavedState> saveStates(
+    QWidget* window, const std::vector<std::pair<access::ComponentRef, access::ComponentDecision>>& decisions) {
+    std::vector<SavedState> out;
+    for (const auto& [ref, d] : decisions) {
+        if (d.leavesAlone() || qs(ref.owner) != window->objectName()) continue;
+        QObject* o = window->objectName() == qs(ref.name) ? window : window->findChild<QObject*>(qs(ref.name));
+        if (auto* a = qobject_cast<QAction*>(o)) out.push_back({a, a->isVisible(), a->isEnabled()});
+        else if (auto* w = qobject_cast<QWidget*>(o)) out.push_back({w, !w->isHidden(), w->isEnabled()});
+    }
+    return out;
+}
+
+void restoreStates(const std::vector<SavedState>& states) {
+    for (const auto& s : states) {
+        if (!s.object) continue;
+        if (auto* a = qobject_cast<QAction*>(s.object.data())) {
+            a->setVisible(s.visible);
+            a->setEnabled(s.enabled);
+        } else if (auto* w = qobject_cast<QWidget*>(s.object.data())) {
+            w->setVisible(s.visible);
+            w->setEnabled(s.enabled);
+        }
+    }
+}
+
 } // namespace zav::app

@@ -5,7 +5,10 @@
 #include "access/access_control.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <vector>
 
 class QWidget;
 
@@ -24,5 +27,16 @@ void registerWindow(access::FunctionRegistry& registry, QWidget* window);
 // Applies decisions to the components of a window (found by name): visibility and use of
 // widgets and actions; a widget that loses either while it has the focus gives it up first.
 void applyDecisions(QWidget* window, const std::vector<std::pair<access::ComponentRef, access::ComponentDecision>>& decisions);
+
+// What the components named by some decisions show now (visibility and use), kept so that it
+// can be put back later.
+struct SavedState {
+    QPointer<QObject> object;
+    bool visible = true;
+    bool enabled = true;
+};
+std::vector<SavedState> saveStates(QWidget* window,
+                                   const std::vector<std::pair<access::ComponentRef, access::ComponentDecision>>& decisions);
+void restoreStates(const std::vector<SavedState>& states);
 
 } // namespace zav::app
