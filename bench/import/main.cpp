@@ -1,6 +1,13 @@
-// Import benchmark: a generated month imported into a fresh embedded consolidated database.
-// Prints history rows per second, the engine's own INSERT ... SELECT rate for the same rows,
-// their ratio, and what a second archive of the same month costs next to its admission rows.
+// Import benchmark: a generated month imported into a fresh consolidated database, embedded and,
+// when a server is named, through that server. Prints history rows per second (over the whole
+// import and over the history tables' copy), the engine's own INSERT ... SELECT rate for the
+// same rows and their ratio, what a second archive of the same month costs next to its
+// admission rows, and the process's peak memory.
+//
+//   bench_import [ADMISSIONS [LINKS]] [--server HOST/PORT --server-dir DIR --server-password P]
+//
+// The server options default to ZAVDTS_TEST_SERVER, ZAVDTS_TEST_SERVER_DIR and
+// ZAVDTS_TEST_SERVER_PASSWORD (scripts/test-server.sh starts a private server and sets them).
 #include "db/session.hpp"
 #include "dts_writer.hpp"
 #include "importdts/import_run.hpp"
@@ -11,7 +18,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zav;
@@ -38,28 +49,30 @@ std::int64_t historyRows(db::Session& s) {
     return n;
 }
 
-} // namespace
+double historySeconds(const importdts::ImportRun& run) {
+    double total = 0;
+    for (const auto& t : run.results()[0].tables)
+        for (const char* h : kHistory)
+            if (t.target == h) total += t.seconds;
+    return total;
+}
 
-int main(int argc, char** argv) {
-    const int admissions = argc > 1 ? std::atoi(argv[1]) : 5000;
-    const int links = argc > 2 ? std::atoi(argv[2]) : 20000;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+// Peak resident memory of this process in MB (the embedded engine included).
+double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
 
-    dtsgen::DtsOptions o;
-    o.admissions = admissions;
-    o.procedures = links / 4;
-    o.procedureLinks = links;
-    o.cids = links / 2;
-    auto t0 = Clock::now();
-    const fs::path a = dtsgen::writeDtsArchive(dir, o);
-    o.kind = 'E';
-    o.seed = 2;
-    const fs::path b = dtsgen::writeDtsArchive(dir, o);
-    std::printf("archives generated in %.1f s (%d admissions, %d rows per national link table)\n", seconds(t0), admissions, links);
+const char* envOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
 
-    db::ConnectParams p;
-    p.database = (dir / "bddts.fdb").string();
+// Imports the two archives into a fresh database named by `p` and prints the figures.
+bool measure(const char* label, const db::ConnectParams& p, const fs::path& a, const fs::path& b, bool engineCopy) {
     {
         db::Session s(schema::createBaseDatabase(p));
         NullLineSink quiet;
@@ -71,24 +84,25 @@ int main(int argc, char** argv) {
     importdts::ImportOptions opt;
     opt.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
 
-    t0 = Clock::now();
+    std::printf("== %s (%s)\n", label, p.database.c_str());
+    auto t0 = Clock::now();
     importdts::ImportRun first(s, memo, progress, opt);
-    if (!first.run({a})) return 1;
+    if (!first.run({a})) {
+        std::printf("import failed: %s\n", first.lastFailure().c_str());
+        return false;
+    }
     const double t1 = seconds(t0);
     const std::int64_t h1 = historyRows(s);
+    const double hs = historySeconds(first);
     std::int64_t total1 = 0;
     for (const auto& t : first.results()[0].tables) total1 += t.inserted + t.present;
-    double historySeconds = 0;
-    for (const auto& t : first.results()[0].tables)
-        for (const char* h : kHistory)
-            if (t.target == h) historySeconds += t.seconds;
-    std::printf("first archive: %.2f s, %lld history rows, %.0f history rows/s over the whole import, %lld rows in all\n",
-                t1, static_cast<long long>(h1), h1 / t1, static_cast<long long>(total1));
-    std::printf("history tables copied in %.2f s: %.0f history rows/s\n", historySeconds, h1 / historySeconds);
+    std::printf("first archive: %.2f s, %lld history rows, %.0f history rows/s over the whole import, %lld rows in all (%.0f rows/s)\n",
+                t1, static_cast<long long>(h1), h1 / t1, static_cast<long long>(total1), total1 / t1);
+    std::printf("history tables copied in %.2f s: %.0f history rows/s\n", hs, h1 / hs);
 
     t0 = Clock::now();
     importdts::ImportRun second(s, memo, progress, opt);
-    if (!second.run({b})) return 1;
+    if (!second.run({b})) return false;
     const double t2 = seconds(t0);
     const std::int64_t h2 = historyRows(s) - h1;
     std::int64_t present = 0;
@@ -96,6 +110,7 @@ int main(int argc, char** argv) {
     std::printf("second archive of the month: %.2f s, %lld history rows, %lld national rows recognised as present\n", t2,
                 static_cast<long long>(h2), static_cast<long long>(present));
     std::printf("second archive cost per history row vs first: %.2f\n", (t2 / h2) / (t1 / h1));
+    if (!engineCopy) return true;
 
     // The engine's own copy of the same history rows, for reference.
     t0 = Clock::now();
@@ -116,7 +131,57 @@ int main(int argc, char** argv) {
     const double te = seconds(t0);
     std::printf("engine INSERT ... SELECT: %lld rows in %.2f s, %.0f rows/s\n", static_cast<long long>(copied), te, copied / te);
     std::printf("import / engine ratio: %.2f over the whole import, %.2f over the history tables' copy\n",
-                (h1 / t1) / (copied / te), (h1 / historySeconds) / (copied / te));
+                (h1 / t1) / (copied / te), (h1 / hs) / (copied / te));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> positional;
+    std::string server = envOr("ZAVDTS_TEST_SERVER", ""), serverDir = envOr("ZAVDTS_TEST_SERVER_DIR", ""),
+                serverPassword = envOr("ZAVDTS_TEST_SERVER_PASSWORD", "");
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--server" && i + 1 < argc) server = argv[++i];
+        else if (arg == "--server-dir" && i + 1 < argc) serverDir = argv[++i];
+        else if (arg == "--server-password" && i + 1 < argc) serverPassword = argv[++i];
+        else positional.push_back(arg);
+    }
+    const int admissions = positional.size() > 0 ? std::atoi(positional[0].c_str()) : 5000;
+    const int links = positional.size() > 1 ? std::atoi(positional[1].c_str()) : 20000;
+    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+
+    dtsgen::DtsOptions o;
+    o.admissions = admissions;
+    o.procedures = links / 4;
+    o.procedureLinks = links;
+    o.cids = links / 2;
+    auto t0 = Clock::now();
+    const fs::path a = dtsgen::writeDtsArchive(dir, o);
+    o.kind = 'E';
+    o.seed = 2;
+    const fs::path b = dtsgen::writeDtsArchive(dir, o);
+    std::printf("archives generated in %.1f s (%d admissions, %d rows per national link table)\n", seconds(t0),
+                admissions, links);
+
+    db::ConnectParams embedded;
+    embedded.database = (dir / "bddts.fdb").string();
+    bool ok = measure("embedded", embedded, a, b, true);
+    std::printf("peak memory of the process so far: %.0f MB\n", peakMegabytes());
+
+    if (ok && !server.empty() && !serverDir.empty()) {
+        db::ConnectParams remote;
+        const fs::path file = fs::path(serverDir) / ("bench-" + std::to_string(::getpid()) + ".fdb");
+        remote.database = server + ":" + file.string();
+        remote.password = serverPassword;
+        ok = measure("through the server", remote, a, b, false);
+        try {
+            db::Connection::attach(remote).dropDatabase();
+        } catch (const std::exception&) {
+        }
+    }
     fs::remove_all(dir);
-    return 0;
+    return ok ? 0 : 1;
 }
