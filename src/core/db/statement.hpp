@@ -74,6 +74,9 @@ public:
     // Position of a column by name (case-insensitive), -1 when absent.
     int find(std::string_view name) const;
     bool hasColumn(std::string_view name) const { return find(name) >= 0; }
+    // Position of a column by name; an unknown name raises an error. Loops over many rows
+    // look their columns up once and read them by position.
+    int indexOf(std::string_view name) const;
 
     bool isNull(int index) const;
     bool isNull(std::string_view name) const { return isNull(indexOf(name)); }
@@ -93,7 +96,6 @@ public:
 
 private:
     friend class Statement;
-    int indexOf(std::string_view name) const;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -26,8 +26,9 @@ double BandWriter::remaining() const {
 }
 
 void BandWriter::placeItems(std::vector<Item>&& items, double top) {
+    // The page's list grows geometrically on its own; reserving size + n on every band would
+    // reallocate and move the whole page for each band placed.
     auto& page = report_.pages.back().items;
-    page.reserve(page.size() + items.size());
     for (Item& item : items) {
         std::visit(
             [&](auto& it) {

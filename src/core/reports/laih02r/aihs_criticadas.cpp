@@ -56,14 +56,21 @@ RunResult run(RunContext& ctx, Achado achado) {
     c.linha = erros ? c.valor - 40 : width - 40;
     const double msgWidth = c.linha - c.msg - 4;
 
+    // Columns by position, found once.
+    const int cGestor = rs.indexOf(p + "OE_GESTOR"), cMun = rs.indexOf("AH_MUN_HOSP"), cCnes = rs.indexOf(p + "CNES"),
+              cLote = rs.indexOf("AH_LOTE"), cCod = rs.indexOf(p + "COD"), cNum = rs.indexOf(p + "NUM_AIH"),
+              cIdent = rs.indexOf("AH_IDENT"), cProc = rs.indexOf("AH_PROC_REALIZADO"),
+              cSaida = rs.indexOf("AH_DT_SAIDA"), cIndx = rs.indexOf(p + "PA_INDX");
+    const int cCompl = erros ? rs.indexOf("ER_COMPL") : -1, cValor = erros ? rs.indexOf("VALOR") : -1;
+
     GroupKey gGestor, gMun, gCnes, gLote;
     std::int64_t linhas = 0;
     if (ctx.progress) ctx.progress->start("Gerando o Relatório ...", 0);
     do {
-        const std::string gestor = rtrim(rs.text(p + "OE_GESTOR"));
-        const std::string mun = rtrim(rs.text("AH_MUN_HOSP"));
-        const std::string cnes = rtrim(rs.text(p + "CNES"));
-        const std::string lote = rtrim(rs.text("AH_LOTE"));
+        const std::string gestor = rtrim(rs.text(cGestor));
+        const std::string mun = rtrim(rs.text(cMun));
+        const std::string cnes = rtrim(rs.text(cCnes));
+        const std::string lote = rtrim(rs.text(cLote));
         bool inner = false;
         if (gGestor.changes(gestor)) {
             Band b(22);
@@ -102,21 +109,20 @@ RunResult run(RunContext& ctx, Achado achado) {
             b.line(0, 33, width, 33, 0.5);
             w.place(b);
         }
-        std::string msg = names.codigo("0027", rs.text(p + "COD"));
+        std::string msg = names.codigo("0027", rs.text(cCod));
         if (erros) {
-            const std::string compl_ = trim(rs.text("ER_COMPL"));
+            const std::string compl_ = trim(rs.text(cCompl));
             if (!compl_.empty()) msg += " (" + compl_ + ")";
         }
         Band d(13);
-        d.text(c.aih, 0, 90, 12, rtrim(rs.text(p + "NUM_AIH")), normal);
-        d.text(c.id, 0, 28, 12, trim(rs.text("AH_IDENT")), normal);
-        d.text(c.principal, 0, 76, 12, trim(rs.text("AH_PROC_REALIZADO")), normal);
-        d.text(c.alta, 0, 60, 12, dataDMA(rs.text("AH_DT_SAIDA")), normal);
-        d.text(c.msg, 0, msgWidth, 12, msg, normal);
-        d.text(c.linha, 0, 36, 12, rs.isNull(p + "PA_INDX") ? "" : std::to_string(rs.integer(p + "PA_INDX")), normal,
-               Align::Right);
+        d.text(c.aih, 0, 90, 12, rtrim(rs.text(cNum)), normal);
+        d.text(c.id, 0, 28, 12, trim(rs.text(cIdent)), normal);
+        d.text(c.principal, 0, 76, 12, trim(rs.text(cProc)), normal);
+        d.text(c.alta, 0, 60, 12, dataDMA(rs.text(cSaida)), normal);
+        d.text(c.msg, 0, msgWidth, 12, std::move(msg), normal);
+        d.text(c.linha, 0, 36, 12, rs.isNull(cIndx) ? "" : std::to_string(rs.integer(cIndx)), normal, Align::Right);
         if (erros)
-            d.text(c.valor, 0, 80, 12, rs.isNull("VALOR") ? "" : shell::fmt::number(rs.real("VALOR"), 2), normal,
+            d.text(c.valor, 0, 80, 12, rs.isNull(cValor) ? "" : shell::fmt::number(rs.real(cValor), 2), normal,
                    Align::Right);
         w.place(std::move(d));
         if (ctx.progress) {
