@@ -99,6 +99,10 @@ bool measure(const char* label, const db::ConnectParams& p, const fs::path& a, c
     std::printf("first archive: %.2f s, %lld history rows, %.0f history rows/s over the whole import, %lld rows in all (%.0f rows/s)\n",
                 t1, static_cast<long long>(h1), h1 / t1, static_cast<long long>(total1), total1 / t1);
     std::printf("history tables copied in %.2f s: %.0f history rows/s\n", hs, h1 / hs);
+    double allTables = 0;
+    for (const auto& t : first.results()[0].tables) allTables += t.seconds;
+    std::printf("other tables copied in %.2f s; extraction, upgrade of the DTS and commit %.2f s\n", allTables - hs,
+                t1 - allTables);
 
     t0 = Clock::now();
     importdts::ImportRun second(s, memo, progress, opt);
