@@ -73,6 +73,10 @@ std::string configText(const fs::path& stock) {
     }
     out << "\n# Set by the program: several processes may open one database file.\n";
     out << "ServerMode = SuperClassic\n";
+    // Each attachment keeps its own page cache in this mode; the stock 256 pages make a large
+    // import write and read pages back all the time (32 MB per attachment: the import of a
+    // 50,000-admission month copies its history rows about half again as fast).
+    out << "DefaultDbCachePages = 4096\n";
     return out.str();
 }
 
