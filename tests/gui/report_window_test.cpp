@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace zav;
@@ -294,6 +296,29 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     ASSERT_EQ(w->gradeAih()->model()->rowCount(), 6);  // "all" and five AIHs
     clica(w->gradeAih(), 2);
     EXPECT_FALSE(w->botaoFiltrar()->isEnabled());
+    // Three AIHs marked out of order (Ctrl+click): one page each, in number order.
+    auto* sel = w->gradeAih()->selectionModel();
+    sel->clearSelection();
+    for (int row : {5, 1, 3})
+        sel->setCurrentIndex(w->gradeAih()->model()->index(row, 0),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->semIdentificar()->setChecked(true);
+    std::vector<std::string> numeros;
+    w->mostraPreview = [&](const reports::PreparedReport& r) {
+        paginas = static_cast<int>(r.pages.size());
+        for (std::size_t p = 0; p < r.pages.size(); ++p)
+            for (const auto& t : r.texts(p))
+                if (t.find(crit::numAih(1).substr(0, 12)) == 0) {
+                    numeros.push_back(t);
+                    break;
+                }
+        textos = r.allTexts();
+    };
+    w->imprimir();
+    EXPECT_EQ(paginas, 3);
+    ASSERT_EQ(numeros.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(numeros.begin(), numeros.end())) << testing::PrintToString(numeros);
+    EXPECT_NE(std::find(textos.begin(), textos.end(), std::string(96, '*')), textos.end());  // no patient shown
     clica(w->gradeAih(), 0);
     EXPECT_TRUE(w->botaoFiltrar()->isEnabled());
 

@@ -272,6 +272,7 @@ void TFoRelatorio::showEvent(QShowEvent* e) {
         hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
     }
     if (numero_) numero_->clear();
+    assinaturas_.clear();  // the lists were read again
     atualiza();
     gradeGestor_->setFocus();
 }
@@ -294,18 +295,26 @@ void TFoRelatorio::escolheLinha(FilterList list, int row) {
 void TFoRelatorio::atualiza() {
     const auto& f = *amb_.filtro;
     sincronizando_ = true;
-    const auto posiciona = [](QTableView* v, FilterListModel* m, int rowNumber) {
-        m->reload();
-        if (rowNumber > 0) {
+    // A grid is read again only when its list shows other rows, and moved only when the list
+    // stands on another row: marked rows of the AIH grid survive a click that adds one.
+    const auto posiciona = [this](QTableView* v, FilterListModel* m, const auto& list, int rowNumber) {
+        const std::string assinatura =
+            std::to_string(list.isOpen()) + "|" + std::to_string(list.rowCount()) + "|" + list.filterText();
+        std::string& antes = assinaturas_[m];
+        if (assinatura != antes) {
+            antes = assinatura;
+            m->reload();
+        }
+        if (rowNumber > 0 && v->currentIndex().row() != rowNumber - 1) {
             const QModelIndex i = m->index(rowNumber - 1, 0);
             v->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             v->scrollTo(i);
         }
     };
-    posiciona(gradeGestor_, modeloGestor_, f.rowNumber(FilterList::Gestor));
-    posiciona(gradeMun_, modeloMun_, f.rowNumber(FilterList::Municipio));
-    posiciona(gradeHa_, modeloHa_, f.rowNumber(FilterList::Hospital));
-    if (gradeAih_) posiciona(gradeAih_, modeloAih_, f.rowNumber(FilterList::Aih));
+    posiciona(gradeGestor_, modeloGestor_, f.clntGestor(), f.rowNumber(FilterList::Gestor));
+    posiciona(gradeMun_, modeloMun_, f.clntMN(), f.rowNumber(FilterList::Municipio));
+    posiciona(gradeHa_, modeloHa_, f.clntHA(), f.rowNumber(FilterList::Hospital));
+    if (gradeAih_) posiciona(gradeAih_, modeloAih_, f.clntAIH(), f.rowNumber(FilterList::Aih));
 
     QStringList cmpts;
     for (int r = 1; r <= f.clntCMPT().rowCount(); ++r) cmpts << q(f.clntCMPT().row(r).PR_CMPT);

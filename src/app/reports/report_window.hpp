@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -105,6 +106,7 @@ private:
     reports::CatalogueEntry entry_;
     AmbienteRelatorios amb_;
     std::unique_ptr<TAguardar> aguardar_;
+    std::map<const FilterListModel*, std::string> assinaturas_;  // rows each grid shows
     bool sincronizando_ = false;
     bool executando_ = false;
 
