@@ -261,9 +261,10 @@ TEST(Preview, DamagedFilesAreRefusedAndThePreviewCarriesOn) {
             ASSERT_EQ(hooks.shown.size(), 1u) << c.name;
             EXPECT_EQ(hooks.shown[0].kind, "error");
             EXPECT_FALSE(hooks.shown[0].text.empty());
-            if (c.create && !c.contents.empty())
+            if (c.create && !c.contents.empty()) {
                 EXPECT_NE(hooks.shown[0].text.find("não é um relatório salvo válido"), std::string::npos)
                     << c.name << ": " << hooks.shown[0].text;
+            }
         }
         EXPECT_FALSE(empty.hasReport()) << c.name;
         EXPECT_EQ(label(empty), "Nenhum relatório");

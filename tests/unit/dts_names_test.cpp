@@ -26,7 +26,9 @@ TEST(DtsName, MonthAndMunicipalityByPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(archiveMonth(c.name), c.month);
-        if (c.storable) EXPECT_EQ(archiveMunicipality(c.name), c.municipality);
+        if (c.storable) {
+            EXPECT_EQ(archiveMunicipality(c.name), c.municipality);
+        }
         EXPECT_EQ(storableRemessaName(c.name), c.storable);
     }
     EXPECT_EQ(remessaName("/media/cd/DT355030M00201202.DTS"), "DT355030M00201202.DTS");

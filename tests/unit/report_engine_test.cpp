@@ -66,8 +66,9 @@ TEST(BandWriter, BreaksPagesAndRepeatsHeaderAndFooter) {
     // Nothing is placed into the footer's room.
     for (const auto& page : r.pages)
         for (const auto& item : page.items)
-            if (auto* t = std::get_if<TextItem>(&item); t && t->text.rfind("linha", 0) == 0)
+            if (auto* t = std::get_if<TextItem>(&item); t && t->text.rfind("linha", 0) == 0) {
                 EXPECT_LE(t->y + 16, r.setup.height() - 20 + 0.001);
+            }
 }
 
 TEST(BandWriter, NewPagePerManagerWithoutEmptyPages) {
