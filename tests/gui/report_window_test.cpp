@@ -214,6 +214,28 @@ TEST(ReportWindows, TotalsButtonsFollowTheGridsAndChooseTheLevel) {
     EXPECT_FALSE(lista->botaoFiltrar()->isVisible());
 }
 
+TEST(ReportWindows, WaitPanelCountsTheLinesOfALongRun) {
+    Ambiente a;
+    // 1,200 more errors for one hospital: enough lines for the panel to count them.
+    a.s.execRaw("execute block as declare i integer = 0; begin while (i < 1200) do begin "
+                "insert into TB_HERR (ER_OE_GESTOR, ER_SEQ_PRINC, ER_CMPT, ER_NUM_AIH, ER_CNES, ER_PA_INDX, ER_COD, "
+                "ER_NO_ARQ_REMESSA) values ('M355030000', 1000 + :i, '201201', '3512000020000', '2077485', :i, "
+                "'010001', 'R'); i = i + 1; end end");
+    a.s.commit();
+    auto w = a.janela("LAIH02E");
+    QString durante;
+    bool visivel = false;
+    w->mostraPreview = [&](const reports::PreparedReport&) {
+        durante = w->aguardar().detalhe();
+        visivel = w->aguardar().visivel();
+    };
+    w->imprimir();
+    EXPECT_TRUE(visivel);
+    EXPECT_EQ(durante.toStdString(), "1.000 linhas");  // counted by 500s, Brazilian grouping
+    EXPECT_FALSE(w->aguardar().visivel());
+    EXPECT_TRUE(w->aguardar().detalhe().isEmpty());
+}
+
 TEST(ReportWindows, EmptyResultsAnswerWithTheReportsMessage) {
     Ambiente a;
     a.s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201112', 'S', '1')");

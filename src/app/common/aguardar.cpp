@@ -25,8 +25,14 @@ TAguardar::TAguardar(QWidget* window, const QString& initialText) : window_(wind
     lblMensagem_->setObjectName(QStringLiteral("lblMensagem"));
     lblMensagem_->setAlignment(Qt::AlignCenter);
     lblMensagem_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    lblDetalhe_ = new QLabel(inner);
+    lblDetalhe_->setObjectName(QStringLiteral("lblDetalhe"));
+    lblDetalhe_->setAlignment(Qt::AlignCenter);
+    lblDetalhe_->setStyleSheet(QStringLiteral("color: white;"));
+    lblDetalhe_->hide();
     il->addWidget(caption);
     il->addWidget(lblMensagem_);
+    il->addWidget(lblDetalhe_);
     outer->addWidget(inner);
     panel_->resize(360, 130);
     panel_->hide();
@@ -53,9 +59,21 @@ void TAguardar::AtualizaTexto(const QString& text) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TAguardar::Oculta() { panel_->hide(); }
+void TAguardar::Detalhe(const QString& text) {
+    lblDetalhe_->setText(text);
+    lblDetalhe_->setVisible(!text.isEmpty());
+    panel_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TAguardar::Oculta() {
+    panel_->hide();
+    lblDetalhe_->clear();
+    lblDetalhe_->hide();
+}
 
 bool TAguardar::visivel() const { return panel_->isVisible(); }
 QString TAguardar::texto() const { return lblMensagem_->text(); }
+QString TAguardar::detalhe() const { return lblDetalhe_->text(); }
 
 } // namespace zav::app

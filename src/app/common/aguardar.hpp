@@ -19,11 +19,14 @@ public:
     void Exibe(const QString& text);
     // Changes the message of a shown panel.
     void AtualizaTexto(const QString& text);
-    // Hides the panel again.
+    // A second, smaller line under the message (how far long work has gone); empty hides it.
+    void Detalhe(const QString& text);
+    // Hides the panel again (and empties the detail line).
     void Oculta();
 
     bool visivel() const;
     QString texto() const;
+    QString detalhe() const;
     QFrame* panel() const { return panel_; }
 
 private:
@@ -32,6 +35,7 @@ private:
     QWidget* window_;
     QFrame* panel_;
     QLabel* lblMensagem_;
+    QLabel* lblDetalhe_;
 };
 
 } // namespace zav::app

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -40,18 +41,30 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Keeps the window painting while a report is prepared on this thread.
+// Keeps the window painting while a report is prepared on this thread, and shows under the
+// wait panel's message how many lines are done.
 class PumpProgress : public Progress {
 public:
-    void start(const std::string&, std::int64_t) override { pump(); }
-    void advance(std::int64_t) override {
-        if (++n_ % 64 == 0) pump();
+    explicit PumpProgress(TAguardar& aguardar) : aguardar_(aguardar) {}
+    void start(const std::string&, std::int64_t) override {
+        n_ = 0;
+        pump();
+    }
+    void advance(std::int64_t items) override {
+        n_ += items;
+        if (n_ - shown_ >= 500) {
+            shown_ = n_;
+            aguardar_.Detalhe(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qlonglong>(n_)) +
+                              QStringLiteral(" linhas"));
+        }
     }
     void finish() override { pump(); }
+    std::int64_t linhas() const { return n_; }
 
 private:
     static void pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-    std::int64_t n_ = 0;
+    TAguardar& aguardar_;
+    std::int64_t n_ = 0, shown_ = 0;
 };
 
 // The name the advanced filter knows the asking report by: its code in lower case, the
@@ -381,7 +394,7 @@ void TFoRelatorio::imprimir() {
     executando_ = true;
     setEnabled(false);
     aguardar_->Exibe(QString::fromUtf8(reports::laih14::kAguarde));
-    PumpProgress progress;
+    PumpProgress progress(*aguardar_);
     try {
         reports::RunContext rc(*amb_.session);
         rc.selection = sel;

@@ -45,6 +45,8 @@ using RunResult = std::variant<PreparedReport, EmptyResult>;
 inline constexpr const char* kSemRegistros = "SEM Registros";
 inline constexpr const char* kTituloMensagem = "ZAVD - Relatórios";
 inline constexpr const char* kSistema = "SISTEMA DE CONSOLIDAÇÃO DE DTS - ZAVDTS";
+// The wait panel's text while a report is prepared; also the stage name of its progress.
+inline constexpr const char* kAguardeRelatorio = "Gerando o Relatório ...";
 
 // History tables unless the chosen competência is the open one and it is not concluded.
 bool usaHistorico(db::Transaction& tr, const std::string& cmpt, const std::string& cmptAberta);

@@ -1,6 +1,7 @@
 #include "reports/laih02e/criticas_por_motivo.hpp"
 
 #include "db/session.hpp"
+#include "error.hpp"
 #include "reports/framework/name_cache.hpp"
 
 #include <array>
@@ -64,6 +65,7 @@ RunResult run(RunContext& ctx, Achado achado) {
     };
 
     GroupKey gGestor, gCod, gCnes;
+    if (ctx.progress) ctx.progress->start(kAguardeRelatorio, 0);
     do {
         const std::string gestor = rtrim(rs.text(p + "OE_GESTOR"));
         const std::string cod = trim(rs.text(p + "COD"));
@@ -110,9 +112,14 @@ RunResult run(RunContext& ctx, Achado achado) {
             contador = 1;
             linhaDetalhe(3);
         }
+        if (ctx.progress) {
+            ctx.progress->advance();
+            if (ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
+        }
     } while (rs.next());
     rodapeCnes();
     w.finish();
+    if (ctx.progress) ctx.progress->finish();
     return report;
 }
 

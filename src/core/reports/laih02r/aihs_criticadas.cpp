@@ -65,7 +65,7 @@ RunResult run(RunContext& ctx, Achado achado) {
 
     GroupKey gGestor, gMun, gCnes, gLote;
     std::int64_t linhas = 0;
-    if (ctx.progress) ctx.progress->start("Gerando o Relatório ...", 0);
+    if (ctx.progress) ctx.progress->start(kAguardeRelatorio, 0);
     do {
         const std::string gestor = rtrim(rs.text(cGestor));
         const std::string mun = rtrim(rs.text(cMun));
