@@ -373,6 +373,7 @@ TEST(Screenshots, ReportWindows) {
         w->grab().save(QString::fromLatin1(out) + "/report_window_" + QString::fromLatin1(code) + ".png");
         if (std::string(code) == "LAIH03R") {
             w->aguardar().Exibe(QString::fromUtf8("Gerando o Relatório ..."));
+            w->aguardar().Detalhe(QStringLiteral("12.500 linhas"));
             w->grab().save(QString::fromLatin1(out) + "/report_window_aguarde.png");
             w->aguardar().Oculta();
         }
