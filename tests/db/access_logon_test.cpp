@@ -4,6 +4,7 @@
 #include "access/texts.hpp"
 #include "access/users.hpp"
 #include "db/session.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,8 @@ public:
     }
 };
 
-class AccessDb : public ::testing::Test {
+class AccessDb : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
-
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
     void SetUp() override { createAdministrator(s, kAppName, "Admin", "segredo"); }
     std::int64_t app() {
         auto rs = s.query("select IDNT from TB_CA_APP where NAME = 'ZAVDTS'");

@@ -5,6 +5,7 @@
 #include "access/user_maintenance.hpp"
 #include "access/users.hpp"
 #include "db/session.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,13 @@ private:
     bool asked_ = false;
 };
 
-class Maintenance : public ::testing::Test {
+class Maintenance : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
     std::unique_ptr<AccessControl> ac;
     std::unique_ptr<UserMaintenance> m;
     bool answer = true;
     std::vector<std::string> questions, events;
 
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
     void SetUp() override {
         createAdministrator(s, kAppName, "Admin", "segredo");
         logOn("Admin", "segredo");

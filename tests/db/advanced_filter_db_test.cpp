@@ -2,6 +2,7 @@
 // predicates with hostile typed text run by the engine.
 #include "db/session.hpp"
 #include "reports/framework/advanced_filter.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,11 @@ namespace {
 using namespace zav;
 using namespace zav::reports;
 
-class AdvancedFilterDb : public ::testing::Test {
+class AdvancedFilterDb : public test::FullDatabaseTest {
   protected:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
     AdvancedFilter state;
     TDMFiltroAv filtro{s, state};
 
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
 
     void SetUp() override {
         s.exec("delete from TB_PR");

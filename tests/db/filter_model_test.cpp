@@ -2,6 +2,7 @@
 // manager -> municipality -> hospital -> AIH, competência changes, totals buttons, type-ahead.
 #include "db/session.hpp"
 #include "reports/framework/filter_model.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,10 @@ namespace {
 using namespace zav;
 using namespace zav::reports;
 
-class FilterModel : public ::testing::Test {
+class FilterModel : public test::FullDatabaseTest {
   public:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
     TDMFiltroRelatorio model{s};
 
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
 
     void SetUp() override {
         for (const char* t : {"TB_PR", "TB_GESTOR", "TB_HA", "TB_AIH"})

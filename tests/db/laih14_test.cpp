@@ -6,6 +6,7 @@
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih14/tdmlaih14.hpp"
 #include "reports/registry.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,8 @@ const std::string kCurta = "0000000000123"; // in both tables
 
 using Cols = std::vector<std::pair<std::string, db::Value>>;
 
-class Espelho : public ::testing::Test {
+class Espelho : public test::FullDatabaseTest {
   protected:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{[&] {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }()};
-
     void insert(const std::string& table, const Cols& cols) {
         std::string names, marks;
         db::Params params;

@@ -3,6 +3,7 @@
 #include "db/session.hpp"
 #include "reduzida/gera_reduzida.hpp"
 #include "support/run_program.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -67,15 +68,8 @@ public:
     std::vector<std::string> lines;
 };
 
-class Reduzida : public ::testing::Test {
+class Reduzida : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{[&] {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }()};
     fs::path out = dir / "saida";
 
     void SetUp() override {

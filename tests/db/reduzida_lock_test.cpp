@@ -5,6 +5,7 @@
 #include "reduzida/module_lock.hpp"
 #include "release/ladder.hpp"
 #include "shell/controle.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,8 @@ namespace {
 
 using namespace zav;
 
-class ReduzidaLockTest : public ::testing::Test {
+class ReduzidaLockTest : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{[&] {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }()};
-
     std::string lockRow() {
         auto rs = s.query("select CTR_IN_ATU_BD, CTR_CT_ATU_BD, CTR_MODULO_ATIVO from TB_CONTROLE");
         EXPECT_TRUE(rs.next());

@@ -4,6 +4,7 @@
 #include "shell/after_logon.hpp"
 #include "shell/config_module.hpp"
 #include "shell/lookups.hpp"
+#include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,8 @@ namespace {
 
 using namespace zav;
 
-class ShellDb : public ::testing::Test {
+class ShellDb : public test::FullDatabaseTest {
 protected:
-    test::ScratchDir dir;
-    std::string file = test::copyFullDatabase(dir.path());
-    db::Session s{params()};
-
-    db::ConnectParams params() const {
-        db::ConnectParams p;
-        p.database = file;
-        return p;
-    }
     std::int64_t count(const std::string& sql, const db::Params& p = {}) {
         auto rs = s.query(sql, p);
         rs.next();
