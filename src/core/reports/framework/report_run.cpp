@@ -1,5 +1,6 @@
 #include "reports/framework/report_run.hpp"
 
+#include "db/session.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "shell/format.hpp"
@@ -80,6 +81,14 @@ std::string dataDMA(const std::string& d) {
     const std::string s = trim(d);
     if (s.size() != 8) return s;
     return s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(0, 4);
+}
+
+db::Statement consultaDoMes(RunContext& ctx, const std::string& sql, const std::vector<std::string>& currentTables) {
+    db::Transaction& tr = ctx.session.transaction();
+    const bool historico = usaHistorico(tr, ctx.selection.cmpt, ctx.cmptAberta);
+    db::Statement st(tr, trocaTabelas(sql, currentTables, historico));
+    setCompetencia(st, ctx.selection.cmpt);
+    return st;
 }
 
 void setCompetencia(db::Statement& st, const std::string& cmpt) {

@@ -32,9 +32,7 @@ RunResult run(RunContext& ctx, Achado achado) {
     const Selection& sel = ctx.selection;
     const std::string p = erros ? "ER_" : "AD_";
     db::Transaction& tr = ctx.session.transaction();
-    const bool historico = usaHistorico(tr, sel.cmpt, ctx.cmptAberta);
-    db::Statement st(tr, trocaTabelas(erros ? kErros : kAdvertencias, {erros ? "tb_err" : "tb_adv"}, historico));
-    setCompetencia(st, sel.cmpt);
+    db::Statement st = consultaDoMes(ctx, erros ? kErros : kAdvertencias, {erros ? "tb_err" : "tb_adv"});
     setSelecao(st, sel, "poe_gestor", "pMUN_COD", "pCNES");
     auto rs = st.open();
     if (!rs.next()) return EmptyResult{kSemRegistros, false};

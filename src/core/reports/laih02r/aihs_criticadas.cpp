@@ -35,12 +35,9 @@ RunResult run(RunContext& ctx, Achado achado) {
     const Selection& sel = ctx.selection;
     const std::string p = erros ? "ER_" : "AD_";
     db::Transaction& tr = ctx.session.transaction();
-    const bool historico = usaHistorico(tr, sel.cmpt, ctx.cmptAberta);
     // The history statement is the current one over the history tables.
-    const std::string sql = erros ? trocaTabelas(kErros, {"tb_err", "tb_aih", "tb_vprv"}, historico)
-                                  : trocaTabelas(kAdvertencias, {"tb_adv", "tb_aih"}, historico);
-    db::Statement st(tr, sql);
-    setCompetencia(st, sel.cmpt);
+    db::Statement st = erros ? consultaDoMes(ctx, kErros, {"tb_err", "tb_aih", "tb_vprv"})
+                             : consultaDoMes(ctx, kAdvertencias, {"tb_adv", "tb_aih"});
     setSelecao(st, sel, "poe_gestor", "pMUN_COD", "pCNES");
     auto rs = st.open();
     if (!rs.next()) return EmptyResult{kSemRegistros, false};

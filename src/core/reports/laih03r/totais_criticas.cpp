@@ -73,12 +73,10 @@ RunResult run(RunContext& ctx, Achado achado) {
     const std::string p = erros ? "ER_" : "AD_";
     db::Transaction& tr = ctx.session.transaction();
 
-    const bool historico = usaHistorico(tr, sel.cmpt, ctx.cmptAberta);
     const char* base = nivel == Nivel::Gestor      ? (erros ? kErrosGestor : kAdvGestor)
                        : nivel == Nivel::Municipio ? (erros ? kErrosMunicipio : kAdvMunicipio)
                                                    : (erros ? kErrosEstabelecimento : kAdvEstabelecimento);
-    db::Statement st(tr, trocaTabelas(base, {erros ? "tb_err" : "tb_adv"}, historico));
-    setCompetencia(st, sel.cmpt);
+    db::Statement st = consultaDoMes(ctx, base, {erros ? "tb_err" : "tb_adv"});
     st.set("pOE_GESTOR", sel.gestor.chosen ? sel.gestor.code : std::string("%"));
 
     // The in-memory copy, narrowed to the chosen manager, municipality and hospital.
