@@ -2,8 +2,7 @@
 // number, and its options refused by other reports.
 #include "access/users.hpp"
 #include "db/session.hpp"
-#include "support/run_program.hpp"
-#include "support/scratch.hpp"
+#include "e2e/cli_month_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +14,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using zav::test::RunResult;
+using zav::test::pdfText;
 using zav::test::runProgram;
 
-class CliEspelho : public ::testing::Test {
-  protected:
-    zav::test::ScratchDir dir;
-    fs::path pwFile = dir / "admin.pw";
-    std::string db;
-
+class CliEspelho : public zav::test::CliMonth {
+protected:
     void SetUp() override {
-        std::ofstream(pwFile) << "segredo\n";
-        db = zav::test::copyFullDatabaseWithAdmin(dir.path(), "segredo");
-        zav::db::ConnectParams p;
-        p.database = db;
-        zav::db::Session s(p);
-        s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
-        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('M355030000', 'SMS SÃO PAULO')");
-        s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, "
-               "HA_NO_ARQ_REMESSA) values ('M355030000', '2077485', '200801', '999999', 'HOSPITAL AÇÃO', '355030', '35', 'R')");
+        CliMonth::SetUp();
+        zav::db::Session s(params());
         s.exec("insert into TU_PROCEDIMENTO (CO_PROCEDIMENTO, NO_PROCEDIMENTO, DT_INICIO_VIGENCIA, DT_FIM_VIGENCIA) "
                "values ('0303140151', 'TRATAMENTO DE PNEUMONIA', '200801', '999999')");
         for (int i = 1; i <= 2; ++i) {
@@ -48,18 +37,7 @@ class CliEspelho : public ::testing::Test {
                    {{"s", std::int64_t{i}}, {"n", n}});
         }
     }
-    RunResult cli(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"--db", db});
-        return runProgram(ZAV_CLI_PATH, args,
-                          {{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()}, {"ZAVDTS_HOME", dir.path().string()}});
-    }
 };
-
-std::string pdfText(const std::string& file) {
-    const auto r = runProgram("/usr/bin/pdftotext", {"-layout", file, "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-}
 
 TEST_F(CliEspelho, MarkedAihsAsPdfOnePerPage) {
     const std::string pdf = (dir / "espelho.pdf").string();
