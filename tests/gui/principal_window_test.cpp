@@ -279,6 +279,19 @@ TEST(MainWindow, MenuCaptionsHintsAndSeparators) {
     for (const auto& rep : reports::catalogue()) EXPECT_NE(r.window->action(QString::fromStdString(rep.caption)), nullptr) << rep.caption;
 }
 
+// Triggers a menu item and answers the caption of the window of class T it opened (empty when
+// none opened), closing it.
+template <class T>
+std::string tituloAberto(TFoPrincipal& main, const char* item) {
+    QString title;
+    test::onModal<T>([&](T* w) {
+        title = w->windowTitle();
+        w->reject();
+    });
+    main.action(item)->trigger();
+    return title.toStdString();
+}
+
 TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
     test::Installation inst;
     MainRun r;
@@ -305,33 +318,14 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
         EXPECT_EQ(seenClass.toStdString(), c.windowClass);
         EXPECT_EQ(seenCaption.toStdString(), c.caption);
     }
-    // Windows this version has open for real.
-    QString reduzida, consulta;
-    test::onModal<app::TFoGeraReduzida>([&](app::TFoGeraReduzida* w) {
-        reduzida = w->windowTitle();
-        w->reject();
-    });
-    r.window->action("Gerar Reduzida")->trigger();
-    EXPECT_EQ(reduzida.toStdString(), "Gerar Reduzida");
-    test::onModal<app::TFoConsultaBD>([&](app::TFoConsultaBD* w) {
-        consulta = w->windowTitle();
-        w->reject();
-    });
-    r.window->action("Consultar Banco de Dados")->trigger();
-    EXPECT_EQ(consulta.toStdString(), "Consultar Banco de Dados");
-    QString importa, exclui;
-    test::onModal<app::TFoImportaDTS>([&](app::TFoImportaDTS* w) {
-        importa = w->windowTitle();
-        w->reject();
-    });
-    r.window->action("Importar DTS")->trigger();
-    EXPECT_EQ(importa.toStdString(), "Importar DTS");
-    test::onModal<app::TFoExcluiDTS>([&](app::TFoExcluiDTS* w) {
-        exclui = w->windowTitle();
-        w->reject();
-    });
-    r.window->action("Excluir DTS Carregado")->trigger();
-    EXPECT_EQ(exclui.toStdString(), "Excluir DTS");
+    // Windows this version has open for real: each opens with its caption and closes again.
+    const std::pair<const char*, std::string> real[] = {
+        {"Gerar Reduzida", tituloAberto<app::TFoGeraReduzida>(*r.window, "Gerar Reduzida")},
+        {"Consultar Banco de Dados", tituloAberto<app::TFoConsultaBD>(*r.window, "Consultar Banco de Dados")},
+        {"Importar DTS", tituloAberto<app::TFoImportaDTS>(*r.window, "Importar DTS")},
+        {"Excluir DTS", tituloAberto<app::TFoExcluiDTS>(*r.window, "Excluir DTS Carregado")},
+    };
+    for (const auto& [caption, seen] : real) EXPECT_EQ(seen, caption);
     // Help and read-me go to the desktop's opener; "Versão" shows the About window.
     r.window->action("Tópicos da ajuda")->trigger();
     r.window->action("Leia-me")->trigger();
