@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -24,6 +25,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <algorithm>
 
@@ -267,6 +270,42 @@ TEST(ReportWindows, EmptyResultsAnswerWithTheReportsMessage) {
         EXPECT_EQ(a.hooks.shown[0].caption, c.caption);
         EXPECT_TRUE(w->isEnabled());
         EXPECT_FALSE(w->aguardar().visivel());
+    }
+}
+
+// The windows that take the advanced filter say whether one is in force, and which.
+TEST(ReportWindows, FilterInForceIsShownBesideTheButtons) {
+    Ambiente a;
+    const struct {
+        const char* code;
+        bool shown;
+    } cases[] = {{"LAIH14", true}, {"LAIH03R", false}};
+    for (const auto& c : cases) {
+        auto w = a.janela(c.code);
+        EXPECT_EQ(w->filtroEmVigor()->isVisible(), c.shown) << c.code;
+    }
+    auto w = a.janela("LAIH14");
+    EXPECT_EQ(w->filtroEmVigor()->text().toStdString(), "Nenhum filtro em vigor");
+    const struct {
+        const char* step;
+        std::function<void()> inWindow; // what the user does in the filter window
+        const char* label;
+    } steps[] = {
+        {"OK with an entry",
+         [&] {
+             a.filtroAv.abre("laih14", "201202");
+             a.filtroAv.form.sexo = 2;
+             ASSERT_TRUE(a.filtroAv.ok("201202"));
+         },
+         "Filtro em vigor: sexo  = 'FEM'"},
+        {"opened again and left with Sair", [&] { a.filtroAv.abre("laih14", "201202"); },
+         "Filtro em vigor: sexo  = 'FEM'"},
+        {"Limpar", [&] { a.filtroAv.limpafiltro(); }, "Nenhum filtro em vigor"},
+    };
+    for (const auto& st : steps) {
+        w->abreFiltro = st.inWindow;
+        QTest::mouseClick(w->botaoFiltrar(), Qt::LeftButton);
+        EXPECT_EQ(w->filtroEmVigor()->text().toStdString(), st.label) << st.step;
     }
 }
 
