@@ -99,8 +99,9 @@ int cmdReports(Context& ctx) {
     ctx.expectNoMore();
     for (const auto& e : reports::catalogue()) {
         // The saved-report entry has no report of its own: print-saved prints those files.
-        const bool built = reports::findImplementation(e.code) != nullptr || e.windowClass == "TQRArquivo";
-        std::cout << e.code << '\t' << (built ? "disponível" : "a construir") << '\t'
+        const bool salvo = e.windowClass == "TQRArquivo";
+        const bool built = reports::findImplementation(e.code) != nullptr || salvo;
+        std::cout << e.code << '\t' << (salvo ? "disponível (print-saved)" : built ? "disponível" : "a construir") << '\t'
                   << (e.submenu.empty() ? "" : e.submenu + " / ") << e.caption << '\n';
     }
     return 0;
@@ -128,6 +129,8 @@ int cmdReport(Context& ctx) {
 
     const reports::CatalogueEntry* entry = reports::findReport(code);
     if (!entry) throw Failure{"Relatório desconhecido: " + code + " (veja zavdts-cli reports)", 2};
+    if (entry->windowClass == "TQRArquivo")
+        throw Failure{"Um relatório salvo em arquivo se imprime com zavdts-cli print-saved ARQUIVO --out ARQUIVO.", 2};
     const auto build = reports::findImplementation(entry->code);
     if (!build) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
     if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
@@ -234,6 +237,8 @@ int cmdReport(Context& ctx) {
     writeOutput(report, *out);
     std::cout << entry->code << ": " << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas")
               << " em " << *out << '\n';
+    // What the filter selected, as the reports' footers print it.
+    if (rc.filtro.ativo) std::cout << "FILTRO : " << rc.filtro.texto << '\n';
     return 0;
 }
 
