@@ -216,6 +216,9 @@ int cmdReport(Context& ctx) {
     if (!filtros.empty()) {
         // The advanced filter as its window builds it: validated first, every message shown.
         const auto form = filtroDasOpcoes(filtros, carregaListasDoFiltro(session, rc.selection.cmpt));
+        // The "Outros" group is shown only in the AIH mirror's filter window.
+        if (!espelho && (form.motRejeicao || !form.procRealizado.empty()))
+            throw Failure{"proc_realizado e mot_rejeicao valem só para o LAIH14.", 2};
         const auto erros =
             reports::validaFiltro(form, reports::leSituacaoCritica(session, rc.cmptAberta, rc.selection.cmpt));
         if (!erros.empty()) {
