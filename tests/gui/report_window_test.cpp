@@ -416,6 +416,18 @@ TEST(Screenshots, ReportWindows) {
             w->grab().save(QString::fromLatin1(out) + "/report_window_aguarde.png");
             w->aguardar().Oculta();
         }
+        if (std::string(code) == "LAIH14") {
+            // With a filter in force, said beside the buttons.
+            w->abreFiltro = [&] {
+                a.filtroAv.abre("laih14", "201201");
+                a.filtroAv.form.sexo = 2;
+                a.filtroAv.form.nomePaciente = "D'ARC";
+                a.filtroAv.ok("201202");
+            };
+            QTest::mouseClick(w->botaoFiltrar(), Qt::LeftButton);
+            QApplication::processEvents();
+            w->grab().save(QString::fromLatin1(out) + "/report_window_LAIH14_filtro.png");
+        }
         w->close();
     }
 }
