@@ -346,11 +346,8 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     EXPECT_EQ(paginas, 1);
     EXPECT_EQ(a.hooks.shown.size(), 1u);  // the question alone
 
-    // A real AIH row marked in the AIH grid disables "Filtrar". The AIH list reads the current
-    // table: the month's AIHs are copied there, and the window shown again to read them.
-    a.s.exec("insert into TB_AIH select * from TB_HAIH where AH_CNES = '2077485'");
-    w->hide();
-    w->show();
+    // A real AIH row marked in the AIH grid disables "Filtrar". The AIH list reads the month
+    // from the table that holds it: the history, for this concluded month.
     clica(w->gradeGestor(), linhaDe(w->gradeGestor(), crit::kSP));
     clica(w->gradeMunicipio(), 1);
     clica(w->gradeHospital(), linhaDe(w->gradeHospital(), "2077485"));
