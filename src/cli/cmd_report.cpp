@@ -7,6 +7,7 @@
 #include "db/session.hpp"
 #include "render/report_painter.hpp"
 #include "reports/framework/catalogue.hpp"
+#include "reports/framework/filter_model.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "reports/framework/text_renderer.hpp"
 #include "reports/laih14/espelho_aih.hpp"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -77,11 +79,11 @@ std::string rtrim(std::string s) {
     return s;
 }
 
-// The stored code of a list row (manager, hospital), as the windows read it from their lists.
-reports::Choice choose(db::Session& s, const std::string& sql, const std::string& code, const std::string& what) {
-    auto rs = s.query(sql, {{"p", code}});
-    if (!rs.next()) throw Failure{what + " não encontrado: " + code};
-    return reports::Choice{rs.text(0), true};
+// The filter model the report's window would be bound to.
+reports::FilterWindow janelaDoRelatorio(const std::string& code) {
+    if (code == "LAIH03R") return reports::FilterWindow::ErrorTotals;
+    if (code == "LAIH05R") return reports::FilterWindow::WarningTotals;
+    return reports::FilterWindow::Report;
 }
 
 db::Timestamp now() {
@@ -96,8 +98,10 @@ db::Timestamp now() {
 int cmdReports(Context& ctx) {
     ctx.expectNoMore();
     for (const auto& e : reports::catalogue()) {
-        const bool built = reports::findImplementation(e.code) != nullptr;
-        std::cout << e.code << '\t' << (built ? "disponível" : "a construir") << '\t'
+        // The saved-report entry has no report of its own: print-saved prints those files.
+        const bool salvo = e.windowClass == "TQRArquivo";
+        const bool built = reports::findImplementation(e.code) != nullptr || salvo;
+        std::cout << e.code << '\t' << (salvo ? "disponível (print-saved)" : built ? "disponível" : "a construir") << '\t'
                   << (e.submenu.empty() ? "" : e.submenu + " / ") << e.caption << '\n';
     }
     return 0;
@@ -125,6 +129,8 @@ int cmdReport(Context& ctx) {
 
     const reports::CatalogueEntry* entry = reports::findReport(code);
     if (!entry) throw Failure{"Relatório desconhecido: " + code + " (veja zavdts-cli reports)", 2};
+    if (entry->windowClass == "TQRArquivo")
+        throw Failure{"Um relatório salvo em arquivo se imprime com zavdts-cli print-saved ARQUIVO --out ARQUIVO.", 2};
     const auto build = reports::findImplementation(entry->code);
     if (!build) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
     if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
@@ -135,6 +141,17 @@ int cmdReport(Context& ctx) {
                       2};
     if (!filtros.empty() && !entry->offers('F'))
         throw Failure{"O relatório " + entry->code + " não usa o filtro avançado.", 2};
+    // The window offers "Filtrar" only while no AIH number is typed and no AIH is marked.
+    if (!filtros.empty() && (aih || aihs)) throw Failure{"--filtro não vale com --aih nem com --aihs.", 2};
+    if (nivel && !entry->offers('R'))
+        throw Failure{"O relatório " + entry->code + " não tem nível: --nivel não vale para ele.", 2};
+    std::optional<reports::Nivel> nivelEscolhido;
+    if (nivel) {
+        if (*nivel == "gestor") nivelEscolhido = reports::Nivel::Gestor;
+        else if (*nivel == "municipio") nivelEscolhido = reports::Nivel::Municipio;
+        else if (*nivel == "estabelecimento") nivelEscolhido = reports::Nivel::Estabelecimento;
+        else throw Failure{"--nivel aceita gestor, municipio ou estabelecimento.", 2};
+    }
     if (aih && aihs) throw Failure{"Use --aih ou --aihs, não os dois.", 2};
     if (historico && !aih) throw Failure{"--historico só vale com --aih.", 2};
     if (aih && (aih->empty() || aih->size() > reports::laih14::kTamanhoNumero))
@@ -163,23 +180,31 @@ int cmdReport(Context& ctx) {
 
     Logon logon = logOn(ctx, entry->hint.c_str());
     db::Session session(ctx.connectParams());
-    {
-        auto rs = session.query("select PR_CMPT from TB_PR where PR_SITUACAO = '1' and PR_CMPT = :p", {{"p", *cmpt}});
-        if (!rs.next()) throw Failure{"Competência não processada: " + *cmpt};
-    }
     reports::RunContext rc{session};
-    rc.selection.cmpt = *cmpt;
-    if (gestor) rc.selection.gestor = choose(session, "select GE_COD_OE from TB_GESTOR where GE_COD_OE = :p", *gestor, "Gestor");
-    if (mun) rc.selection.municipio = choose(session, "select MUN_COD from TB_MUN where MUN_COD = :p", *mun, "Município");
-    if (cnes)
-        rc.selection.hospital =
-            choose(session, "select first 1 HA_CNES from TB_HA where HA_CNES = :p", *cnes, "Estabelecimento");
-    if (nivel) {
-        if (*nivel == "gestor") rc.selection.nivel = reports::Nivel::Gestor;
-        else if (*nivel == "municipio") rc.selection.nivel = reports::Nivel::Municipio;
-        else if (*nivel == "estabelecimento") rc.selection.nivel = reports::Nivel::Estabelecimento;
-        else throw Failure{"--nivel aceita gestor, municipio ou estabelecimento.", 2};
+    // The choices go through the lists and the cascade of the report's window: a manager,
+    // municipality or hospital the window would not offer under the earlier choices is refused.
+    reports::TDMFiltroRelatorio selecao(session);
+    reports::FilterDefaults defaults;
+    defaults.cmptAberta = rc.cmptAberta;
+    selecao.PreparaFiltro(janelaDoRelatorio(entry->code), defaults);
+    if (!selecao.setRelCMPT(*cmpt)) throw Failure{"Competência não processada: " + *cmpt};
+    if (gestor && !selecao.escolhe(reports::FilterList::Gestor, *gestor))
+        throw Failure{"Gestor não encontrado: " + *gestor};
+    if (mun && !selecao.escolhe(reports::FilterList::Municipio, *mun))
+        throw Failure{"O município " + *mun + " não é do gestor " + *gestor + ".", 2};
+    if (cnes && !selecao.escolhe(reports::FilterList::Hospital, *cnes))
+        throw Failure{"O estabelecimento " + *cnes + " não é do gestor " + *gestor + " no município " + *mun +
+                          " na competência " + *cmpt + ".",
+                      2};
+    if (nivelEscolhido) {
+        const auto& r = selecao.radios();
+        const bool habilitado = *nivelEscolhido == reports::Nivel::Gestor      ? r.gestor.enabled
+                                : *nivelEscolhido == reports::Nivel::Municipio ? r.municipio.enabled
+                                                                               : r.estabelecimento.enabled;
+        if (!habilitado) throw Failure{"--nivel " + *nivel + " não vale com a seleção escolhida.", 2};
+        selecao.setNivel(*nivelEscolhido);
     }
+    rc.selection = selecao.selection();
     rc.versao = " Versão " + shell::TextoVersao(release::kVersaoPrograma, release::kVersaoBeta);
     {
         // The manager label of the header, as the desktop program sets it after log-on.
@@ -190,7 +215,10 @@ int cmdReport(Context& ctx) {
     rc.impressoEm = now();
     if (!filtros.empty()) {
         // The advanced filter as its window builds it: validated first, every message shown.
-        const auto form = filtroDasOpcoes(filtros);
+        const auto form = filtroDasOpcoes(filtros, carregaListasDoFiltro(session, rc.selection.cmpt));
+        // The "Outros" group is shown only in the AIH mirror's filter window.
+        if (!espelho && (form.motRejeicao || !form.procRealizado.empty()))
+            throw Failure{"proc_realizado e mot_rejeicao valem só para o LAIH14.", 2};
         const auto erros =
             reports::validaFiltro(form, reports::leSituacaoCritica(session, rc.cmptAberta, rc.selection.cmpt));
         if (!erros.empty()) {
@@ -212,6 +240,8 @@ int cmdReport(Context& ctx) {
     writeOutput(report, *out);
     std::cout << entry->code << ": " << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas")
               << " em " << *out << '\n';
+    // What the filter selected, as the reports' footers print it.
+    if (rc.filtro.ativo) std::cout << "FILTRO : " << rc.filtro.texto << '\n';
     return 0;
 }
 

@@ -9,6 +9,7 @@ int cmdUsers(Context& ctx);
 int cmdReport(Context& ctx);
 int cmdReports(Context& ctx);
 int cmdPrintSaved(Context& ctx);
+int cmdFiltros(Context& ctx);
 int cmdQuery(Context& ctx);
 
 int cmdImport(Context& ctx);

@@ -41,6 +41,8 @@ const char* const kUsage =
     "         [--aih NUMERO [--historico] | --aihs N1,N2,...] [--sem-identificacao] [--opm] [--registro-civil]\n"
     "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
     "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"
+    "  filtros [--cmpt AAAAMM]\n"
+    "        lista os campos de --filtro e os valores que cada um aceita\n"
     "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
     "        imprime de novo um relatório salvo\n"
     "  import ARQUIVO.DTS...\n"
@@ -69,6 +71,7 @@ const std::map<std::string, Command>& commands() {
         {"report", {cmdReport}},
         {"reports", {cmdReports}},
         {"print-saved", {cmdPrintSaved}},
+        {"filtros", {cmdFiltros}},
         {"query", {cmdQuery}},
         {"import", {cmdImport}},
         {"remove", {cmdRemove}},

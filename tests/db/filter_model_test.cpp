@@ -25,7 +25,7 @@ class FilterModel : public test::FullDatabaseTest {
 
 
     void SetUp() override {
-        for (const char* t : {"TB_PR", "TB_GESTOR", "TB_HA", "TB_AIH"})
+        for (const char* t : {"TB_PR", "TB_GESTOR", "TB_HA", "TB_AIH", "TB_HAIH"})
             s.exec(std::string("delete from ") + t);
         s.exec("delete from TB_C_D where C_D_COD_TAB in ('0029', '0025', '0004', '0013')");
         for (const auto& [cmpt, situacao] : {std::pair{"201202", "1"}, {"201201", "1"}, {"201112", "0"}})
@@ -39,29 +39,45 @@ class FilterModel : public test::FullDatabaseTest {
                    {{"c", std::string(code)}, {"n", std::string(name)}});
         struct Ha {
             const char *cnes, *ini, *fim, *razao, *mun;
+            const char* gestor = "E35";
         };
+        // HOSPITAL ALFA is registered under both managers of São Paulo with the same CNES.
         for (const Ha& h : {Ha{"1000001", "201101", "999999", "HOSPITAL ALFA", "355030"},
                             Ha{"1000002", "201101", "201201", "HOSPITAL BETA", "355030"},
                             Ha{"1000003", "201202", "999999", "HOSPITAL GAMA", "355030"},
-                            Ha{"1000004", "201101", "999999", "HOSPITAL SANTOS", "354850"}})
+                            Ha{"1000004", "201101", "999999", "HOSPITAL SANTOS", "354850"},
+                            Ha{"1000001", "201101", "999999", "HOSPITAL ALFA", "355030", "M355030"},
+                            Ha{"1000005", "201101", "999999", "HOSPITAL MUNICIPAL", "355030", "M355030"}})
             s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, "
-                   "HA_UF_COD) values ('E35', :c, :i, :f, :r, :m, '35')",
-                   {{"c", std::string(h.cnes)},
+                   "HA_UF_COD) values (:g, :c, :i, :f, :r, :m, '35')",
+                   {{"g", std::string(h.gestor)},
+                    {"c", std::string(h.cnes)},
                     {"i", std::string(h.ini)},
                     {"f", std::string(h.fim)},
                     {"r", std::string(h.razao)},
                     {"m", std::string(h.mun)}});
+        // The open month 201202 in the current table, 201201 in the history; both managers have
+        // AIHs in the shared CNES, with one number in common. A leftover 201201 row in the current
+        // table and a 201202 row in the history belong to the table that does not hold the month.
         struct Aih {
+            const char* table;
+            const char* gestor;
             int seq;
             const char *cmpt, *num, *cnes;
         };
-        for (const Aih& a :
-             {Aih{1, "201202", "3512000000001", "1000001"}, Aih{2, "201202", "3512000000002", "1000001"},
-              Aih{3, "201201", "3512000000003", "1000001"}, Aih{4, "201202", "3512000000004", "1000004"}})
-            s.exec("insert into TB_AIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES) values ('E35', "
-                   ":s, :c, :n, "
-                   ":h)",
-                   {{"s", std::int64_t{a.seq}},
+        for (const Aih& a : {Aih{"TB_AIH", "E35", 1, "201202", "3512000000001", "1000001"},
+                             Aih{"TB_AIH", "E35", 2, "201202", "3512000000002", "1000001"},
+                             Aih{"TB_AIH", "E35", 4, "201202", "3512000000004", "1000004"},
+                             Aih{"TB_AIH", "M355030", 1, "201202", "3512000000001", "1000001"},
+                             Aih{"TB_AIH", "M355030", 2, "201202", "3512000000005", "1000001"},
+                             Aih{"TB_AIH", "E35", 9, "201201", "3512000000009", "1000001"},
+                             Aih{"TB_HAIH", "E35", 3, "201201", "3512000000003", "1000001"},
+                             Aih{"TB_HAIH", "M355030", 3, "201201", "3512000000006", "1000001"},
+                             Aih{"TB_HAIH", "E35", 7, "201202", "3512000000007", "1000001"}})
+            s.exec(std::string("insert into ") + a.table +
+                       " (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES) values (:g, :s, :c, :n, :h)",
+                   {{"g", std::string(a.gestor)},
+                    {"s", std::int64_t{a.seq}},
                     {"c", std::string(a.cmpt)},
                     {"n", std::string(a.num)},
                     {"h", std::string(a.cnes)}});
@@ -82,7 +98,10 @@ class FilterModel : public test::FullDatabaseTest {
                     {"d", std::string(c.descr)}});
     }
 
-    void prepare(FilterWindow w, FilterDefaults d = {}) { model.PreparaFiltro(w, d); }
+    void prepare(FilterWindow w, FilterDefaults d = {}) {
+        if (d.cmptAberta.empty()) d.cmptAberta = "201202";
+        model.PreparaFiltro(w, d);
+    }
 
     template <class Row, class Pred> static int rowOf(const ClientList<Row>& list, Pred pred) {
         for (int r = 1; r <= list.rowCount(); ++r)
@@ -101,6 +120,12 @@ class FilterModel : public test::FullDatabaseTest {
     void chooseHa(const std::string& razao) {
         model.moveTo(FilterList::Hospital,
                      rowOf(model.clntHA(), [&](const HaRow& r) { return r.HA_RAZAO == razao; }));
+    }
+    std::vector<std::string> cnes() const {
+        std::vector<std::string> v;
+        for (int r = 1; r <= model.clntHA().rowCount(); ++r)
+            v.push_back(model.clntHA().row(r).HA_CNES + " " + model.clntHA().row(r).HA_OE_GESTOR);
+        return v;
     }
     void chooseAih(const std::string& num) {
         model.moveTo(FilterList::Aih,
@@ -236,6 +261,59 @@ TEST_F(FilterModel, CompetenciaChangeKeepsAHospitalThatIsStillValid) {
     }
 }
 
+// Each manager is offered its own hospitals of a municipality, each once, also where the other
+// manager registers the same CNES there.
+TEST_F(FilterModel, HospitalsOfTheChosenManagerOnly) {
+    const struct {
+        const char* gestor;
+        const char* cmpt;
+        std::vector<std::string> cnes;
+    } cases[] = {
+        {"E35", "201202", {"0 ", "1000001 E35", "1000003 E35"}},
+        {"E35", "201201", {"0 ", "1000001 E35", "1000002 E35"}},
+        {"M355030", "201202", {"0 ", "1000001 M355030", "1000005 M355030"}},
+        {"M355030", "201201", {"0 ", "1000001 M355030", "1000005 M355030"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.gestor) + " " + c.cmpt);
+        prepare(FilterWindow::Report);
+        chooseGestor(c.gestor);
+        chooseMun("355030");
+        ASSERT_TRUE(model.setRelCMPT(c.cmpt));
+        EXPECT_EQ(cnes(), c.cnes);
+    }
+}
+
+// The AIH grid lists the chosen manager's AIHs of the chosen hospital in the chosen month, read
+// from the table that holds the month: the current one for the open month while it is not
+// concluded, the history for every other month.
+TEST_F(FilterModel, AihGridOfTheManagerFromTheTableOfTheMonth) {
+    const struct {
+        const char* gestor;
+        const char* cmpt;
+        const char* concluido;
+        std::vector<std::string> aihs;
+    } cases[] = {
+        {"E35", "201202", "N", {"0", "3512000000001", "3512000000002"}},
+        {"M355030", "201202", "N", {"0", "3512000000001", "3512000000005"}},
+        {"E35", "201201", "N", {"0", "3512000000003"}},
+        {"M355030", "201201", "N", {"0", "3512000000006"}},
+        {"E35", "201202", "S", {"0", "3512000000007"}}, // concluded: its history
+        {"M355030", "201202", "S", {"0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.gestor) + " " + c.cmpt + " " + c.concluido);
+        s.exec("update TB_PR set PR_CONCLUIDO = :c where PR_CMPT = '201202'", {{"c", std::string(c.concluido)}});
+        prepare(FilterWindow::AihMirror);
+        chooseGestor(c.gestor);
+        chooseMun("355030");
+        model.setRelCMPT(c.cmpt);
+        chooseHa("HOSPITAL ALFA");
+        EXPECT_EQ(model.clntHA().current()->HA_OE_GESTOR, c.gestor);
+        EXPECT_EQ(aihs(), c.aihs);
+    }
+}
+
 TEST_F(FilterModel, AihMirrorFollowsHospitalAndCompetencia) {
     prepare(FilterWindow::AihMirror);
     chooseGestor("E35");
@@ -344,19 +422,18 @@ TEST_F(FilterModel, TypeAheadPositionsTheMunicipalityGrid) {
     EXPECT_EQ(model.clntMN().current()->MUN_NOME, "Santos");
 }
 
-TEST_F(FilterModel, AdvancedFilterCodeListsStartWithTodos) {
+TEST_F(FilterModel, AdvancedFilterCodeListsHoldTheirRows) {
     prepare(FilterWindow::Report);
     auto has = [](const std::vector<CodeItem>& list, CodeItem item) {
         return std::find(list.begin(), list.end(), item) != list.end();
     };
-    EXPECT_TRUE(has(model.clntNacionalidade(), {"500", "TODOS"}));
-    EXPECT_TRUE(has(model.clntNacionalidade(), {"010", "BRASILEIRO"}));
-    EXPECT_TRUE(has(model.clntComplexidade(), {"10", "TODOS"}));
-    EXPECT_TRUE(has(model.clntFinanciamento(), {"00", "TODOS"}));
-    EXPECT_TRUE(has(model.clntFAEC(), {"040000", "TODOS"}));
+    // The rows of the tables only: the "TODOS" entry is the window's own, so that every row,
+    // the first included, can be chosen.
+    EXPECT_EQ(model.clntNacionalidade(), (std::vector<CodeItem>{{"020", "ARGENTINO"}, {"010", "BRASILEIRO"}}));
+    EXPECT_EQ(model.clntComplexidade(), (std::vector<CodeItem>{{"01", "ATENCAO BASICA"}, {"03", "ALTA"}}));
+    EXPECT_EQ(model.clntFinanciamento(), (std::vector<CodeItem>{{"01", "ATENCAO BASICA"}, {"04", "FAEC"}}));
     EXPECT_TRUE(has(model.clntFAEC(), {"040001", "FAEC EM VIGOR"}));
     EXPECT_FALSE(has(model.clntFAEC(), {"040002", "FAEC ANTIGO"})); // no longer in force
-    EXPECT_EQ(model.clntComplexidade().size(), 3u);
 }
 
 TEST_F(FilterModel, NewPreparationDiscardsTheChoice) {

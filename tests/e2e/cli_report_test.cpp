@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,12 @@ using zav::test::runProgram;
 
 class CliReport : public zav::test::CliMonth {
 protected:
+    // One statement on the database, done before the next run of the program.
+    void sql(const std::string& statement) {
+        zav::db::Session s(params());
+        s.exec(statement);
+    }
+
     void SetUp() override {
         CliMonth::SetUp();
         zav::db::Session s(params());
@@ -95,7 +102,11 @@ TEST_F(CliReport, EmptyUnknownAndRefused) {
     const std::string out = (dir / "x.pdf").string();
     RunResult r = cli({"report", "LAIH03R", "--cmpt", "201201", "--gestor", "M355030000", "--out", out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    r = cli({"report", "LAIH05R", "--cmpt", "201201", "--gestor", "M355030000", "--mun", "330455", "--out", out});
+    r = cli({"report", "LAIH05R", "--cmpt", "201201", "--gestor", "M355030000", "--mun", "355030", "--cnes",
+             "2077485", "--out", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    sql("delete from TB_HADV");
+    r = cli({"report", "LAIH05R", "--cmpt", "201201", "--gestor", "M355030000", "--out", out});
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.out, "Não há AIH com advertencia.\n");
     r = cli({"report", "LAIH99", "--cmpt", "201201", "--out", out});
@@ -131,6 +142,92 @@ TEST_F(CliReport, EmptyUnknownAndRefused) {
     r = cli({"reports"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("LAIH03R\tdisponível\tCrítica - ERROS / Totais de Erros"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ARQUIVO\tdisponível (print-saved)\tSalvo em Arquivo"), std::string::npos) << r.out;
+    r = cli({"report", "ARQUIVO", "--cmpt", "201201", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("print-saved"), std::string::npos) << r.err;
+}
+
+// The command line takes the choices the windows offer, checked by the same rules: each
+// refusal is one line on the error output with exit code 2, before any report runs.
+TEST_F(CliReport, SelectionAndFilterAsTheWindowsOfferThem) {
+    sql("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('E35', 'SES SÃO PAULO')");
+    const std::string out = (dir / "x.txt").string();
+    using A = std::vector<std::string>;
+    const struct {
+        const char* name;
+        A args;
+        const char* err;
+    } refused[] = {
+        {"municipality of another manager", A{"LAIH03R", "--gestor", "M355030000", "--mun", "330455"},
+         "O município 330455 não é do gestor M355030000."},
+        {"hospital of another municipality",
+         A{"LAIH03R", "--gestor", "E35", "--mun", "354850", "--cnes", "2077485"}, "O estabelecimento 2077485"},
+        {"hospital of the other manager", A{"LAIH03R", "--gestor", "E35", "--mun", "355030", "--cnes", "2077485"},
+         "O estabelecimento 2077485 não é do gestor E35"},
+        {"level of a report without levels", A{"LAIH02R", "--nivel", "municipio"}, "não tem nível"},
+        {"level the selection disables", A{"LAIH03R", "--gestor", "M355030000", "--mun", "355030", "--nivel", "gestor"},
+         "--nivel gestor não vale"},
+        {"situation 3", A{"LAIH14", "--filtro", "situacao=3"}, "O campo situacao do filtro não aceita \"3\""},
+        {"contract 5", A{"LAIH14", "--filtro", "contrato=5"}, "O campo contrato do filtro não aceita"},
+        {"state 28", A{"LAIH14", "--filtro", "uf=28"}, "O campo uf do filtro não aceita"},
+        {"character 7", A{"LAIH14", "--filtro", "carater=7"}, "O campo carater do filtro não aceita"},
+        {"speciality 10", A{"LAIH14", "--filtro", "especialidade=10"}, "O campo especialidade do filtro não aceita"},
+        {"code not in the list", A{"LAIH14", "--filtro", "mot_rejeicao=999999"}, "mot_rejeicao"},
+        {"FAEC code not in the list", A{"LAIH14", "--filtro", "tipo_faec=040000"}, "tipo_faec"},
+        {"age of 20 digits", A{"LAIH14", "--filtro", "idade_de=12345678901234567890"}, " ERRO IDADE "},
+        {"a year as a date", A{"LAIH14", "--filtro", "dt_internacao_de=2011"}, " ERRO DATA INTERNACAO "},
+        {"31 February", A{"LAIH14", "--filtro", "dt_saida_de=31022011"}, " ERRO DATA SAIDA "},
+        {"filter beside one AIH", A{"LAIH14", "--aih", "3512000010001", "--filtro", "sexo=FEM"},
+         "--filtro não vale com --aih"},
+        {"filter beside marked AIHs", A{"LAIH14", "--aihs", "3512000010001", "--filtro", "sexo=FEM"},
+         "--filtro não vale com --aih"},
+    };
+    for (const auto& c : refused) {
+        A args{"report"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--cmpt", "201201", "--out", out});
+        const RunResult r = cli(args);
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find("array::at"), std::string::npos) << c.name;
+    }
+
+    sql("update TB_HAIH set AH_SITUACAO = '1'");
+    // The rejection reason of an imported month selects the AIHs that carry it (all 40 here);
+    // a list entry is named by its text as well as its position, and the filter is reported as
+    // its description, with the reason's description, not its code.
+    const struct {
+        const char* name;
+        A filtros;
+        const char* pages;
+        const char* filtro;
+    } accepted[] = {
+        {"rejection reason", A{"--filtro", "mot_rejeicao=010001"}, "LAIH14: 40 páginas",
+         "FILTRO :  Mot Rejeicao = 'PROCEDIMENTO INCOMPATÍVEL'"},
+        {"situation by its text", A{"--filtro", "situacao=rejeitadas", "--filtro", "mot_rejeicao=010001"},
+         "LAIH14: 40 páginas", "FILTRO :  situacao = 'Rejeitadas' ,  Motivo Rejeicao = 'PROCEDIMENTO INCOMPATÍVEL'"},
+        {"main procedure", A{"--filtro", "proc_principal=0303140151"}, "LAIH14: 40 páginas",
+         "FILTRO :  procedimento realizado = '0303140151'"},
+    };
+    for (const auto& c : accepted) {
+        A args{"report", "LAIH14", "--cmpt", "201201", "--gestor", "M355030000", "--out", out};
+        args.insert(args.end(), c.filtros.begin(), c.filtros.end());
+        const RunResult r = cli(args);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err << r.out;
+        EXPECT_NE(r.out.find(c.pages), std::string::npos) << c.name << ": " << r.out;
+        EXPECT_NE(r.out.find(c.filtro), std::string::npos) << c.name << ": " << r.out;
+    }
+
+    // The fields and the values each accepts.
+    const RunResult r = cli({"filtros", "--cmpt", "201201"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* line : {"situacao\t0=Todos, 1=Aprovadas, 2=Rejeitadas\n",
+                             "mot_rejeicao\tmotivos de rejeição da competência; só no LAIH14: TODOS, "
+                             "010001=PROCEDIMENTO INCOMPATÍVEL\n",
+                             "dt_internacao_de\tdata DDMMAAAA\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
 } // namespace

@@ -138,8 +138,9 @@ TEST_F(FilterWindow, AcceptedEntriesBecomeTheFilterInForce) {
     // The lists loaded from the database hand over their codes; the mirror's "Outros" entries
     // join the procedure lines.
     auto w = abre("laih14");
-    EXPECT_FALSE(state.ativo) << "opening the window empties the filter in force";
-    EXPECT_EQ(state.sql, "");
+    EXPECT_TRUE(state.ativo) << "opening the window leaves the filter in force";
+    EXPECT_EQ(w->combo("cbxSituacao")->currentText().toStdString(), "Aprovadas");
+    EXPECT_EQ(w->combo("cbxSexo")->currentText().toStdString(), "FEM ");
     w->show();
     escolhe(*w, "cbxSituacao", "Todos");
     escolhe(*w, "cbxSexo", "TODOS    ");
@@ -159,8 +160,9 @@ TEST_F(FilterWindow, AcceptedEntriesBecomeTheFilterInForce) {
               " ah_paciente_logr_uf =  'SP' and  ah_paciente_nacionalidade = '045' and  ah_mot_saida  = '12' and "
               " ah_paciente_idade between 5 and 10 and  ah_complexidade = '02' and  pa_oe_gestor = ah_oe_gestor and "
               "pa_seq_princ = ah_seq and pa_num_aih = ah_num_aih and pa_cmpt = ah_cmpt and pa_procedimento = "
-              "'0303140151' and  ah_paciente_nome like '%MARIA%' and  ah_num_aih in(select er_num_aih from tb_err "
-              "where er_cod = '010002' and er_cmpt = '201202' ) and ");
+              "'0303140151' and  ah_paciente_nome collate WIN_PTBR containing 'MARIA' and  exists (select 1 from "
+              "tb_err where er_oe_gestor = ah_oe_gestor and er_cmpt = ah_cmpt and er_seq_princ = ah_seq and er_cod = "
+              "'010002') and ");
     EXPECT_EQ(state.texto,
               " uf =  'SP' ,  nacionalidade = 'ARGENTINO' ,  Motivo Saida = 'ALTA MELHORADO' ,  Idade entre 5 e 10 ,  "
               "complexidade = 'MEDIA COMPLEXIDADE' ,  Proced Realizado = '0303140151' ,  Nome Paciente = 'MARIA' ,  "
@@ -181,8 +183,8 @@ TEST_F(FilterWindow, EntriesStayForTheNextOpeningUntilLimparClearsThem) {
     const std::string texto = state.texto;
     auto w = abre("laih21");
     EXPECT_EQ(w->combo("cbxSexo")->currentText().toStdString(), "MASC ");
-    // The reason lists are loaded anew on their first entry.
-    EXPECT_EQ(w->combo("cbxMotivoSaida")->currentText().toStdString(), "TODOS");
+    // The reason lists are loaded anew, on the reason in force.
+    EXPECT_EQ(w->combo("cbxMotivoSaida")->currentText().toStdString(), "ALTA CURADO");
     EXPECT_EQ(w->edit("edtMunicipio")->text().toStdString(), "355030");
     // A refused entry's message goes with "Limpar" too.
     digita(*w, "edtIdadeAte", "5");
@@ -195,7 +197,8 @@ TEST_F(FilterWindow, EntriesStayForTheNextOpeningUntilLimparClearsThem) {
     EXPECT_EQ(w->mensagem()->text().toStdString(), "");
     for (auto* e : w->findChildren<QLineEdit*>()) EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
     for (const char* c : {"cbxSituacao", "cbxContrato", "cbxUF", "cbxSexo", "cbxCarater", "cbxEspecialidade",
-                          "cbxMotivoSaida"})
+                          "cbxMotivoSaida", "cbxMotRejeicao", "cbxTipoFaec", "cbxComplexidade", "cbxFinanciamento",
+                          "cbxNacionalidade"})
         EXPECT_EQ(w->combo(c)->currentIndex(), 0) << c;
     // Nothing entered: "OK" leaves no filter.
     w->ok();
@@ -247,9 +250,54 @@ TEST_F(FilterWindow, SairAndEscapeLeaveTheFilterAsOpened) {
             QTest::keyClick(w.get(), Qt::Key_Escape);
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->result(), QDialog::Rejected);
-        EXPECT_FALSE(state.ativo);  // emptied by the opening, not restored by leaving
+        EXPECT_TRUE(state.ativo) << "the filter in force stays in force";
         EXPECT_EQ(state.texto, texto);
         EXPECT_EQ(filtro.form.sexo, 2) << "leaving takes nothing from the window";
+        // The next opening shows what is in force, not what was left behind.
+        auto again = abre("laih21");
+        EXPECT_EQ(again->combo("cbxSexo")->currentText().toStdString(), "FEM ");
+    }
+}
+
+// Every code list starts with the window's own "TODOS" entry, and every row of the table can be
+// chosen, also in a month whose table lacks the row a "TODOS" entry used to be copied from.
+TEST_F(FilterWindow, EveryRowOfACodeListCanBeChosen) {
+    s.exec("delete from TB_C_D where C_D_COD_ITEM in ('00000011', '010001') or (C_D_COD_TAB = '0025' and "
+           "C_D_COD_ITEM = '01') or (C_D_COD_TAB = '0029' and C_D_COD_ITEM = '010')");
+    // The code lists are read once per program: a program started on this database.
+    reports::TDMFiltroRelatorio outras{s};
+    outras.PreparaFiltro(reports::FilterWindow::AihMirror, {});
+    auto abre = [&] { return std::make_unique<app::TFoFiltroAv>(filtro, outras, "laih14", "201202"); };
+    const struct {
+        const char* combo;
+        const char* first; // the first row of the table
+        const char* sql;
+    } cases[] = {
+        {"cbxMotivoSaida", "ALTA MELHORADO", " ah_mot_saida  = '12' and "},
+        {"cbxMotRejeicao", "AIH DUPLICADA",
+         " exists (select 1 from tb_err where er_oe_gestor = ah_oe_gestor and er_cmpt = ah_cmpt and er_seq_princ = "
+         "ah_seq and er_cod = '010002') and "},
+        {"cbxComplexidade", "MEDIA COMPLEXIDADE", " ah_complexidade = '02' and "},
+        {"cbxNacionalidade", "ARGENTINO", " ah_paciente_nacionalidade = '045' and "},
+        {"cbxFinanciamento", "ATENCAO BASICA (PAB)", " ah_financiamento = '01' and "},
+        {"cbxTipoFaec", "NEFROLOGIA", " ah_tipo_faec = '040001' and "},
+    };
+    for (const auto& c : cases) {
+        filtro.limpafiltro();
+        auto w = abre();
+        ASSERT_EQ(w->combo(c.combo)->itemText(0).toStdString(), "TODOS") << c.combo;
+        EXPECT_EQ(w->combo(c.combo)->currentIndex(), 0) << c.combo;
+        EXPECT_EQ(w->combo(c.combo)->itemText(1).toStdString(), c.first) << c.combo;
+        w->combo(c.combo)->setCurrentIndex(1);
+        w->ok();
+        ASSERT_EQ(w->result(), QDialog::Accepted) << w->mensagem()->text().toStdString();
+        EXPECT_EQ(state.sql, c.sql) << c.combo;
+        // And back to "TODOS": no restriction.
+        auto again = abre();
+        EXPECT_EQ(again->combo(c.combo)->currentIndex(), 1) << c.combo;
+        again->combo(c.combo)->setCurrentIndex(0);
+        again->ok();
+        EXPECT_FALSE(state.ativo) << c.combo;
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -24,6 +25,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <algorithm>
 
@@ -270,6 +273,42 @@ TEST(ReportWindows, EmptyResultsAnswerWithTheReportsMessage) {
     }
 }
 
+// The windows that take the advanced filter say whether one is in force, and which.
+TEST(ReportWindows, FilterInForceIsShownBesideTheButtons) {
+    Ambiente a;
+    const struct {
+        const char* code;
+        bool shown;
+    } cases[] = {{"LAIH14", true}, {"LAIH03R", false}};
+    for (const auto& c : cases) {
+        auto w = a.janela(c.code);
+        EXPECT_EQ(w->filtroEmVigor()->isVisible(), c.shown) << c.code;
+    }
+    auto w = a.janela("LAIH14");
+    EXPECT_EQ(w->filtroEmVigor()->text().toStdString(), "Nenhum filtro em vigor");
+    const struct {
+        const char* step;
+        std::function<void()> inWindow; // what the user does in the filter window
+        const char* label;
+    } steps[] = {
+        {"OK with an entry",
+         [&] {
+             a.filtroAv.abre("laih14", "201202");
+             a.filtroAv.form.sexo = 2;
+             ASSERT_TRUE(a.filtroAv.ok("201202"));
+         },
+         "Filtro em vigor: sexo  = 'FEM'"},
+        {"opened again and left with Sair", [&] { a.filtroAv.abre("laih14", "201202"); },
+         "Filtro em vigor: sexo  = 'FEM'"},
+        {"Limpar", [&] { a.filtroAv.limpafiltro(); }, "Nenhum filtro em vigor"},
+    };
+    for (const auto& st : steps) {
+        w->abreFiltro = st.inWindow;
+        QTest::mouseClick(w->botaoFiltrar(), Qt::LeftButton);
+        EXPECT_EQ(w->filtroEmVigor()->text().toStdString(), st.label) << st.step;
+    }
+}
+
 TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     Ambiente a;
     auto w = a.janela("LAIH14");
@@ -307,11 +346,8 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     EXPECT_EQ(paginas, 1);
     EXPECT_EQ(a.hooks.shown.size(), 1u);  // the question alone
 
-    // A real AIH row marked in the AIH grid disables "Filtrar". The AIH list reads the current
-    // table: the month's AIHs are copied there, and the window shown again to read them.
-    a.s.exec("insert into TB_AIH select * from TB_HAIH where AH_CNES = '2077485'");
-    w->hide();
-    w->show();
+    // A real AIH row marked in the AIH grid disables "Filtrar". The AIH list reads the month
+    // from the table that holds it: the history, for this concluded month.
     clica(w->gradeGestor(), linhaDe(w->gradeGestor(), crit::kSP));
     clica(w->gradeMunicipio(), 1);
     clica(w->gradeHospital(), linhaDe(w->gradeHospital(), "2077485"));
@@ -376,6 +412,18 @@ TEST(Screenshots, ReportWindows) {
             w->aguardar().Detalhe(QStringLiteral("12.500 linhas"));
             w->grab().save(QString::fromLatin1(out) + "/report_window_aguarde.png");
             w->aguardar().Oculta();
+        }
+        if (std::string(code) == "LAIH14") {
+            // With a filter in force, said beside the buttons.
+            w->abreFiltro = [&] {
+                a.filtroAv.abre("laih14", "201201");
+                a.filtroAv.form.sexo = 2;
+                a.filtroAv.form.nomePaciente = "D'ARC";
+                a.filtroAv.ok("201202");
+            };
+            QTest::mouseClick(w->botaoFiltrar(), Qt::LeftButton);
+            QApplication::processEvents();
+            w->grab().save(QString::fromLatin1(out) + "/report_window_LAIH14_filtro.png");
         }
         w->close();
     }

@@ -198,6 +198,44 @@ TEST(AdvancedFilterValidation, MessagesOfEachTest) {
          none,
          {" ERRO PROCEDIMENTOS REALIZADOS "}},
         {"performed procedure of 10 digits", [](auto& f) { f.procRealizado = "0301010013"; }, none, {}},
+        // Dates are real days written DDMMAAAA.
+        {"admission date of a year only", [](auto& f) { f.dtInternacaoDe = "2011"; }, none,
+         {" ERRO DATA INTERNACAO "}},
+        {"admission 31 February", [](auto& f) { f.dtInternacaoDe = "31022011"; }, none, {" ERRO DATA INTERNACAO "}},
+        {"admission 29 February of a leap year", [](auto& f) { f.dtInternacaoDe = "29022012"; }, none, {}},
+        {"admission 29 February of another year", [](auto& f) { f.dtInternacaoDe = "29022011"; }, none,
+         {" ERRO DATA INTERNACAO "}},
+        {"admission month 13", [](auto& f) { f.dtInternacaoDe = "01132011"; }, none, {" ERRO DATA INTERNACAO "}},
+        {"admission day 00", [](auto& f) { f.dtInternacaoDe = "00012011"; }, none, {" ERRO DATA INTERNACAO "}},
+        {"exit upper bound not a day",
+         [](auto& f) {
+             f.dtSaidaDe = "01012012";
+             f.dtSaidaAte = "32012012";
+         },
+         none,
+         {" ERRO DATA SAIDA "}},
+        // Longer than the window's fields: refused with the field's message.
+        {"age of 20 digits", [](auto& f) { f.idadeDe = "12345678901234567890"; }, none, {" ERRO IDADE "}},
+        {"age of 4 digits", [](auto& f) { f.idadeAte = "1000"; f.idadeDe = "1"; }, none, {" ERRO IDADE "}},
+        {"CPF of 12 digits", [](auto& f) { f.cpfSolicitante = "052998224725"; }, none,
+         {" ERRO CPF SOLICITANTE "}},
+        {"main procedure of 11 digits", [](auto& f) { f.procPrincipal = "03010100131"; }, none,
+         {" ERRO PROCEDIMENTO REALIZADO "}},
+        {"births of 2 digits", [](auto& f) { f.nascVivos = "10"; }, none, {" ERRO NASC VIVOS "}},
+        {"municipality not digits", [](auto& f) { f.municipio = "SAO"; }, none, {" ERRO MUNICIPIO "}},
+        {"municipality of 8 digits", [](auto& f) { f.municipio = "35503080"; }, none, {" ERRO MUNICIPIO "}},
+        {"diagnosis of 5 characters", [](auto& f) { f.diagPrincipal = "A1500"; }, none,
+         {" ERRO DIAGNOSTICO PRINCIPAL "}},
+        {"name of 71 characters", [](auto& f) { f.nomePaciente = std::string(71, 'A'); }, none,
+         {" ERRO NOME PACIENTE "}},
+        // Positions the window's lists do not have.
+        {"situation 3", [](auto& f) { f.situacao = 3; }, none, {" ERRO SITUACAO "}},
+        {"contract 5", [](auto& f) { f.contrato = 5; }, none, {" ERRO CONTRATO "}},
+        {"state 28", [](auto& f) { f.uf = 28; }, none, {" ERRO UF "}},
+        {"sex 3", [](auto& f) { f.sexo = 3; }, none, {" ERRO SEXO "}},
+        {"character 7", [](auto& f) { f.carater = 7; }, none, {" ERRO CARATER "}},
+        {"speciality 10", [](auto& f) { f.especialidade = 10; }, none, {" ERRO ESPECIALIDADE "}},
+        {"speciality -1", [](auto& f) { f.especialidade = -1; }, none, {" ERRO ESPECIALIDADE "}},
         {"several failures in order",
          [](auto& f) {
              f.saidosObito = "x";
@@ -264,9 +302,15 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
         {"main procedure", [](auto& f) { f.procPrincipal = "301010"; },
          " ah_proc_realizado = '0000301010' and ", " procedimento realizado = '0000301010'"},
         {"patient municipality", [](auto& f) { f.municipio = "3550"; },
-         " AH_PACIENTE_LOGR_MUNICIPIO like '%3550%' and ", " municipio = '%3550%'"},
-        {"main diagnosis", [](auto& f) { f.diagPrincipal = " a09 "; }, " ah_diag_pri like '%A09%' and ",
-         " diagnóstico principal = '%A09%'"},
+         " AH_PACIENTE_LOGR_MUNICIPIO starting with '3550' and ", " municipio = '3550'"},
+        {"patient municipality, IBGE code with its check digit", [](auto& f) { f.municipio = "3550308"; },
+         " AH_PACIENTE_LOGR_MUNICIPIO starting with '355030' and ", " municipio = '3550308'"},
+        {"main diagnosis", [](auto& f) { f.diagPrincipal = " a09 "; }, " ah_diag_pri starting with 'A09' and ",
+         " diagnóstico principal = 'A09'"},
+        {"main diagnosis with a wildcard character", [](auto& f) { f.diagPrincipal = "A_5"; },
+         " ah_diag_pri starting with 'A_5' and ", " diagnóstico principal = 'A_5'"},
+        {"a quote prints once in the description", [](auto& f) { f.nomePaciente = "D'ARC "; },
+         " ah_paciente_nome collate WIN_PTBR containing 'D''ARC' and ", " Nome Paciente = 'D'ARC'"},
         {"admission day", [](auto& f) { f.dtInternacaoDe = "25122011"; },
          " AH_DT_INTERNACAO = '20111225' and ", " data internação = 25122011"},
         {"admission range",
@@ -332,22 +376,22 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
          },
          " pa_oe_gestor = ah_oe_gestor and pa_seq_princ = ah_seq and pa_num_aih = ah_num_aih and pa_cmpt = "
          "ah_cmpt "
-         "and pa_procedimento = '0301010013' and  ah_paciente_nome like '%Maria%' and ",
+         "and pa_procedimento = '0301010013' and  ah_paciente_nome collate WIN_PTBR containing 'Maria' and ",
          " Proced Realizado = '0301010013' ,  Nome Paciente = 'Maria'", true},
         {"rejection reason first",
          [](auto& f) {
              f.motRejeicao = CodeItem{"10002", "AIH BLOQUEADA"};
          },
-         " ah_num_aih in(select er_num_aih from tb_err where er_cod = '010002' and er_cmpt = '201202' ) and ",
+         " exists (select 1 from tb_err where er_oe_gestor = ah_oe_gestor and er_cmpt = ah_cmpt and "
+         "er_seq_princ = ah_seq and er_cod = '010002') and ",
          " Mot Rejeicao = 'AIH BLOQUEADA'"},
         {"rejection reason after another",
          [](auto& f) {
              f.situacao = 2;
              f.motRejeicao = CodeItem{"010002", "AIH BLOQUEADA"};
          },
-         " ah_situacao = '1' and  ah_num_aih in(select er_num_aih from tb_err where er_cod = '010002' and "
-         "er_cmpt = "
-         "'201202' ) and ",
+         " ah_situacao = '1' and  exists (select 1 from tb_err where er_oe_gestor = ah_oe_gestor and er_cmpt = "
+         "ah_cmpt and er_seq_princ = ah_seq and er_cod = '010002') and ",
          " situacao = 'Rejeitadas' ,  Motivo Rejeicao = 'AIH BLOQUEADA'"},
     };
     for (const auto& c : cases) {
@@ -360,6 +404,24 @@ TEST(AdvancedFilterBuild, PredicateAndDescriptionOfEachEntry) {
         EXPECT_TRUE(r.ativo) << c.name;
         EXPECT_EQ(r.usaPA, c.usaPA) << c.name;
     }
+}
+
+// A fixed list entry is named by its position or its text, never by a position it lacks.
+TEST(AdvancedFilterChoices, FixedListEntryByPositionOrText) {
+    const struct {
+        std::span<const Opcao> list;
+        const char* value;
+        int index;
+    } cases[] = {
+        {opcoesSituacao(), "1", 1},      {opcoesSituacao(), "aprovadas", 1}, {opcoesSituacao(), "3", -1},
+        {opcoesContrato(), "5", -1},     {opcoesContrato(), "4", 4},         {opcoesUF(), "SP", 26},
+        {opcoesUF(), "28", -1},          {opcoesUF(), "sp ", 26},            {opcoesSexo(), "FEM", 2},
+        {opcoesCarater(), "7", -1},      {opcoesCarater(), "urgencia", 2},   {opcoesEspecialidade(), "10", -1},
+        {opcoesEspecialidade(), "9", 9}, {opcoesSituacao(), "", -1},         {opcoesSituacao(), "-1", -1},
+        {opcoesSituacao(), "99999999999999999999", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(opcaoPorTexto(c.list, c.value), c.index) << c.value;
 }
 
 TEST(AdvancedFilterBuild, NothingEnteredLeavesNoFilter) {
@@ -385,32 +447,30 @@ TEST(AdvancedFilterBuild, TypedTextNeverLeavesItsLiteral) {
         "where",
         "'",
     };
+    auto trimmed = [](std::string t) {
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
+        while (!t.empty() && t.front() == ' ')
+            t.erase(0, 1);
+        return t;
+    };
     const struct {
         const char* field;
         std::function<void(AdvancedFilterForm&, const std::string&)> set;
         std::string prefix;                                   // text before the literal
         std::function<std::string(const std::string&)> value; // the literal's value
+        std::size_t max = 1000;                                // longer values are refused
     } fields[] = {
-        {"Nome Paciente", [](auto& f, const auto& v) { f.nomePaciente = v; }, " ah_paciente_nome like ",
-         [](const std::string& v) { return "%" + v + "%"; }},
-        {"Municipio", [](auto& f, const auto& v) { f.municipio = v; }, " AH_PACIENTE_LOGR_MUNICIPIO like ",
-         [](const std::string& v) {
-             std::string u = v;
+        {"Nome Paciente", [](auto& f, const auto& v) { f.nomePaciente = v; },
+         " ah_paciente_nome collate WIN_PTBR containing ", trimmed},
+        {"Diag Principal", [](auto& f, const auto& v) { f.diagPrincipal = v; }, " ah_diag_pri starting with ",
+         [&](const std::string& v) {
+             std::string u = trimmed(v);
              for (char& ch : u)
                  if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-             return "%" + u + "%";
-         }},
-        {"Diag Principal", [](auto& f, const auto& v) { f.diagPrincipal = v; }, " ah_diag_pri like ",
-         [](const std::string& v) {
-             std::string u = v;
-             for (char& ch : u)
-                 if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-             while (!u.empty() && u.back() == ' ')
-                 u.pop_back();
-             while (!u.empty() && u.front() == ' ')
-                 u.erase(0, 1);
-             return "%" + u + "%";
-         }},
+             return u;
+         },
+         4},
         {"Nacionalidade code",
          [](auto& f, const auto& v) {
              f.nacionalidade = {v, "X"};
@@ -434,6 +494,10 @@ TEST(AdvancedFilterBuild, TypedTextNeverLeavesItsLiteral) {
         for (const auto& v : hostile) {
             AdvancedFilterForm f;
             field.set(f, v);
+            if (trimmed(v).size() > field.max) {
+                EXPECT_EQ(validaFiltro(f, {}).size(), 1u) << field.field << ": " << v;
+                continue;
+            }
             ASSERT_TRUE(validaFiltro(f, {}).empty());
             const std::string sql = montaFiltro(f, "201202").sql;
             SCOPED_TRACE(std::string(field.field) + ": " + v + " -> " + sql);
@@ -450,8 +514,9 @@ TEST(AdvancedFilterBuild, TypedTextNeverLeavesItsLiteral) {
         f.cpfSolicitante = f.cpfResponsavel = f.procPrincipal = f.idadeDe = f.dtInternacaoDe = f.dtSaidaDe =
             v;
         f.nascVivos = f.nascMortos = f.saidosAlta = f.saidosTransf = f.saidosObito = f.procRealizado = v;
+        f.municipio = v;
         const auto erros = validaFiltro(f, {});
-        EXPECT_EQ(erros.size(), 14u) << v;
+        EXPECT_EQ(erros.size(), 15u) << v;
     }
 }
 
@@ -487,7 +552,7 @@ TEST(AdvancedFilterInsert, PredicateFollowsEveryWhere) {
          true,
          "select * from tb_haih where ah_num_aih in(select x from tb_haih_MSG) and  ah_num_aih in(select "
          "er_num_aih "
-         "from tb_err where er_cod = '010002') and  ah_paciente_nome like '%tb_aih%' and  ah_cmpt = :p"},
+         "from tb_herr where er_cod = '010002') and  ah_paciente_nome like '%tb_aih%' and  ah_cmpt = :p"},
         {"current tables keep the predicate", "select * from tb_aih where ah_cmpt = :p",
          AdvancedFilter{true, " x in(select 1 from tb_aih) and ", "", false}, false,
          "select * from tb_aih where x in(select 1 from tb_aih) and  ah_cmpt = :p"},
@@ -516,8 +581,8 @@ TEST(AdvancedFilterInsert, HostileNameStaysInsideItsLiteral) {
     const AdvancedFilter filter = montaFiltro(f, "201202");
     const FilteredStatement r =
         insertAdvancedFilter("select * from tb_haih where ah_cmpt = :p", filter, true);
-    EXPECT_EQ(r.sql, "select * from tb_haih where ah_paciente_nome like '%x'' where 1=1 /* tb_aih -- %' and  "
-                     "ah_cmpt = :p");
+    EXPECT_EQ(r.sql, "select * from tb_haih where ah_paciente_nome collate WIN_PTBR containing 'x'' where 1=1 /* "
+                     "tb_aih --' and  ah_cmpt = :p");
 }
 
 } // namespace

@@ -57,6 +57,21 @@ public:
         }
         ++row_;
     }
+    // A field followed by a note on how it is matched.
+    void linhaComNota(const char* caption, QWidget* field, const char* nota) {
+        auto* l = new QLabel(QString::fromUtf8(caption), box);
+        l->setBuddy(field);
+        grid_->addWidget(l, row_, 0);
+        auto* h = new QHBoxLayout;
+        h->addWidget(field);
+        auto* n = new QLabel(QString::fromUtf8(nota), box);
+        n->setObjectName(field->objectName() + QStringLiteral("Nota"));
+        n->setStyleSheet(QStringLiteral("color: #555555;"));
+        h->addWidget(n);
+        if (field->maximumWidth() < QWIDGETSIZE_MAX) h->addStretch();
+        grid_->addLayout(h, row_, 1);
+        ++row_;
+    }
     QGroupBox* box;
 
 private:
@@ -79,23 +94,24 @@ QLineEdit* texto(QWidget* parent, const char* name, int maxLength = 0, int chars
     return e;
 }
 
-// A code list into a combo box: descriptions shown, codes kept beside them. A current value
-// missing from the list (a list without its "TODOS" row) still shows, ahead of the others.
+// A code list into a combo box: first the program's own "TODOS" entry (no restriction, no
+// code), then the rows, descriptions shown and codes kept beside them; the entry in force
+// stands on it. An entry in force that the month's list lacks still shows, after "TODOS".
 void preenche(QComboBox* c, const std::vector<CodeItem>& items, const std::optional<CodeItem>& atual) {
     c->clear();
-    if (atual && std::find_if(items.begin(), items.end(), [&](const CodeItem& i) { return i.code == atual->code; }) ==
-                     items.end())
+    c->addItem(u8(reports::kTodosCodigo));
+    if (atual && !reports::procuraCodigo(items, atual->code))
         c->addItem(QString::fromStdString(atual->descricao), QString::fromStdString(atual->code));
     for (const auto& i : items) c->addItem(QString::fromStdString(i.descricao), QString::fromStdString(i.code));
-}
-
-void escolhe(QComboBox* c, const std::string& code) {
-    const int k = c->findData(QString::fromStdString(code));
+    const int k = atual ? c->findData(QString::fromStdString(atual->code)) : 0;
     c->setCurrentIndex(k >= 0 ? k : 0);
 }
 
-CodeItem lido(const QComboBox* c) {
-    return {c->currentData().toString().toStdString(), c->currentText().toStdString()};
+// The chosen row; nothing on "TODOS", the one entry without a code.
+std::optional<CodeItem> lido(const QComboBox* c) {
+    const QVariant code = c->currentData();
+    if (c->currentIndex() < 0 || !code.isValid()) return std::nullopt;
+    return CodeItem{code.toString().toStdString(), c->currentText().toStdString()};
 }
 
 } // namespace
@@ -133,9 +149,9 @@ void TFoFiltroAv::buildWindow() {
 
     Grupo pac(this, " Paciente ", "gbPaciente");
     pac.linha("&UF", fixa(pac.box, "cbxUF", reports::opcoesUF()));
-    auto* mun = texto(pac.box, "edtMunicipio", 0, 7);
+    auto* mun = texto(pac.box, "edtMunicipio", static_cast<int>(reports::kMaxMunicipio), 7);
     mun->setToolTip(QString::fromUtf8("Informe o código IBGE do município"));
-    pac.linha("Municipio", mun);
+    pac.linhaComNota("Municipio", mun, "início do código");
     auto* nac = new QComboBox(pac.box);
     nac->setObjectName(QStringLiteral("cbxNacionalidade"));
     nac->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -146,7 +162,8 @@ void TFoFiltroAv::buildWindow() {
     auto* idadeDe = texto(pac.box, "edtIdadeDe", 3, 3);
     auto* idadeAte = texto(pac.box, "edtIdadeAte", 3, 3);
     pac.linha("Idade", idadeDe, idadeAte, "a");
-    pac.linha("Nome Paciente", texto(pac.box, "edtNomePaciente", 70));
+    pac.linhaComNota("Nome Paciente", texto(pac.box, "edtNomePaciente", static_cast<int>(reports::kMaxNome)),
+                     "parte do nome");
 
     // Right column: the admission, the births and, for the AIH mirror, the other entries.
     Grupo inte(this, " Internação ", "gbInternacao");
@@ -155,7 +172,9 @@ void TFoFiltroAv::buildWindow() {
     carater->setMinimumContentsLength(24);
     inte.linha("Ca&rater", carater);
     inte.linha("Especialidade", fixa(inte.box, "cbxEspecialidade", reports::opcoesEspecialidade()));
-    inte.linha("Diag Principal (CID)", texto(inte.box, "edtDiagPrincipal", 0, 6));
+    inte.linhaComNota("Diag Principal (CID)",
+                      texto(inte.box, "edtDiagPrincipal", static_cast<int>(reports::kMaxDiagnostico), 6),
+                      "início do código");
     auto* motSaida = new QComboBox(inte.box);
     motSaida->setObjectName(QStringLiteral("cbxMotivoSaida"));
     motSaida->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -249,22 +268,14 @@ void TFoFiltroAv::mostra() {
     const struct {
         const char* name;
         const std::vector<CodeItem>& items;
-        const CodeItem& atual;
+        const std::optional<CodeItem>& atual;
     } lookups[] = {{"cbxTipoFaec", listas_.clntFAEC(), f.tipoFaec},
                    {"cbxComplexidade", listas_.clntComplexidade(), f.complexidade},
                    {"cbxFinanciamento", listas_.clntFinanciamento(), f.financiamento},
-                   {"cbxNacionalidade", listas_.clntNacionalidade(), f.nacionalidade}};
-    for (const auto& l : lookups) {
-        preenche(combo(l.name), l.items, l.atual);
-        escolhe(combo(l.name), l.atual.code);
-    }
-    // The reason lists: their first row ("TODOS") stands for no restriction.
-    preenche(combo("cbxMotivoSaida"), filtro_.motivosSaida(), std::nullopt);
-    preenche(combo("cbxMotRejeicao"), filtro_.motivosRejeicao(), std::nullopt);
-    combo("cbxMotivoSaida")->setCurrentIndex(0);
-    combo("cbxMotRejeicao")->setCurrentIndex(0);
-    if (f.motivoSaida) escolhe(combo("cbxMotivoSaida"), f.motivoSaida->code);
-    if (f.motRejeicao) escolhe(combo("cbxMotRejeicao"), f.motRejeicao->code);
+                   {"cbxNacionalidade", listas_.clntNacionalidade(), f.nacionalidade},
+                   {"cbxMotivoSaida", filtro_.motivosSaida(), f.motivoSaida},
+                   {"cbxMotRejeicao", filtro_.motivosRejeicao(), f.motRejeicao}};
+    for (const auto& l : lookups) preenche(combo(l.name), l.items, l.atual);
 
     const struct {
         const char* name;
@@ -290,18 +301,13 @@ void TFoFiltroAv::recolhe() {
     f.sexo = combo("cbxSexo")->currentIndex();
     f.carater = combo("cbxCarater")->currentIndex();
     f.especialidade = combo("cbxEspecialidade")->currentIndex();
-    if (combo("cbxTipoFaec")->count() > 0) f.tipoFaec = lido(combo("cbxTipoFaec"));
-    if (combo("cbxComplexidade")->count() > 0) f.complexidade = lido(combo("cbxComplexidade"));
-    if (combo("cbxFinanciamento")->count() > 0) f.financiamento = lido(combo("cbxFinanciamento"));
-    if (combo("cbxNacionalidade")->count() > 0) f.nacionalidade = lido(combo("cbxNacionalidade"));
-    auto motivo = [this](const char* name) -> std::optional<CodeItem> {
-        const QComboBox* c = combo(name);
-        if (c->currentIndex() <= 0) return std::nullopt;
-        return lido(c);
-    };
-    f.motivoSaida = motivo("cbxMotivoSaida");
+    f.tipoFaec = lido(combo("cbxTipoFaec"));
+    f.complexidade = lido(combo("cbxComplexidade"));
+    f.financiamento = lido(combo("cbxFinanciamento"));
+    f.nacionalidade = lido(combo("cbxNacionalidade"));
+    f.motivoSaida = lido(combo("cbxMotivoSaida"));
     // Entries of a hidden group do not count.
-    f.motRejeicao = gbOutros_->isVisibleTo(this) ? motivo("cbxMotRejeicao") : std::nullopt;
+    f.motRejeicao = gbOutros_->isVisibleTo(this) ? lido(combo("cbxMotRejeicao")) : std::nullopt;
     const auto t = [this](const char* name) { return edit(name)->text().toStdString(); };
     f.cpfSolicitante = t("edtCPFSolicitante");
     f.cpfResponsavel = t("edtCPFResponsavel");

@@ -192,7 +192,13 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
     }
     side->addStretch();
 
+    filtroEmVigor_ = new QLabel(this);
+    filtroEmVigor_->setObjectName(QStringLiteral("lblFiltroEmVigor"));
+    filtroEmVigor_->setWordWrap(true);
+    filtroEmVigor_->setVisible(entry_.offers('F'));
+
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(filtroEmVigor_, 1);
     buttons->addStretch();
     buttons->addWidget(filtrar_);
     buttons->addWidget(imprimir_);
@@ -224,6 +230,7 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
     connect(filtrar_, &QPushButton::clicked, this, [this] {
         if (abreFiltro) abreFiltro();
         atualizaFiltrar();
+        atualizaFiltroEmVigor();
     });
 
     mostraPreview = [this](const reports::PreparedReport& report) {
@@ -280,13 +287,16 @@ void TFoRelatorio::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     amb_.filtro->onChanged = [this] { atualiza(); };
     try {
-        amb_.filtro->PreparaFiltro(tipoJanela(), amb_.defaults);
+        reports::FilterDefaults defaults = amb_.defaults;
+        defaults.cmptAberta = amb_.cmptAberta;
+        amb_.filtro->PreparaFiltro(tipoJanela(), defaults);
     } catch (const std::exception& ex) {
         hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
     }
     if (numero_) numero_->clear();
     assinaturas_.clear();  // the lists were read again
     atualiza();
+    atualizaFiltroEmVigor();
     gradeGestor_->setFocus();
 }
 
@@ -350,6 +360,14 @@ void TFoRelatorio::atualiza() {
     }
     sincronizando_ = false;
     atualizaFiltrar();
+}
+
+void TFoRelatorio::atualizaFiltroEmVigor() {
+    if (!entry_.offers('F')) return;
+    const bool ativo = amb_.filtroAtivo && amb_.filtroAtivo->ativo;
+    filtroEmVigor_->setText(ativo ? QStringLiteral("Filtro em vigor:") + q(amb_.filtroAtivo->texto)
+                                  : QStringLiteral("Nenhum filtro em vigor"));
+    filtroEmVigor_->setStyleSheet(ativo ? QStringLiteral("color: #b00000; font-weight: bold;") : QString());
 }
 
 void TFoRelatorio::atualizaFiltrar() {

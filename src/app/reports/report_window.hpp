@@ -82,6 +82,8 @@ public:
     QCheckBox* dadosOpm() const { return opm_; }
     QCheckBox* registroCivil() const { return rc_; }
     QPushButton* botaoFiltrar() const { return filtrar_; }
+    // Under the buttons of the reports that take the advanced filter: the filter in force.
+    QLabel* filtroEmVigor() const { return filtroEmVigor_; }
     QPushButton* botaoImprimir() const { return imprimir_; }
     QPushButton* botaoSair() const { return sair_; }
     TAguardar& aguardar() const { return *aguardar_; }
@@ -100,6 +102,7 @@ private:
     void atualiza();               // views from the filter model
     void escolheLinha(reports::FilterList list, int row);
     void atualizaFiltrar();
+    void atualizaFiltroEmVigor();
     void mostraVazio(const std::string& message, bool box);
     reports::FilterWindow tipoJanela() const;
 
@@ -127,6 +130,7 @@ private:
     QCheckBox* opm_ = nullptr;
     QCheckBox* rc_ = nullptr;
     QPushButton* filtrar_ = nullptr;
+    QLabel* filtroEmVigor_ = nullptr;
     QPushButton* imprimir_ = nullptr;
     QPushButton* sair_ = nullptr;
 };

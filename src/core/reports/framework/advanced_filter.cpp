@@ -111,6 +111,23 @@ std::string Q(std::string_view value) {
     return db::sqlLiteral(value);
 }
 
+// A value as the description prints it: between single quotes, as the user chose it.
+std::string D(std::string_view value) {
+    return "'" + std::string(value) + "'";
+}
+
+// A real day of the calendar written DDMMAAAA.
+bool dataValida(std::string_view t) {
+    if (t.size() != 8 || !digits(t)) return false;
+    const int d = std::stoi(std::string(t.substr(0, 2)));
+    const int m = std::stoi(std::string(t.substr(2, 2)));
+    const int y = std::stoi(std::string(t.substr(4, 4)));
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+    static constexpr int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bissexto = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= dias[m - 1] + (m == 2 && bissexto ? 1 : 0);
+}
+
 std::string pad(std::string_view value, int n) {
     return shell::lpad(value, n, '0');
 }
@@ -208,13 +225,17 @@ template <class Code> std::string rewriteCode(std::string_view sql, Code code) {
     return out;
 }
 
-// "tb_aih" -> "tb_haih" in the code of a predicate (any case; "tb_aih_msg" too).
+// "tb_aih" -> "tb_haih" and "tb_err" -> "tb_herr" in the code of a predicate (any case;
+// "tb_aih_msg" too).
 std::string paraHistorico(std::string_view predicate) {
     return rewriteCode(predicate, [](std::string_view part, char) {
         std::string out;
         for (std::size_t i = 0; i < part.size();) {
             if (matchesAt(part, i, "tb_aih")) {
                 out += "tb_haih";
+                i += 6;
+            } else if (matchesAt(part, i, "tb_err")) {
+                out += "tb_herr";
                 i += 6;
             } else {
                 out += part[i++];
@@ -268,108 +289,134 @@ bool cpfValido(std::string_view text) {
 std::vector<std::string> validaFiltro(const AdvancedFilterForm& f, const SituacaoCritica& critica) {
     std::vector<std::string> erros;
     auto erro = [&](const char* msg) { erros.emplace_back(msg); };
+    auto longo = [](const std::string& value, std::size_t max) { return trim(value).size() > max; };
+
+    // Positions the window's lists never offer (the command line takes them as typed).
+    const struct {
+        int index;
+        std::size_t size;
+        const char* msg;
+    } listas[] = {{f.situacao, kSituacao.size(), " ERRO SITUACAO "},
+                  {f.contrato, kContrato.size(), " ERRO CONTRATO "},
+                  {f.uf, kUF.size(), " ERRO UF "},
+                  {f.sexo, kSexo.size(), " ERRO SEXO "},
+                  {f.carater, kCarater.size(), " ERRO CARATER "},
+                  {f.especialidade, kEspecialidade.size(), " ERRO ESPECIALIDADE "}};
+    for (const auto& l : listas)
+        if (l.index < 0 || static_cast<std::size_t>(l.index) >= l.size) erro(l.msg);
 
     if (critica.cmptAberta && critica.prConcluido == "N" && critica.critTabVazio && f.situacao == 1)
         erro(" ERRO SITUACAO : AIHS AINDA NAO CRITICADAS ");
 
     auto cpf = [&](const std::string& value, const char* naoNumerico, const char* invalido) {
-        if (!isnum(value)) erro(naoNumerico);
+        if (!isnum(value) || longo(value, kMaxCpf)) erro(naoNumerico);
         if (!vazio(value) && !cpfValido(trim(value))) erro(invalido);
     };
     cpf(f.cpfSolicitante, " ERRO CPF SOLICITANTE ", " CPF SOLICITANTE INVALIDO ");
     cpf(f.cpfResponsavel, " ERRO CPF RESPONSAVEL ", " CPF RESPONSAVEL INVALIDO ");
 
-    if (!isnum(f.procPrincipal)) erro(" ERRO PROCEDIMENTO REALIZADO ");
+    if (!isnum(f.procPrincipal) || longo(f.procPrincipal, kMaxProcedimento)) erro(" ERRO PROCEDIMENTO REALIZADO ");
+    if (!isnum(f.municipio) || longo(f.municipio, kMaxMunicipio)) erro(" ERRO MUNICIPIO ");
+    if (longo(f.diagPrincipal, kMaxDiagnostico)) erro(" ERRO DIAGNOSTICO PRINCIPAL ");
+    if (longo(f.nomePaciente, kMaxNome)) erro(" ERRO NOME PACIENTE ");
 
     // Age: one message per failed test.
     {
-        const bool numeric = isnum(f.idadeDe) && isnum(f.idadeAte);
+        const bool numeric = isnum(f.idadeDe) && isnum(f.idadeAte) && !longo(f.idadeDe, kMaxIdade) &&
+                             !longo(f.idadeAte, kMaxIdade);
         if (!numeric) erro(" ERRO IDADE ");
         if (numeric && !vazio(f.idadeDe) && !vazio(f.idadeAte) && compareNumbers(f.idadeAte, f.idadeDe) < 0)
             erro(" ERRO IDADE ");
         if (vazio(f.idadeDe) && !vazio(f.idadeAte)) erro(" ERRO IDADE ");
     }
 
+    // A date is a real day written DDMMAAAA: "2011" or "31022011" select nothing and are refused.
     auto datas = [&](const std::string& de, const std::string& ate, const char* msg) {
         if (vazio(de) && !vazio(ate)) erro(msg);
-        const bool numeric = isnum(de) && isnum(ate);
+        const bool numeric = (vazio(de) || dataValida(trim(de))) && (vazio(ate) || dataValida(trim(ate)));
         if (!numeric) erro(msg);
         if (numeric && !vazio(de) && !vazio(ate) && anoMesDia(ate) < anoMesDia(de)) erro(msg);
     };
     datas(f.dtInternacaoDe, f.dtInternacaoAte, " ERRO DATA INTERNACAO ");
     datas(f.dtSaidaDe, f.dtSaidaAte, " ERRO DATA SAIDA ");
 
-    if (!isnum(f.nascVivos)) erro(" ERRO NASC VIVOS ");
-    if (!isnum(f.nascMortos)) erro(" ERRO NASC MORTOS ");
-    if (!isnum(f.saidosAlta)) erro(" ERRO SAIDOS ALTA ");
-    if (!isnum(f.saidosTransf)) erro(" ERRO SAIDOS TRANSF ");
-    if (!isnum(f.saidosObito)) erro(" ERRO SAIDOS OBITO ");
+    auto nascidos = [&](const std::string& value, const char* msg) {
+        if (!isnum(value) || longo(value, kMaxNascidos)) erro(msg);
+    };
+    nascidos(f.nascVivos, " ERRO NASC VIVOS ");
+    nascidos(f.nascMortos, " ERRO NASC MORTOS ");
+    nascidos(f.saidosAlta, " ERRO SAIDOS ALTA ");
+    nascidos(f.saidosTransf, " ERRO SAIDOS TRANSF ");
+    nascidos(f.saidosObito, " ERRO SAIDOS OBITO ");
 
     if (!vazio(f.procRealizado) && (!isnum(f.procRealizado) || trim(f.procRealizado).size() != 10))
         erro(" ERRO PROCEDIMENTOS REALIZADOS ");
     return erros;
 }
 
-AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEscolhida) {
+AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view /*cmptEscolhida*/) {
     Montagem m;
     auto entry = [](std::string_view texto) { return std::string(rtrim(texto)); };
 
     if (f.situacao == 1 || f.situacao == 2) {
         const auto& o = opcao(kSituacao, f.situacao);
         m.add(" ah_situacao = " + Q(kSituacaoValor.at(static_cast<std::size_t>(f.situacao))) + " and ",
-              " situacao = " + Q(entry(o.texto)));
+              " situacao = " + D(entry(o.texto)));
     }
     if (f.uf > 0) {
         const auto& o = opcao(kUF, f.uf);
-        m.add(" ah_paciente_logr_uf =  " + Q(o.texto) + " and ", " uf =  " + Q(o.texto));
+        m.add(" ah_paciente_logr_uf =  " + Q(o.texto) + " and ", " uf =  " + D(o.texto));
     }
     if (f.sexo == 1 || f.sexo == 2) {
         const auto& o = opcao(kSexo, f.sexo);
         m.add(" ah_paciente_sexo  = " + Q(kSexoValor.at(static_cast<std::size_t>(f.sexo))) + " and ",
-              " sexo  = " + Q(entry(o.texto)));
+              " sexo  = " + D(entry(o.texto)));
     }
-    if (trim(f.nacionalidade.code) != kTodosNacionalidade) {
-        m.add(" ah_paciente_nacionalidade = " + Q(trim(f.nacionalidade.code)) + " and ",
-              " nacionalidade = " + Q(entry(f.nacionalidade.descricao)));
+    if (f.nacionalidade) {
+        m.add(" ah_paciente_nacionalidade = " + Q(trim(f.nacionalidade->code)) + " and ",
+              " nacionalidade = " + D(entry(f.nacionalidade->descricao)));
     }
     if (f.carater > 0) {
         const auto& o = opcao(kCarater, f.carater);
         m.add(" ah_car_internacao = " + Q(pad(o.codigo, 2)) + " and ",
-              " carater internação = " + Q(entry(o.texto)));
+              " carater internação = " + D(entry(o.texto)));
     }
     if (f.motivoSaida) {
         const std::string label = m.primeira() ? " Mot Saida = " : " Motivo Saida = ";
         m.add(" ah_mot_saida  = " + Q(pad(comoNumero(f.motivoSaida->code), 2)) + " and ",
-              label + Q(entry(f.motivoSaida->descricao)));
+              label + D(entry(f.motivoSaida->descricao)));
     }
     if (f.especialidade > 0) {
         const auto& o = opcao(kEspecialidade, f.especialidade);
         m.add(" ah_especialidade = " + Q(pad(o.codigo, 2)) + " and ",
-              " especialidade = " + Q(entry(o.texto)));
+              " especialidade = " + D(entry(o.texto)));
     }
     if (f.contrato > 0) {
         const auto& o = opcao(kContrato, f.contrato);
-        m.add(" ah_contrato = " + Q(o.codigo) + " and ", " contrato = " + Q(entry(o.texto)));
+        m.add(" ah_contrato = " + Q(o.codigo) + " and ", " contrato = " + D(entry(o.texto)));
     }
     if (!vazio(f.cpfSolicitante)) {
         const auto v = trim(f.cpfSolicitante);
-        m.add(" ah_med_sol_doc = " + Q(pad(v, 15)) + " and ", " medico solicitante = " + Q(v));
+        m.add(" ah_med_sol_doc = " + Q(pad(v, 15)) + " and ", " medico solicitante = " + D(v));
     }
     if (!vazio(f.cpfResponsavel)) {
         const auto v = trim(f.cpfResponsavel);
-        m.add(" ah_med_resp_doc = " + Q(pad(v, 15)) + " and ", " medico responsável = " + Q(v));
+        m.add(" ah_med_resp_doc = " + Q(pad(v, 15)) + " and ", " medico responsável = " + D(v));
     }
     if (!vazio(f.procPrincipal)) {
         const std::string v = pad(f.procPrincipal, 10);
-        m.add(" ah_proc_realizado = " + Q(v) + " and ", " procedimento realizado = " + Q(v));
+        m.add(" ah_proc_realizado = " + Q(v) + " and ", " procedimento realizado = " + D(v));
     }
+    // Codes typed in part select the codes that begin with them; the text is compared as
+    // text (no wildcards). The municipality is stored with its six digits, without the check
+    // digit a seven-digit IBGE code carries.
     if (!vazio(f.municipio)) {
-        const std::string lit = Q("%" + upperAscii(f.municipio) + "%");
-        m.add(" AH_PACIENTE_LOGR_MUNICIPIO like " + lit + " and ", " municipio = " + lit);
+        const std::string v(trim(f.municipio));
+        m.add(" AH_PACIENTE_LOGR_MUNICIPIO starting with " + Q(v.substr(0, 6)) + " and ", " municipio = " + D(v));
     }
     if (!vazio(f.diagPrincipal)) {
-        const std::string lit = Q("%" + upperAscii(trim(f.diagPrincipal)) + "%");
-        m.add(" ah_diag_pri like " + lit + " and ", " diagnóstico principal = " + lit);
+        const std::string v = upperAscii(trim(f.diagPrincipal));
+        m.add(" ah_diag_pri starting with " + Q(v) + " and ", " diagnóstico principal = " + D(v));
     }
     auto datas = [&](const std::string& de, const std::string& ate, const char* coluna, const char* rotulo) {
         if (vazio(de)) return;
@@ -390,7 +437,7 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEsc
     auto nascidos = [&](const std::string& value, const char* coluna, const char* rotulo) {
         if (vazio(value)) return;
         const auto v = trim(value);
-        m.add(std::string(" ") + coluna + " = " + Q(v) + " and ", std::string(" ") + rotulo + " = " + Q(v));
+        m.add(std::string(" ") + coluna + " = " + Q(v) + " and ", std::string(" ") + rotulo + " = " + D(v));
     };
     nascidos(f.nascVivos, "ah_parto_qtd_nasc_vivos", "nascidos vivos");
     nascidos(f.nascMortos, "ah_parto_qtd_nasc_mortos", "nascidos mortos");
@@ -409,36 +456,40 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view cmptEsc
                   " Idade entre " + lo + " e " + hi);
         }
     }
-    if (trim(f.tipoFaec.code) != kTodosFaec) {
-        m.add(" ah_tipo_faec = " + Q(trim(f.tipoFaec.code)) + " and ",
-              " Tipo FAEC = " + Q(entry(f.tipoFaec.descricao)));
+    if (f.tipoFaec) {
+        m.add(" ah_tipo_faec = " + Q(trim(f.tipoFaec->code)) + " and ",
+              " Tipo FAEC = " + D(entry(f.tipoFaec->descricao)));
     }
-    if (trim(f.complexidade.code) != kTodosComplexidade) {
-        m.add(" ah_complexidade = " + Q(trim(f.complexidade.code)) + " and ",
-              " complexidade = " + Q(entry(f.complexidade.descricao)));
+    if (f.complexidade) {
+        m.add(" ah_complexidade = " + Q(trim(f.complexidade->code)) + " and ",
+              " complexidade = " + D(entry(f.complexidade->descricao)));
     }
-    if (trim(f.financiamento.code) != kTodosFinanciamento) {
-        m.add(" ah_financiamento = " + Q(trim(f.financiamento.code)) + " and ",
-              " financiamento = " + Q(entry(f.financiamento.descricao)));
+    if (f.financiamento) {
+        m.add(" ah_financiamento = " + Q(trim(f.financiamento->code)) + " and ",
+              " financiamento = " + D(entry(f.financiamento->descricao)));
     }
     if (!vazio(f.procRealizado)) {
         const auto v = trim(f.procRealizado);
         m.add(" pa_oe_gestor = ah_oe_gestor and pa_seq_princ = ah_seq and pa_num_aih = ah_num_aih and "
               "pa_cmpt = ah_cmpt and pa_procedimento = " +
                   Q(v) + " and ",
-              " Proced Realizado = " + Q(v));
+              " Proced Realizado = " + D(v));
         m.f.usaPA = true;
     }
+    // The name is found anywhere in the stored name, as text, whatever the case and accents
+    // typed or stored (the stored names are upper case, with or without accents).
     if (!vazio(f.nomePaciente)) {
-        m.add(" ah_paciente_nome like " + Q("%" + f.nomePaciente + "%") + " and ",
-              " Nome Paciente = " + Q(f.nomePaciente));
+        const std::string v(trim(f.nomePaciente));
+        m.add(" ah_paciente_nome collate WIN_PTBR containing " + Q(v) + " and ", " Nome Paciente = " + D(v));
     }
+    // The rejection reasons of the AIH itself (manager, competência and sequence), read from
+    // the errors table of the same set as the AIH table: history runs read the history errors.
     if (f.motRejeicao) {
         const std::string label = m.primeira() ? " Mot Rejeicao = " : " Motivo Rejeicao = ";
-        m.add(" ah_num_aih in(select er_num_aih from tb_err where er_cod = " +
-                  Q(pad(comoNumero(f.motRejeicao->code), 6)) + " and er_cmpt = " + Q(cmptEscolhida) +
-                  " ) and ",
-              label + Q(entry(f.motRejeicao->descricao)));
+        m.add(" exists (select 1 from tb_err where er_oe_gestor = ah_oe_gestor and er_cmpt = ah_cmpt and "
+              "er_seq_princ = ah_seq and er_cod = " +
+                  Q(pad(comoNumero(f.motRejeicao->code), 6)) + ") and ",
+              label + D(entry(f.motRejeicao->descricao)));
     }
     return m.f;
 }
@@ -461,26 +512,63 @@ SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAbe
     return c;
 }
 
+// The reason lists hold the table's rows valid in the month and nothing else: their "TODOS"
+// entry is the program's own, so that no real reason stands in for it when the anchor row a
+// statement would copy it from is missing in a month.
 std::vector<CodeItem> carregaMotivosSaida(db::Session& session, std::string_view cmpt) {
-    return readCodes(
-        session,
-        "SELECT cast('00000010' as char(10)) item , cast ('TODOS' as char(150)) descr FROM TB_C_D where "
-        "c_d_cod_tab = '0023' and c_d_cod_item= '00000011' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim "
-        ">= :pcmpt union select cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) "
-        "descr from tb_c_d where c_d_cod_tab = '0023' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
-        ":pcmpt",
-        cmpt);
+    return readCodes(session,
+                     "select distinct cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) descr "
+                     "from tb_c_d where c_d_cod_tab = '0023' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
+                     ":pcmpt order by 1",
+                     cmpt);
 }
 
 std::vector<CodeItem> carregaMotivosRejeicao(db::Session& session, std::string_view cmpt) {
-    return readCodes(
-        session,
-        "SELECT cast('000000' as char(10)) item , cast (' TODOS' as char(150)) descr FROM TB_C_D where "
-        "c_d_cod_tab = '0027' and c_d_cod_item= '010001' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
-        ":pcmpt union select cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) descr "
-        "from tb_c_d where c_d_cod_tab = '0027' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt "
-        "order by 2",
-        cmpt);
+    return readCodes(session,
+                     "select distinct cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) descr "
+                     "from tb_c_d where c_d_cod_tab = '0027' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
+                     ":pcmpt order by 2",
+                     cmpt);
+}
+
+ListasCodigos carregaListasCodigos(db::Session& session) {
+    auto read = [&](const char* sql) {
+        std::vector<CodeItem> items;
+        auto rs = session.query(sql);
+        while (rs.next())
+            items.push_back({std::string(rtrim(rs.text(0))), std::string(rtrim(rs.text(1)))});
+        rs.close();
+        return items;
+    };
+    ListasCodigos l;
+    l.nacionalidade = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) "
+                           "from TB_C_D where C_D_COD_TAB = '0029' order by 2");
+    l.complexidade = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) "
+                          "from tb_c_d where c_d_cod_tab = '0025' order by 1");
+    l.financiamento = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) "
+                           "from tb_c_d where c_d_cod_tab = '0004' order by 1");
+    l.faec = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) from tb_c_d "
+                  "where c_d_cod_tab = '0013' and c_d_cmpt_fim = '999999' order by 1");
+    return l;
+}
+
+std::optional<CodeItem> procuraCodigo(const std::vector<CodeItem>& list, std::string_view code) {
+    const auto c = trim(code);
+    for (const auto& i : list)
+        if (trim(i.code) == c) return i;
+    return std::nullopt;
+}
+
+int opcaoPorTexto(std::span<const Opcao> list, std::string_view value) {
+    const auto v = trim(value);
+    if (!v.empty() && digits(v) && v.size() < 4) {
+        const int k = std::stoi(std::string(v));
+        return k < static_cast<int>(list.size()) ? k : -1;
+    }
+    const std::string wanted = upperAscii(v);
+    for (std::size_t k = 0; k < list.size(); ++k)
+        if (!wanted.empty() && upperAscii(trim(list[k].texto)) == wanted) return static_cast<int>(k);
+    return -1;
 }
 
 FilteredStatement insertAdvancedFilter(std::string sql, const AdvancedFilter& filter, bool history) {
@@ -514,23 +602,17 @@ TDMFiltroAv::TDMFiltroAv(db::Session& session, AdvancedFilter& state) : session_
 void TDMFiltroAv::abre(std::string_view relatorioOrigem, std::string_view cmptEscolhida) {
     RelatorioOrigem = std::string(relatorioOrigem);
     cmpt_ = std::string(cmptEscolhida);
-    const AdvancedFilterForm todos;
-    form.financiamento = todos.financiamento;
-    form.complexidade = todos.complexidade;
-    form.tipoFaec = todos.tipoFaec;
-    form.nacionalidade = todos.nacionalidade;
-    state_.sql.clear();
-    state_.ativo = false;
-    state_.usaPA = false;
+    // What the window shows is what is in force: entries refused by an earlier "OK" or left
+    // with "Sair" are not.
+    if (!state_.ativo) emVigor_ = AdvancedFilterForm{};
+    form = emVigor_;
     mensagem_.clear();
     motivosSaida_ = carregaMotivosSaida(session_, cmpt_);
     motivosRejeicao_ = carregaMotivosRejeicao(session_, cmpt_);
-    form.motivoSaida.reset();
-    form.motRejeicao.reset();
 }
 
 bool TDMFiltroAv::ok(std::string_view cmptAberta) {
-    state_.texto.clear();
+    // A refused "OK" leaves the filter in force whole, its description included.
     mensagem_.clear();
     const auto erros = validaFiltro(form, leSituacaoCritica(session_, cmptAberta, cmpt_));
     if (!erros.empty()) {
@@ -539,6 +621,7 @@ bool TDMFiltroAv::ok(std::string_view cmptAberta) {
         return false;
     }
     state_ = montaFiltro(form, cmpt_);
+    emVigor_ = form;
     RelatorioOrigem.clear();
     return true;
 }
@@ -551,15 +634,9 @@ void TDMFiltroAv::limpafiltro() {
     state_.ativo = false;
     state_.usaPA = false;
     mensagem_.clear();
-    // Text fields, and the fixed lists and exit reasons back on their first entry. The four
-    // lookup boxes and the rejection reason keep their choice until the window is shown again.
-    AdvancedFilterForm cleared;
-    cleared.tipoFaec = form.tipoFaec;
-    cleared.complexidade = form.complexidade;
-    cleared.financiamento = form.financiamento;
-    cleared.nacionalidade = form.nacionalidade;
-    cleared.motRejeicao = form.motRejeicao;
-    form = std::move(cleared);
+    // Every entry back on nothing: an entry left showing would not be in force.
+    form = AdvancedFilterForm{};
+    emVigor_ = AdvancedFilterForm{};
 }
 
 } // namespace zav::reports

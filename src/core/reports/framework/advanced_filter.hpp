@@ -38,27 +38,24 @@ std::span<const Opcao> opcoesSexo();          // "TODOS    ", "MASC ", "FEM "
 std::span<const Opcao> opcoesCarater();       // "TODOS    " and the six admission characters
 std::span<const Opcao> opcoesEspecialidade(); // "TODOS    " and the nine specialities
 
-// The "TODOS" rows of the four code lists of the filter model.
-inline constexpr std::string_view kTodosFaec = "040000";
-inline constexpr std::string_view kTodosComplexidade = "10";
-inline constexpr std::string_view kTodosFinanciamento = "00";
-inline constexpr std::string_view kTodosNacionalidade = "500";
+// The entry every code list shows ahead of its rows: no restriction. It is the program's own
+// entry, never a row of the table, so every real row can be chosen.
+inline constexpr std::string_view kTodosCodigo = "TODOS";
 
-// What the user entered. Indexes point into the fixed lists above; the four lookup boxes hold
-// the chosen code list row (the work record); the two loaded lists hold nothing while on their
-// first ("TODOS") entry.
+// What the user entered. Indexes point into the fixed lists above; the six code lists (four
+// lookup boxes and the two reason lists) hold the chosen row, or nothing on "TODOS".
 struct AdvancedFilterForm {
     int situacao = 0;
     int contrato = 0;
-    CodeItem tipoFaec{std::string(kTodosFaec), "TODOS"};
-    CodeItem complexidade{std::string(kTodosComplexidade), "TODOS"};
-    CodeItem financiamento{std::string(kTodosFinanciamento), "TODOS"};
+    std::optional<CodeItem> tipoFaec;
+    std::optional<CodeItem> complexidade;
+    std::optional<CodeItem> financiamento;
     std::string cpfSolicitante;
     std::string cpfResponsavel;
     std::string procPrincipal;
     int uf = 0;
     std::string municipio;
-    CodeItem nacionalidade{std::string(kTodosNacionalidade), "TODOS"};
+    std::optional<CodeItem> nacionalidade;
     int sexo = 0;
     std::string idadeDe, idadeAte;
     std::string nomePaciente;
@@ -71,7 +68,25 @@ struct AdvancedFilterForm {
     std::string nascVivos, nascMortos, saidosAlta, saidosTransf, saidosObito;
     std::string procRealizado;           // "Outros" group
     std::optional<CodeItem> motRejeicao; // "Outros" group
+    bool operator==(const AdvancedFilterForm&) const = default;
 };
+
+// The typed fields and their longest accepted value (the window's field sizes); a longer value
+// is refused with the field's message.
+inline constexpr std::size_t kMaxCpf = 11, kMaxProcedimento = 10, kMaxIdade = 3, kMaxNome = 70,
+                             kMaxData = 8, kMaxNascidos = 1, kMaxMunicipio = 7, kMaxDiagnostico = 4;
+
+// The four code lists of the lookup boxes (rows of TB_C_D; FAEC types still in force), without
+// any "TODOS" row: the lists show their own.
+struct ListasCodigos {
+    std::vector<CodeItem> nacionalidade, complexidade, financiamento, faec;
+};
+ListasCodigos carregaListasCodigos(db::Session& session);
+// The row of a list with that code (trailing blanks aside), if any.
+std::optional<CodeItem> procuraCodigo(const std::vector<CodeItem>& list, std::string_view code);
+// A fixed list entry chosen by its position or by its text (case and surrounding blanks aside);
+// -1 when neither names an entry.
+int opcaoPorTexto(std::span<const Opcao> list, std::string_view value);
 
 // What the situation check reads from the database: whether the chosen competência is the
 // open one, PR_CONCLUIDO of the open competência and whether CTR_TS_CRIT_TAB is empty.
@@ -96,7 +111,8 @@ AdvancedFilter montaFiltro(const AdvancedFilterForm& form, std::string_view cmpt
 // Reads what the situation check needs.
 SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAberta,
                                   std::string_view cmptEscolhida);
-// Exit reasons and rejection reasons valid in a competência, "TODOS" first.
+// Exit reasons and rejection reasons valid in a competência (the rows only: the window and the
+// command line put their own "TODOS" ahead).
 std::vector<CodeItem> carregaMotivosSaida(db::Session& session, std::string_view cmpt);
 std::vector<CodeItem> carregaMotivosRejeicao(db::Session& session, std::string_view cmpt);
 
@@ -107,7 +123,7 @@ struct FilteredStatement {
     std::string original;
 };
 // When the filter is active, its predicate (turned to the history tables when `history`:
-// "tb_aih" -> "tb_haih", ignoring case) follows every word "where" of the statement (ignoring
+// "tb_aih" -> "tb_haih" and "tb_err" -> "tb_herr", ignoring case) follows every word "where" of the statement (ignoring
 // case; words inside literals and comments are left alone). Inactive: the text unchanged.
 FilteredStatement insertAdvancedFilter(std::string sql, const AdvancedFilter& filter, bool history);
 
@@ -120,16 +136,20 @@ class TDMFiltroAv {
     AdvancedFilterForm form;
     std::string RelatorioOrigem; // "laih14", "laih21", "laih25", "laih26a", "laih29"
 
-    // Showing the window for the chosen competência: the work record back on "TODOS", the
-    // predicate and flags emptied, the two reason lists loaded on their first entry.
+    // Showing the window for the chosen competência: the entries of the filter in force (none
+    // after "Limpar" or before the first "OK"), the reason lists of that month loaded. The
+    // filter in force stays as it is until "OK" replaces it or "Limpar" empties it.
     void abre(std::string_view relatorioOrigem, std::string_view cmptEscolhida);
     // The "Outros" group is shown only for the AIH mirror.
     bool outrosVisivel() const { return RelatorioOrigem == "laih14"; }
     // "OK": validates; on failure the messages stay in mensagem() and the state is untouched
     // (false); on success builds the filter into the state, empties RelatorioOrigem (true).
     bool ok(std::string_view cmptAberta);
-    // "Limpar" and the closing of the AIH mirror and distribution-by-procedure windows.
+    // "Limpar" and the closing of the AIH mirror and distribution-by-procedure windows: no
+    // filter in force, every entry back on nothing.
     void limpafiltro();
+    // The entries that made the filter in force.
+    const AdvancedFilterForm& formEmVigor() const { return emVigor_; }
 
     const std::string& mensagem() const { return mensagem_; }
     const std::vector<CodeItem>& motivosSaida() const { return motivosSaida_; }
@@ -143,6 +163,7 @@ class TDMFiltroAv {
     std::string cmpt_;
     std::vector<CodeItem> motivosSaida_;
     std::vector<CodeItem> motivosRejeicao_;
+    AdvancedFilterForm emVigor_;
 };
 
 } // namespace zav::reports

@@ -1,18 +1,13 @@
 #include "reports/framework/filter_model.hpp"
 
 #include "db/session.hpp"
+#include "reports/framework/report_run.hpp"
 
 namespace zav::reports {
 
 namespace {
 
 const char* const kTodos = "* (todos)";
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.pop_back();
-    return s;
-}
 
 // Characters `from` (1-based) to `from + count - 1` of a text, clamped.
 std::string chars(const std::string& s, std::size_t from, std::size_t count) {
@@ -83,6 +78,12 @@ bool startsWithFolded(const std::string& field, const std::string& foldedPrefix)
 
 } // namespace
 
+bool municipioDoGestor(std::string_view gestor, std::string_view munCod, std::string_view munUf) {
+    if (gestor.empty() || gestor == "0") return false;
+    if (gestor[0] == 'E') return munUf == gestor.substr(1, 2);
+    return munCod == gestor.substr(1, 6);
+}
+
 std::string foldForSearch(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
@@ -141,61 +142,46 @@ void TDMFiltroRelatorio::loadMun() {
 void TDMFiltroRelatorio::loadHa() {
     std::vector<HaRow> rows;
     auto rs =
-        session_.query("select HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD from TB_HA "
-                       "order by HA_RAZAO");
+        session_.query("select HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, HA_OE_GESTOR "
+                       "from TB_HA order by HA_RAZAO, HA_CNES");
     while (rs.next())
         rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)),
-                        rtrim(rs.text(4)), rtrim(rs.text(5))});
+                        rtrim(rs.text(4)), rtrim(rs.text(5)), rtrim(rs.text(6))});
     rs.close();
     ha_.open(std::move(rows));
     haChanged();
 }
 
-void TDMFiltroRelatorio::loadAih() {
+// The AIHs of one month, from the table that holds it (as a report run of that month reads
+// them), with their "all" row first.
+void TDMFiltroRelatorio::loadAih(const std::string& cmpt) {
     std::vector<AihRow> rows;
-    auto rs = session_.query("select AH_CNES, AH_CMPT, AH_NUM_AIH from TB_AIH order by AH_NUM_AIH");
-    while (rs.next())
-        rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2))});
-    rs.close();
+    if (!cmpt.empty()) {
+        const bool historico = usaHistorico(session_.transaction(), cmpt, defaults_.cmptAberta);
+        auto rs = session_.query(std::string("select AH_CNES, AH_CMPT, AH_NUM_AIH, AH_OE_GESTOR from ") +
+                                     (historico ? "TB_HAIH" : "TB_AIH") +
+                                     " where AH_CMPT = :pcmpt order by AH_NUM_AIH, AH_SEQ",
+                                 {{"pcmpt", cmpt}});
+        while (rs.next())
+            rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3))});
+        rs.close();
+    }
+    aih_.close();
     aih_.open(std::move(rows));
+    aih_.insertFirst({"0", "0", "0", "0"});
+    aihCmpt_ = cmpt;
 }
 
 void TDMFiltroRelatorio::loadCodeLists() {
     if (codeListsLoaded_) return;
-    auto read = [&](const char* sql) {
-        std::vector<CodeItem> items;
-        auto rs = session_.query(sql);
-        while (rs.next())
-            items.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
-        rs.close();
-        return items;
-    };
-    nacionalidade_ = read(
-        "SELECT cast('500'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM "
-        "TB_C_D where "
-        "c_d_cod_tab = '0029' and c_d_cod_item= '010' union SELECT cast(c_d_cod_item as char(10)) "
-        "c_d_cod_item, "
-        "cast(c_d_descricao as char(150)) c_d_descricao FROM TB_C_D WHERE C_D_COD_TAB = '0029' order by 2");
-    complexidade_ =
-        read("SELECT cast('10'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM "
-             "TB_C_D where "
-             "c_d_cod_tab = '0025' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) "
-             "c_d_cod_item, "
-             "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0025'");
-    financiamento_ =
-        read("SELECT cast('00'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao FROM "
-             "TB_C_D where "
-             "c_d_cod_tab = '0004' and c_d_cod_item= '01' union select cast(c_d_cod_item as char(10)) "
-             "c_d_cod_item, "
-             "cast(c_d_descricao as char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0004'");
-    faec_ =
-        read("SELECT cast('040000'  as char(10)) c_d_cod_item , cast ('TODOS' as char(150))  c_d_descricao "
-             "FROM TB_C_D "
-             "where c_d_cod_tab = '0013' union select cast(c_d_cod_item as char(10)) c_d_cod_item, "
-             "cast(c_d_descricao as "
-             "char(150)) c_d_descricao from tb_c_d where c_d_cod_tab = '0013'  and  c_d_cmpt_fim = '999999'");
+    ListasCodigos l = carregaListasCodigos(session_);
+    nacionalidade_ = std::move(l.nacionalidade);
+    complexidade_ = std::move(l.complexidade);
+    financiamento_ = std::move(l.financiamento);
+    faec_ = std::move(l.faec);
     codeListsLoaded_ = true;
 }
+
 
 // ---------------------------------------------------------------------------------------------
 // Preparation
@@ -213,15 +199,13 @@ void TDMFiltroRelatorio::PreparaFiltro(FilterWindow window, const FilterDefaults
     gestor_.close();
     mun_.close();
     ha_.close();
-    if (window_ == FilterWindow::AihMirror) {
-        aih_.close();
-        loadAih();
-        aih_.insertFirst({"0", "0", "0"});
-    }
+    aih_.close();
+    aihCmpt_.clear();
 
     loadCmpt();
     cmpt_.first();
     const std::string latest = cmpt_.current() ? cmpt_.current()->PR_CMPT : std::string();
+    if (window_ == FilterWindow::AihMirror) loadAih(latest);
 
     loadUf();
     uf_.insertFirst({0, kTodos});
@@ -237,7 +221,7 @@ void TDMFiltroRelatorio::PreparaFiltro(FilterWindow window, const FilterDefaults
     mun_.insertFirst({"0", "0", kTodos});
     munChanged();
     loadHa();
-    ha_.insertFirst({"0", "0", "9", kTodos, "0", "0"});
+    ha_.insertFirst({"0", "0", "9", kTodos, "0", "0", ""});
     haChanged();
 
     loadCodeLists();
@@ -271,15 +255,11 @@ void TDMFiltroRelatorio::gestorChanged() {
     const std::string code = gestor_.current() ? gestor_.current()->GE_COD_OE : std::string();
     const bool estadual = !code.empty() && code[0] == 'E';
     bool moved = false;
-    if (estadual) {
-        const std::string uf = chars(code, 2, 2);
-        moved = mun_.setFilter("(MUN_UF = '0') or (MUN_UF = '" + uf + "')",
-                               [uf](const MunRow& r) { return r.MUN_UF == "0" || r.MUN_UF == uf; });
-    } else {
-        const std::string mun = chars(code, 2, 6);
-        moved = mun_.setFilter("(MUN_COD = '0') or (MUN_COD = '" + mun + "')",
-                               [mun](const MunRow& r) { return r.MUN_COD == "0" || r.MUN_COD == mun; });
-    }
+    const std::string text = estadual ? "(MUN_UF = '0') or (MUN_UF = '" + chars(code, 2, 2) + "')"
+                                      : "(MUN_COD = '0') or (MUN_COD = '" + chars(code, 2, 6) + "')";
+    moved = mun_.setFilter(text, [code](const MunRow& r) {
+        return r.MUN_COD == "0" || municipioDoGestor(code, r.MUN_COD, r.MUN_UF);
+    });
     if (moved) munChanged();
     if (mun_.isOpen()) {
         if (estadual) {
@@ -312,12 +292,18 @@ void TDMFiltroRelatorio::ufChanged() {
     }
 }
 
+// The hospitals of the chosen manager in a municipality, valid in the chosen competência. A
+// hospital is its manager and CNES: where two managers register the same CNES in one
+// municipality, each manager is offered its own registration only.
 void TDMFiltroRelatorio::applyHospitalFilter(const std::string& munCod) {
     const std::string cmpt = relCMPT_;
-    const bool moved = ha_.setFilter("((HA_MN_COD = '0') or  (HA_MN_COD = '" + munCod + "')) and ('" + cmpt +
-                                         "' >= HA_CMPT_INI) and ('" + cmpt + "' <= HA_CMPT_FIM)",
-                                     [munCod, cmpt](const HaRow& r) {
-                                         return (r.HA_MN_COD == "0" || r.HA_MN_COD == munCod) &&
+    const std::string gestor = gestor_.current() ? gestor_.current()->GE_COD_OE : std::string();
+    const bool moved = ha_.setFilter("((HA_MN_COD = '0') or  ((HA_MN_COD = '" + munCod + "') and (HA_OE_GESTOR = '" +
+                                         gestor + "'))) and ('" + cmpt + "' >= HA_CMPT_INI) and ('" + cmpt +
+                                         "' <= HA_CMPT_FIM)",
+                                     [munCod, cmpt, gestor](const HaRow& r) {
+                                         return (r.HA_MN_COD == "0" ||
+                                                 (r.HA_MN_COD == munCod && r.HA_OE_GESTOR == gestor)) &&
                                                 cmpt >= r.HA_CMPT_INI && cmpt <= r.HA_CMPT_FIM;
                                      });
     if (moved) haChanged();
@@ -348,11 +334,15 @@ void TDMFiltroRelatorio::munChanged() {
     }
 }
 
+// The AIHs of the chosen hospital (manager + CNES) in a month.
 void TDMFiltroRelatorio::applyAihFilter(const std::string& cmpt) {
     const std::string cnes = ha_.current() ? ha_.current()->HA_CNES : std::string();
-    aih_.setFilter("(AH_NUM_AIH  = '0') or (('" + cmpt + "' = AH_CMPT) and ('" + cnes + "' = AH_CNES))",
-                   [cmpt, cnes](const AihRow& r) {
-                       return r.AH_NUM_AIH == "0" || (cmpt == r.AH_CMPT && cnes == r.AH_CNES);
+    const std::string gestor = ha_.current() ? ha_.current()->HA_OE_GESTOR : std::string();
+    aih_.setFilter("(AH_NUM_AIH  = '0') or (('" + cmpt + "' = AH_CMPT) and ('" + cnes + "' = AH_CNES) and ('" +
+                       gestor + "' = AH_OE_GESTOR))",
+                   [cmpt, cnes, gestor](const AihRow& r) {
+                       return r.AH_NUM_AIH == "0" ||
+                              (cmpt == r.AH_CMPT && cnes == r.AH_CNES && gestor == r.AH_OE_GESTOR);
                    });
 }
 
@@ -374,7 +364,7 @@ void TDMFiltroRelatorio::haChanged() {
             check(&NivelRadios::estabelecimento);
         }
     }
-    if (window_ == FilterWindow::AihMirror) {
+    if (window_ == FilterWindow::AihMirror && aih_.isOpen()) {
         applyAihFilter(cmpt_.current() ? cmpt_.current()->PR_CMPT : std::string());
         aih_.first();
     }
@@ -420,18 +410,47 @@ bool TDMFiltroRelatorio::setRelCMPT(std::string_view value) {
         const std::string razao = ha_.current() ? ha_.current()->HA_RAZAO : std::string();
         applyHospitalFilter(mun_.current()->MUN_COD);
         if (ha_.locate([&](const HaRow& r) { return r.HA_RAZAO == razao; })) haChanged();
-        if (window_ == FilterWindow::AihMirror) {
-            const std::string numero = aih_.current() ? aih_.current()->AH_NUM_AIH : std::string();
-            const std::string cnes = ha_.current() ? ha_.current()->HA_CNES : std::string();
-            aih_.setFilter("(AH_NUM_AIH = '0') or (('" + cmpt + "' = AH_CMPT) and ('" + cnes +
-                               "' = AH_CNES))",
-                           [cmpt, cnes](const AihRow& r) {
-                               return r.AH_NUM_AIH == "0" || (cmpt == r.AH_CMPT && cnes == r.AH_CNES);
-                           });
-            aih_.locate([&](const AihRow& r) { return r.AH_NUM_AIH == numero; });
-        }
+    }
+    if (window_ == FilterWindow::AihMirror) {
+        // Another month: its AIHs, from the table that holds it.
+        const std::string numero = aih_.current() ? aih_.current()->AH_NUM_AIH : std::string();
+        if (cmpt != aihCmpt_) loadAih(cmpt);
+        applyAihFilter(cmpt);
+        if (!aih_.locate([&](const AihRow& r) { return r.AH_NUM_AIH == numero; })) aih_.first();
     }
     changed();
+    return true;
+}
+
+bool TDMFiltroRelatorio::escolhe(FilterList list, std::string_view value) {
+    const std::string code = rtrim(std::string(value));
+    auto find = [&](const auto& l, auto field) {
+        for (int r = 1; r <= l.rowCount(); ++r)
+            if (field(l.row(r)) == code) return r;
+        return 0;
+    };
+    int row = 0;
+    switch (list) {
+    case FilterList::Cmpt:
+        return setRelCMPT(code);
+    case FilterList::Uf:
+        row = find(uf_, [](const UfRow& r) { return std::to_string(r.UF_COD); });
+        break;
+    case FilterList::Gestor:
+        row = find(gestor_, [](const GestorRow& r) { return r.GE_COD_OE; });
+        break;
+    case FilterList::Municipio:
+        row = find(mun_, [](const MunRow& r) { return r.MUN_COD; });
+        break;
+    case FilterList::Hospital:
+        row = find(ha_, [](const HaRow& r) { return r.HA_CNES; });
+        break;
+    case FilterList::Aih:
+        row = find(aih_, [](const AihRow& r) { return r.AH_NUM_AIH; });
+        break;
+    }
+    if (row == 0) return false;
+    moveTo(list, row);
     return true;
 }
 

@@ -38,10 +38,17 @@ struct MunRow {
 };
 struct HaRow {
     std::string HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD;
+    std::string HA_OE_GESTOR; // the manager the hospital is registered under
 };
 struct AihRow {
     std::string AH_CNES, AH_CMPT, AH_NUM_AIH;
+    std::string AH_OE_GESTOR;
 };
+
+// Whether a municipality belongs to a manager: a state manager ("E" + the two-digit UF code)
+// has every municipality of its state, any other manager the municipality whose six-digit code
+// follows its first character. The "all" manager ("0") has none.
+bool municipioDoGestor(std::string_view gestor, std::string_view munCod, std::string_view munUf);
 
 // An in-memory list with a client-side filter and a current row. Row numbers count the rows
 // the filter lets through, from 1; row 1 is the list's "all" row once it has one.
@@ -150,6 +157,9 @@ struct FilterDefaults {
     int codUF = 0;
     std::string codMun = "000000";
     std::string codGestor;
+    // The competência the current tables hold: the AIH list of that month, while it is not
+    // concluded, comes from the current AIH table, of every other month from the history.
+    std::string cmptAberta;
 };
 
 struct RadioState {
@@ -179,6 +189,9 @@ class TDMFiltroRelatorio {
     void moveTo(FilterList list, int rowNumber);
     // The competência lookup box: false when the value is not in the competência list.
     bool setRelCMPT(std::string_view cmpt);
+    // Chooses the visible row with that code (GE_COD_OE, MUN_COD, HA_CNES or AH_NUM_AIH), as a
+    // click on it would; false and no move when the list does not offer it.
+    bool escolhe(FilterList list, std::string_view code);
     // Type-ahead: positions the list on the first visible row whose sort field begins with
     // `prefix` (case and accents aside); false and no move when none does.
     bool typeAhead(FilterList list, std::string_view prefix);
@@ -226,7 +239,7 @@ class TDMFiltroRelatorio {
     void loadGestor();
     void loadMun();
     void loadHa();
-    void loadAih();
+    void loadAih(const std::string& cmpt);
     void loadCodeLists();
     void changed() const {
         if (onChanged) onChanged();
@@ -246,6 +259,7 @@ class TDMFiltroRelatorio {
     ClientList<AihRow> aih_;
 
     bool codeListsLoaded_ = false;
+    std::string aihCmpt_; // the month the AIH list was read for
     std::vector<CodeItem> nacionalidade_, complexidade_, financiamento_, faec_;
 };
 
