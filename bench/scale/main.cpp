@@ -5,7 +5,7 @@
 // shows how much the machine itself drifted.
 //
 //   bench_scale [--months N] [--admissions M] [--hospitals H] [--at 1,6,12,24] [--rounds R]
-//               [--keep DIR]
+//               [--keep DIR] [--without INDEX]...
 //
 // Prints, per report, its preparation time at each point, the ratio last/first and the slope
 // in milliseconds per month loaded; and each month's import time.
@@ -51,6 +51,7 @@ struct Args {
     int months = 24, admissions = 2000, hospitals = 20, rounds = 5;
     std::vector<int> at = {1, 6, 12, 24};
     std::string keep;
+    std::vector<std::string> without;  // indexes dropped first, to measure what they are worth
 };
 
 Args parse(int argc, char** argv) {
@@ -69,6 +70,7 @@ Args parse(int argc, char** argv) {
         else if (o == "--hospitals") a.hospitals = std::atoi(value().c_str());
         else if (o == "--rounds") a.rounds = std::max(1, std::atoi(value().c_str()));
         else if (o == "--keep") a.keep = value();
+        else if (o == "--without") a.without.push_back(value());
         else if (o == "--at") {
             a.at.clear();
             std::stringstream ss(value());
@@ -77,7 +79,7 @@ Args parse(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_scale [--months N] [--admissions M] [--hospitals H] [--at 1,6,12,24] "
-                         "[--rounds R] [--keep DIR]\n");
+                         "[--rounds R] [--keep DIR] [--without INDEX]...\n");
             std::exit(2);
         }
     }
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
         db::Session s(schema::createBaseDatabase(p));
         NullLineSink quiet;
         if (!release::runLadder(s, 100, quiet)) return 1;
+        for (const auto& ix : args.without) s.exec("drop index " + ix);
     }
     db::Session s(p);
     NullLineSink memo;
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
     std::vector<double> reference;
     std::vector<double> importSeconds;
 
+    for (const auto& ix : args.without) std::printf("without index %s\n", ix.c_str());
     std::printf("bench_scale: %d months of %d admissions, %d hospitals; reports prepared for %s at %d points, best of %d\n",
                 args.months, args.admissions, args.hospitals, first.c_str(), static_cast<int>(args.at.size()),
                 args.rounds);
