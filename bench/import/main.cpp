@@ -11,6 +11,7 @@
 #include "db/session.hpp"
 #include "dts_writer.hpp"
 #include "importdts/import_run.hpp"
+#include "importdts/removal.hpp"
 #include "release/ladder.hpp"
 #include "schema/create_database.hpp"
 #include "shell/settings.hpp"
@@ -114,6 +115,20 @@ bool measure(const char* label, const db::ConnectParams& p, const fs::path& a, c
     std::printf("second archive of the month: %.2f s, %lld history rows, %lld national rows recognised as present\n", t2,
                 static_cast<long long>(h2), static_cast<long long>(present));
     std::printf("second archive cost per history row vs first: %.2f\n", (t2 / h2) / (t1 / h1));
+
+    // The first archive removed and imported again: the removal's deleted versions must not be
+    // left for the next import to collect.
+    t0 = Clock::now();
+    importdts::removeRemessas(s, {a.filename().string()}, memo);
+    const double tr = seconds(t0);
+    t0 = Clock::now();
+    importdts::ImportRun again(s, memo, progress, opt);
+    if (!again.run({a})) return false;
+    const double t3 = seconds(t0);
+    std::printf("removal of the first archive: %.2f s (collection of the removed rows %s); import again: %.2f s, "
+                "%.2f x the first import\n",
+                tr, std::getenv("ZAVDTS_REMOVAL_COLLECT") && std::string(std::getenv("ZAVDTS_REMOVAL_COLLECT")) == "0" ? "off" : "on",
+                t3, t3 / t1);
     if (!engineCopy) return true;
 
     // The engine's own copy of the same history rows, for reference.

@@ -2,6 +2,7 @@
 // brought up step by step to 4.50 / 5.40.
 #include "db/session.hpp"
 #include "release/ladder.hpp"
+#include "schema/support_indexes.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -466,6 +467,39 @@ TEST_F(DailyCounts, NonNumericIdentificationStopsTheLadder) {
     EXPECT_EQ(counts(1), std::make_pair(std::int64_t{4}, std::int64_t{5}));
     EXPECT_EQ(counts(3), std::make_pair(std::int64_t{15}, std::int64_t{0}));
     EXPECT_EQ(counts(5), std::make_pair(std::int64_t{99}, std::int64_t{99}));
+}
+
+} // namespace
+
+namespace {
+
+bool indexExists(db::Session& s, const std::string& name) {
+    return count(s, "select count(*) from rdb$indices where rdb$index_name = '" + name + "'") == 1;
+}
+
+// A database made before an index of ours existed (or by the earlier program) gains it when it
+// is brought up to date, and its recorded versions stay as they were.
+TEST(SupportIndexes, AddedToAnUpToDateDatabaseWithoutTouchingItsVersions) {
+    test::ScratchDir d;
+    db::ConnectParams p;
+    p.database = test::copyFullDatabase(d.path());
+    db::Session s{p};
+    const Versions before = recorded(s);
+    for (const char* ix : {"IX_HA_CNES", "IX_HPA_REMESSA"}) s.exec(std::string("drop index ") + ix);
+    ASSERT_FALSE(indexExists(s, "IX_HA_CNES"));
+
+    Memo m;
+    ASSERT_TRUE(release::runLadder(s, static_cast<int>(before.program), m));
+    EXPECT_EQ(m.lines, (std::vector<std::string>{"Criando o índice IX_HPA_REMESSA de TB_HPA",
+                                                 "Criando o índice IX_HA_CNES de TB_HA", "",
+                                                 "Instalação concluída com sucesso"}));
+    for (const auto& ix : schema::supportIndexes()) EXPECT_TRUE(indexExists(s, ix.name)) << ix.name;
+    EXPECT_EQ(recorded(s), before);
+
+    // Nothing is created twice.
+    Memo again;
+    ASSERT_TRUE(release::runLadder(s, static_cast<int>(before.program), again));
+    EXPECT_EQ(again.lines, (std::vector<std::string>{"", "Instalação concluída com sucesso"}));
 }
 
 } // namespace

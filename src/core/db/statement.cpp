@@ -203,6 +203,10 @@ struct Statement::Impl {
     }
 };
 
+namespace {
+thread_local PrepareObserver* activeObserver = nullptr;
+}
+
 Statement::Statement(Transaction& transaction, std::string_view sql, ParamStyle style)
     : impl_(std::make_shared<Impl>()) {
     impl_->tr = &transaction;
@@ -238,9 +242,13 @@ Statement::Statement(Transaction& transaction, std::string_view sql, ParamStyle 
             described->release();
         }
     });
+    if (activeObserver) activeObserver->prepared(impl_->sqlText, plan(true));
 }
 
 Statement::~Statement() = default;
+
+PrepareObserver::PrepareObserver() : previous_(activeObserver) { activeObserver = this; }
+PrepareObserver::~PrepareObserver() { activeObserver = previous_; }
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 
@@ -271,9 +279,9 @@ bool Statement::isSelect() const {
 
 std::vector<ColumnInfo> Statement::columns() const { return describe(impl_->outMeta); }
 
-std::string Statement::plan() const {
+std::string Statement::plan(bool detailed) const {
     return detail::call([&](ThrowStatusWrapper* st) {
-        const char* p = impl_->stmt->getPlan(st, false);
+        const char* p = impl_->stmt->getPlan(st, detailed);
         return p ? cp1252ToUtf8(p) : std::string();
     });
 }

@@ -49,13 +49,29 @@ public:
     // Describes the columns of the result without running the statement.
     std::vector<ColumnInfo> columns() const;
     bool isSelect() const;
-    // The engine's access plan ("PLAN (TB_PR NATURAL)"), empty when it has none.
-    std::string plan() const;
+    // The engine's access plan ("PLAN (TB_PR NATURAL)"), empty when it has none; detailed,
+    // one line per step with the real table names ("Table "TB_PR" as "P" Full Scan").
+    std::string plan(bool detailed = false) const;
 
     struct Impl;
 
 private:
     std::shared_ptr<Impl> impl_;
+};
+
+// Sees every statement this thread prepares while it is in scope, with the engine's plan:
+// the plan checks run the real reports under one and look at what they made the engine do.
+class PrepareObserver {
+public:
+    PrepareObserver();
+    virtual ~PrepareObserver();
+    PrepareObserver(const PrepareObserver&) = delete;
+    PrepareObserver& operator=(const PrepareObserver&) = delete;
+    // `plan` is the detailed form.
+    virtual void prepared(const std::string& sql, const std::string& plan) = 0;
+
+private:
+    PrepareObserver* previous_;
 };
 
 class ResultSet {

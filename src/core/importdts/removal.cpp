@@ -3,6 +3,8 @@
 #include "db/session.hpp"
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 namespace zav::importdts {
 
@@ -40,6 +42,31 @@ std::optional<std::size_t> findRemessa(const std::vector<LoadedRemessa>& list, c
     return std::nullopt;
 }
 
+namespace {
+
+bool collectAfterRemoval() {
+    const char* v = std::getenv("ZAVDTS_REMOVAL_COLLECT");
+    return !(v && std::string(v) == "0");
+}
+
+// The deleted rows stay in the tables as old versions until a reader passes over them after the
+// deleting transaction has committed. Reading each table's removed range here lets the engine
+// collect them now, as part of the removal, instead of leaving the work (and the index entries)
+// to whichever import next writes to those tables.
+template <std::size_t N>
+void collectRemovedVersions(db::Transaction& tr, const char* const (&deletes)[N], const std::string& name) {
+    for (const char* del : deletes) {
+        const std::string sql = std::string("select count(*) from ") + (del + std::strlen("delete from "));
+        db::Statement st(tr, sql);
+        st.set("pREMESSA", name);
+        auto rs = st.open();
+        rs.next();
+    }
+    tr.commit();
+}
+
+} // namespace
+
 void removeRemessas(db::Session& session, const std::vector<std::string>& remessas, LineSink& status) {
     static const char* const statements[] = {
         "delete from tb_ha where ha_no_arq_remessa = :pREMESSA",
@@ -75,6 +102,7 @@ void removeRemessas(db::Session& session, const std::vector<std::string>& remess
             tr.rollback();
             throw;
         }
+        if (collectAfterRemoval()) collectRemovedVersions(tr, statements, name);
     }
 }
 

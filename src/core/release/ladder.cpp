@@ -5,6 +5,7 @@
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "error.hpp"
+#include "schema/support_indexes.hpp"
 #include "shell/controle.hpp"
 #include "shell/dates.hpp"
 
@@ -677,6 +678,7 @@ bool runLadder(db::Session& session, int recordedVersion, LineSink& out, std::st
             const bool due = step.number == 141 ? recordedVersion <= 140 : step.number > recordedVersion;
             if (due) runStep(session, step.number, out);
         }
+        schema::ensureSupportIndexes(session, out);
     } catch (const std::exception& e) {
         if (failure) *failure = e.what();
         MostraMensagem(out, "Não foi possível completar a Instalação");

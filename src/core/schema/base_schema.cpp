@@ -1,5 +1,7 @@
 #include "schema/base_schema.hpp"
 
+#include "schema/support_indexes.hpp"
+
 #include <string_view>
 
 namespace zav::schema {
@@ -615,27 +617,6 @@ std::vector<Index> baseIndexes() {
         {"ixAppName", "TB_CA_APP", {"NAME"}, true}, {"ixUserName", "TB_CA_USR", {"NAME"}, true},
         {"ixUser", "TB_CA_AUSR", {"USRK"}, false},  {"ixHint", "TB_CA_FNCT", {"HINT"}, true},
         {"ixFnct", "TB_CA_PRMT", {"HNTK"}, false},
-        // Findings, values, materials and registry rows are read by their admission; without
-        // these every report join and every mirror page would scan the whole month.
-        {"IX_ERR_AIH", "TB_ERR", {"ER_CMPT", "ER_OE_GESTOR", "ER_SEQ_PRINC"}, false},
-        {"IX_ADV_AIH", "TB_ADV", {"AD_CMPT", "AD_OE_GESTOR", "AD_SEQ_PRINC"}, false},
-        {"IX_VPRV_AIH", "TB_VPRV", {"VPRV_CMPT", "VPRV_OE_GESTOR", "VPRV_SEQ_PRINC"}, false},
-        {"IX_OPM_AIH", "TB_OPM", {"OPM_CMPT", "OPM_OE_GESTOR", "OPM_SEQ_PRINC"}, false},
-        {"IX_RC_AIH", "TB_RC", {"RC_CMPT", "RC_OE_GESTOR", "RC_SEQ_PRINC"}, false},
-        {"IX_HERR_AIH", "TB_HERR", {"ER_CMPT", "ER_OE_GESTOR", "ER_SEQ_PRINC"}, false},
-        {"IX_HADV_AIH", "TB_HADV", {"AD_CMPT", "AD_OE_GESTOR", "AD_SEQ_PRINC"}, false},
-        {"IX_HVPRV_AIH", "TB_HVPRV", {"VPRV_CMPT", "VPRV_OE_GESTOR", "VPRV_SEQ_PRINC"}, false},
-        {"IX_HOPM_AIH", "TB_HOPM", {"OPM_CMPT", "OPM_OE_GESTOR", "OPM_SEQ_PRINC"}, false},
-        {"IX_HRC_AIH", "TB_HRC", {"RC_CMPT", "RC_OE_GESTOR", "RC_SEQ_PRINC"}, false},
-        // Removal of an imported archive deletes by its name in every history table.
-        {"IX_HAIH_REMESSA", "TB_HAIH", {"AH_NO_ARQ_REMESSA"}, false},
-        {"IX_HPA_REMESSA", "TB_HPA", {"PA_NO_ARQ_REMESSA"}, false},
-        {"IX_HERR_REMESSA", "TB_HERR", {"ER_NO_ARQ_REMESSA"}, false},
-        {"IX_HADV_REMESSA", "TB_HADV", {"AD_NO_ARQ_REMESSA"}, false},
-        {"IX_HVPRV_REMESSA", "TB_HVPRV", {"VPRV_NO_ARQ_REMESSA"}, false},
-        {"IX_HLA_REMESSA", "TB_HLA", {"LA_NO_ARQ_REMESSA"}, false},
-        {"IX_HOPM_REMESSA", "TB_HOPM", {"OPM_NO_ARQ_REMESSA"}, false},
-        {"IX_HRC_REMESSA", "TB_HRC", {"RC_NO_ARQ_REMESSA"}, false},
     };
 }
 
@@ -699,6 +680,9 @@ std::vector<std::string> buildSchema() {
         out.push_back(std::string(ix.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ix.name + " ON " +
                       ix.table + " (" + joined(ix.columns) + ")");
     }
+    for (const SupportIndex& ix : supportIndexes())
+        for (const Table& t : tables)
+            if (std::string_view(t.name) == ix.table) out.push_back(createIndexStatement(ix));
     for (const char* g : kGenerators)
         out.push_back(std::string("CREATE GENERATOR ") + g);
     for (const char* g : kGenerators) {

@@ -1,0 +1,67 @@
+#include "schema/support_indexes.hpp"
+
+#include "db/session.hpp"
+
+namespace zav::schema {
+
+const std::vector<SupportIndex>& supportIndexes() {
+    static const std::vector<SupportIndex> list = {
+        // Findings, values, materials and registry rows are read by their admission; without
+        // these every report join and every mirror page would scan the whole month.
+        {"IX_ERR_AIH", "TB_ERR", {"ER_CMPT", "ER_OE_GESTOR", "ER_SEQ_PRINC"}},
+        {"IX_ADV_AIH", "TB_ADV", {"AD_CMPT", "AD_OE_GESTOR", "AD_SEQ_PRINC"}},
+        {"IX_VPRV_AIH", "TB_VPRV", {"VPRV_CMPT", "VPRV_OE_GESTOR", "VPRV_SEQ_PRINC"}},
+        {"IX_OPM_AIH", "TB_OPM", {"OPM_CMPT", "OPM_OE_GESTOR", "OPM_SEQ_PRINC"}},
+        {"IX_RC_AIH", "TB_RC", {"RC_CMPT", "RC_OE_GESTOR", "RC_SEQ_PRINC"}},
+        {"IX_HERR_AIH", "TB_HERR", {"ER_CMPT", "ER_OE_GESTOR", "ER_SEQ_PRINC"}},
+        {"IX_HADV_AIH", "TB_HADV", {"AD_CMPT", "AD_OE_GESTOR", "AD_SEQ_PRINC"}},
+        {"IX_HVPRV_AIH", "TB_HVPRV", {"VPRV_CMPT", "VPRV_OE_GESTOR", "VPRV_SEQ_PRINC"}},
+        {"IX_HOPM_AIH", "TB_HOPM", {"OPM_CMPT", "OPM_OE_GESTOR", "OPM_SEQ_PRINC"}},
+        {"IX_HRC_AIH", "TB_HRC", {"RC_CMPT", "RC_OE_GESTOR", "RC_SEQ_PRINC"}},
+        // Removal of an imported archive deletes by its name in every history table.
+        {"IX_HAIH_REMESSA", "TB_HAIH", {"AH_NO_ARQ_REMESSA"}},
+        {"IX_HPA_REMESSA", "TB_HPA", {"PA_NO_ARQ_REMESSA"}},
+        {"IX_HERR_REMESSA", "TB_HERR", {"ER_NO_ARQ_REMESSA"}},
+        {"IX_HADV_REMESSA", "TB_HADV", {"AD_NO_ARQ_REMESSA"}},
+        {"IX_HVPRV_REMESSA", "TB_HVPRV", {"VPRV_NO_ARQ_REMESSA"}},
+        {"IX_HLA_REMESSA", "TB_HLA", {"LA_NO_ARQ_REMESSA"}},
+        {"IX_HOPM_REMESSA", "TB_HOPM", {"OPM_NO_ARQ_REMESSA"}},
+        {"IX_HRC_REMESSA", "TB_HRC", {"RC_NO_ARQ_REMESSA"}},
+        // Hospitals looked up by CNES and month where the manager is not part of the join
+        // (the key begins with the manager, so it cannot serve those).
+        {"IX_HA_CNES", "TB_HA", {"HA_CNES", "HA_CMPT_INI"}},
+    };
+    return list;
+}
+
+std::string createIndexStatement(const SupportIndex& index) {
+    std::string s = std::string("CREATE INDEX ") + index.name + " ON " + index.table + " (";
+    for (std::size_t i = 0; i < index.columns.size(); ++i) s += (i ? ", " : "") + std::string(index.columns[i]);
+    return s + ")";
+}
+
+std::vector<std::string> ensureSupportIndexes(db::Session& session, LineSink& out) {
+    std::vector<std::string> created;
+    for (const auto& ix : supportIndexes()) {
+        bool tableExists = false, indexExists = false;
+        {
+            auto rs = session.query("select (select count(*) from rdb$relations where rdb$relation_name = :t), "
+                                    "(select count(*) from rdb$indices where rdb$index_name = :i) "
+                                    "from rdb$database",
+                                    {{"t", std::string(ix.table)}, {"i", std::string(ix.name)}});
+            if (rs.next()) {
+                tableExists = rs.integer(0) > 0;
+                indexExists = rs.integer(1) > 0;
+            }
+            rs.close();
+            session.commit();
+        }
+        if (!tableExists || indexExists) continue;
+        out.line(std::string("Criando o índice ") + ix.name + " de " + ix.table);
+        session.exec(createIndexStatement(ix));
+        created.push_back(ix.name);
+    }
+    return created;
+}
+
+} // namespace zav::schema
