@@ -472,14 +472,15 @@ void TFoPrincipal::runCommand(const MenuEntry& e) {
         case MenuCommand::LiberarBD: liberarBD(); break;
         case MenuCommand::GerarReduzida: gerarReduzida(); break;
         case MenuCommand::AjudaTopicos: {
-            const QString file = QString::fromStdString((opt_.programFolder / "ajuda.html").string());
+            const QString file = QString::fromStdString((shell::documentFolderFor(opt_.programFolder) / "ajuda.html").string());
             QUrl url = QUrl::fromLocalFile(file);
             url.setFragment(QStringLiteral("Ajuda"));
             hooks().openUrl(url);
             break;
         }
         case MenuCommand::LeiaMe:
-            hooks().openUrl(QUrl::fromLocalFile(QString::fromStdString((opt_.programFolder / "leiame_ZAVDTS.txt").string())));
+            hooks().openUrl(QUrl::fromLocalFile(
+                QString::fromStdString((shell::documentFolderFor(opt_.programFolder) / "leiame_ZAVDTS.txt").string())));
             break;
         case MenuCommand::Versao: abreSobre(); break;
         case MenuCommand::CadastroUsuarios:
