@@ -176,7 +176,9 @@ TFoPrincipal::TFoPrincipal(Options options, QWidget* parent) : QWidget(parent), 
     tmMapa_.setInterval(shell::Slideshow::kIntervalMs);
     connect(&tmMapa_, &QTimer::timeout, this, [this] { slideshowTick(); });
     tmMapa_.start();
-    QDir::setCurrent(QString::fromStdString(opt_.programFolder.string()));
+    // A private copy keeping its settings beside it works from its own folder; an installed
+    // program leaves the folder it was started in (never /usr/bin) for the file dialogs.
+    if (opt_.programFolder == opt_.settingsFolder) QDir::setCurrent(QString::fromStdString(opt_.programFolder.string()));
 }
 
 TFoPrincipal::~TFoPrincipal() {
