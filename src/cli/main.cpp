@@ -17,7 +17,7 @@ const char* const kUsage =
     "                [--user USUARIO] [--password-file ARQUIVO] COMANDO [opções]\n"
     "\n"
     "Conexão: CONEXAO é um caminho (banco local, motor embutido) ou servidor:caminho.\n"
-    "Sem --db, vale o arquivo zavdts.ibb da pasta de configuração (ZAVDTS_HOME ou a pasta do programa).\n"
+    "Sem --db, vale o arquivo zavdts.ibb da pasta de configuração (ZAVDTS_HOME, senão ~/.config/zavdts).\n"
     "\n"
     "Acesso: todo comando exceto init-db pede o usuário da aplicação e sua senha: --user e\n"
     "--password-file (primeira linha do arquivo), ou as variáveis ZAVDTS_USER e ZAVDTS_PASSWORD_FILE.\n"

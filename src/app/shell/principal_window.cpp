@@ -176,7 +176,9 @@ TFoPrincipal::TFoPrincipal(Options options, QWidget* parent) : QWidget(parent), 
     tmMapa_.setInterval(shell::Slideshow::kIntervalMs);
     connect(&tmMapa_, &QTimer::timeout, this, [this] { slideshowTick(); });
     tmMapa_.start();
-    QDir::setCurrent(QString::fromStdString(opt_.programFolder.string()));
+    // A private copy keeping its settings beside it works from its own folder; an installed
+    // program leaves the folder it was started in (never /usr/bin) for the file dialogs.
+    if (opt_.programFolder == opt_.settingsFolder) QDir::setCurrent(QString::fromStdString(opt_.programFolder.string()));
 }
 
 TFoPrincipal::~TFoPrincipal() {
@@ -472,14 +474,15 @@ void TFoPrincipal::runCommand(const MenuEntry& e) {
         case MenuCommand::LiberarBD: liberarBD(); break;
         case MenuCommand::GerarReduzida: gerarReduzida(); break;
         case MenuCommand::AjudaTopicos: {
-            const QString file = QString::fromStdString((opt_.programFolder / "ajuda.html").string());
+            const QString file = QString::fromStdString((shell::documentFolderFor(opt_.programFolder) / "ajuda.html").string());
             QUrl url = QUrl::fromLocalFile(file);
             url.setFragment(QStringLiteral("Ajuda"));
             hooks().openUrl(url);
             break;
         }
         case MenuCommand::LeiaMe:
-            hooks().openUrl(QUrl::fromLocalFile(QString::fromStdString((opt_.programFolder / "leiame_ZAVDTS.txt").string())));
+            hooks().openUrl(QUrl::fromLocalFile(
+                QString::fromStdString((shell::documentFolderFor(opt_.programFolder) / "leiame_ZAVDTS.txt").string())));
             break;
         case MenuCommand::Versao: abreSobre(); break;
         case MenuCommand::CadastroUsuarios:

@@ -50,7 +50,7 @@ class TFoPrincipal : public QWidget {
 public:
     struct Options {
         std::filesystem::path settingsFolder;    // zavdts.ibb and zavdts.conf; default settingsFolder()
-        std::filesystem::path programFolder;     // help and read-me; default the executable's folder
+        std::filesystem::path programFolder;     // current folder; help and read-me from documentFolderFor(it); default the executable's folder
         std::function<int()> today;              // AAAAMMDD; default the computer's date
         std::function<std::string()> serverVersion;  // default: asked from the server
         access::LogonPrompt* prompt = nullptr;   // default: the password dialog

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +39,20 @@ std::optional<LocationSettings> readLocationSettings(const fs::path& file) {
     return s;
 }
 
+namespace {
+// The settings folder may not exist yet on a first run (~/.config/zavdts): made private.
+void makeFolderFor(const fs::path& file) {
+    const fs::path dir = file.parent_path();
+    if (dir.empty()) return;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return;
+    fs::create_directories(dir, ec);
+    if (!ec) fs::permissions(dir, fs::perms::owner_all, ec);
+}
+} // namespace
+
 void writeLocationSettings(const fs::path& file, const LocationSettings& s) {
+    makeFolderFor(file);
     std::string out;
     out += s.server + "\r\n";
     out += s.path + "\r\n";
@@ -104,12 +120,41 @@ void writeDeploymentSettings(const fs::path& file, const DeploymentSettings& s) 
         }
         out << key.name << " = " << s.*key.field << "\n";
     }
+    makeFolderFor(file);
     util::writeFileAtomically(file, out.str(), true);
 }
 
-fs::path settingsFolder() {
+namespace {
+fs::path homeFolder() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return fs::temp_directory_path();
+}
+
+// A private copy of the programs: the folder holds a settings file and is the user's own.
+bool ownSettingsBesideProgram(const fs::path& programFolder, unsigned user) {
+    if (programFolder.empty() || user == 0) return false;
+    struct stat st{};
+    if (::stat(programFolder.c_str(), &st) != 0 || st.st_uid != user) return false;
+    std::error_code ec;
+    return fs::is_regular_file(programFolder / kLocationFileName, ec);
+}
+} // namespace
+
+fs::path settingsFolderFor(const fs::path& programFolder, unsigned user) {
     if (const char* h = std::getenv("ZAVDTS_HOME"); h && *h) return h;
-    return util::programFolder();
+    if (ownSettingsBesideProgram(programFolder, user)) return programFolder;
+    // Only an absolute XDG_CONFIG_HOME counts, as the freedesktop rules say.
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return fs::path(x) / "zavdts";
+    return homeFolder() / ".config" / "zavdts";
+}
+
+fs::path settingsFolder() { return settingsFolderFor(util::programFolder(), ::getuid()); }
+
+fs::path documentFolderFor(const fs::path& programFolder) {
+    std::error_code ec;
+    if (fs::exists(programFolder / "ajuda.html", ec)) return programFolder;
+    return programFolder.parent_path() / "share" / "doc" / "zavdts";
 }
 
 } // namespace zav::shell

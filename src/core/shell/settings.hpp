@@ -44,7 +44,22 @@ struct DeploymentSettings {
 DeploymentSettings readDeploymentSettings(const std::filesystem::path& file);
 void writeDeploymentSettings(const std::filesystem::path& file, const DeploymentSettings& settings);
 
-// Folder holding both files: $ZAVDTS_HOME when set, else the program's own folder.
+// Folder holding both files (and the version information fetched for the notice):
+// 1. $ZAVDTS_HOME when set;
+// 2. else the program's own folder, only when that folder already holds zavdts.ibb, belongs to
+//    the user running the program and that user is not root — a private copy of the programs
+//    unpacked in the user's own folder keeps its settings beside it, while an installed program
+//    (in /usr/bin, owned by root) never reads or writes settings there;
+// 3. else $XDG_CONFIG_HOME/zavdts, by default ~/.config/zavdts.
+// The folder is not created here; the writers below create it, readable by its owner only.
 std::filesystem::path settingsFolder();
+// The same rule for a given program folder and user (settingsFolder(): the running program's
+// folder and the user running it).
+std::filesystem::path settingsFolderFor(const std::filesystem::path& programFolder, unsigned user);
+
+// Folder holding the help page "ajuda.html" and the read-me "leiame_ZAVDTS.txt": the program's
+// own folder when they are there (a build tree, a private copy), else the installed documents
+// folder share/doc/zavdts under the programs' prefix (/usr/bin -> /usr/share/doc/zavdts).
+std::filesystem::path documentFolderFor(const std::filesystem::path& programFolder);
 
 } // namespace zav::shell
