@@ -136,15 +136,27 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     const std::string uf = o.municipality.substr(0, 2);
     const int procedures = std::max(o.procedures, 5);
     const int hospitals = std::max(o.hospitals, 1);
+    // A state manager's odd hospitals may lie in another municipality.
+    auto municipioDo = [&](int h) {
+        return o.kind == 'E' && !o.otherMunicipality.empty() && h % 2 == 1 ? o.otherMunicipality : o.municipality;
+    };
+    // The six value kinds the reports print (type, apportionment, provider), a row's kind drawn
+    // from them.
+    static const char* const kinds[6][3] = {{"1", "1", "1"}, {"1", "1", "2"}, {"2", "1", "1"},
+                                            {"2", "1", "2"}, {"2", "2", "1"}, {"2", "2", "2"}};
 
     put("TB_CONTROLE", {{"CTR_VERSAO_ZAVD", pad(o.version, 4)}, {"CTR_VERSAO_BDZAV", std::string("0540")},
                         {"CTR_VERSAO_MERAXI", std::string("0100")}, {"CTR_IN_ATU_BD", std::string("N")},
                         {"CTR_CT_ATU_BD", std::int64_t{0}}, {"CTR_PERMITE_RELEASE", std::string("1")}});
 
-    put("TB_GESTOR", {{"GE_COD_OE", gestor}, {"GE_NOME", std::string("SECRETARIA DE SAÚDE")}, {"GE_CNPJ", pad(46000000 + o.seed, 14)},
+    auto nomeGestor = [](char kind) {
+        return std::string(kind == 'E' ? "SECRETARIA ESTADUAL DE SAÚDE" : "SECRETARIA MUNICIPAL DE SAÚDE");
+    };
+    const char outro = o.kind == 'E' ? 'M' : 'E';
+    put("TB_GESTOR", {{"GE_COD_OE", gestor}, {"GE_NOME", nomeGestor(o.kind)}, {"GE_CNPJ", pad(46000000 + o.seed, 14)},
                       {"GE_GESTAO", std::string("P")}, {"GE_MUN_COD", o.municipality}, {"GE_RESPONSAVEL", std::string("RESPONSÁVEL")}});
-    put("TB_GESTOR", {{"GE_COD_OE", std::string(o.kind == 'E' ? "M" : "E") + o.municipality + "000"},
-                      {"GE_NOME", std::string("SECRETARIA VIZINHA")}, {"GE_MUN_COD", o.municipality}});
+    put("TB_GESTOR", {{"GE_COD_OE", std::string(1, outro) + o.municipality + "000"},
+                      {"GE_NOME", nomeGestor(outro)}, {"GE_MUN_COD", o.municipality}});
 
     // Hospitals valid from 2008 on, and one whose validity ended in 2008 (never imported).
     for (int h = 0; h < hospitals; ++h) {
@@ -152,7 +164,7 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
         put("TB_HA", {{"HA_OE_GESTOR", gestor}, {"HA_CNES", cn}, {"HA_CMPT_INI", std::string("200801")}, {"HA_CMPT_FIM", open},
                       {"HA_RAZAO", "HOSPITAL SÃO " + std::to_string(h + 1)}, {"HA_CNPJ", pad(60000000000000 + h, 14)},
                       {"HA_CNPJ_MANTENEDORA", pad(70000000000000 + h, 14)}, {"HA_NAT_ORG", std::string("01")},
-                      {"HA_MN_COD", o.municipality}, {"HA_UF_COD", uf}, {"HA_STATUS_PR", std::string("1")},
+                      {"HA_MN_COD", municipioDo(h)}, {"HA_UF_COD", uf}, {"HA_STATUS_PR", std::string("1")},
                       {"HA_CAPTACAO", std::string("2")}});
         put("TB_TETO", {{"TE_OE_GESTOR", gestor}, {"TE_CNES", cn}, {"TE_EL_COD", std::int64_t{1}}, {"TE_COMPLEXIDADE", std::string("02")},
                         {"TE_CMPT_INI", std::string("200801")}, {"TE_CMPT_FIM", open}, {"TE_VALOR", g.money(900000)},
@@ -235,10 +247,14 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                        {"TU_CID_CMPT_INI", std::string("200801")}, {"TU_CID_CMPT_FIM", open}});
 
     // Admissions with their lines, findings, values, materials, registry, ward counts, messages.
+    // AIH numbers: state, year, "1", then the month and the sequence, so that the months of a
+    // year never share a number while the managers of one month do.
     const std::string yy = C.substr(2, 2);
+    const std::int64_t mm = std::stoi(C.substr(4, 2));
     for (int s = 1; s <= o.admissions; ++s) {
-        const std::string aih = uf + yy + "1" + pad(s, 8);
-        const std::string cn = g.cnes(static_cast<int>(g.next(static_cast<std::uint64_t>(hospitals))));
+        const std::string aih = uf + yy + "1" + pad(mm * 1000000 + s % 1000000, 8);
+        const int hosp = static_cast<int>(g.next(static_cast<std::uint64_t>(hospitals)));
+        const std::string cn = g.cnes(hosp);
         const bool approved = g.next(10) != 0;
         const bool kind5 = g.next(12) == 0;
         const int in = 1 + static_cast<int>(g.next(20));
@@ -248,7 +264,7 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
         const int uti = static_cast<int>(g.next(4));
         put("TB_AIH", {{"AH_OE_GESTOR", gestor}, {"AH_SEQ", std::int64_t{s}}, {"AH_CMPT", C}, {"AH_NUM_AIH", aih},
                        {"AH_IDENT", std::string(kind5 ? "5" : "1")}, {"AH_OE_AIH", gestor}, {"AH_OE_REGIONAL", regional},
-                       {"AH_CNES", cn}, {"AH_MUN_HOSP", o.municipality}, {"AH_LOTE", pad(s / 50 + 1, 8)},
+                       {"AH_CNES", cn}, {"AH_MUN_HOSP", municipioDo(hosp)}, {"AH_LOTE", pad(s / 50 + 1, 8)},
                        {"AH_DT_EMISSAO", g.day(in)}, {"AH_DT_INTERNACAO", g.day(in)}, {"AH_DT_SAIDA", g.day(out)},
                        {"AH_CAR_INTERNACAO", std::string("01")}, {"AH_ESPECIALIDADE", std::string("03")},
                        {"AH_MOT_SAIDA", std::string(g.next(20) == 0 ? "41" : "12")},
@@ -265,13 +281,14 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
         for (int l = 1; l <= lines; ++l) {
             const std::string proc = l == 1 ? realizado : g.procedure(static_cast<int>(g.next(static_cast<std::uint64_t>(procedures))));
             const bool third = g.next(5) == 0 && o.thirdParties > 0;
+            const auto& k = kinds[g.next(6)];
             put("TB_PA", {{"PA_OE_GESTOR", gestor}, {"PA_SEQ_PRINC", std::int64_t{s}}, {"PA_INDX", std::int64_t{l}}, {"PA_CMPT", C},
                           {"PA_NUM_AIH", aih}, {"PA_CNES", cn}, {"PA_OE_REGIONAL", regional}, {"PA_PROCEDIMENTO", proc},
                           {"PA_PROCEDIMENTO_QTD", static_cast<std::int64_t>(1 + g.next(3))}, {"PA_PONTO_QTD", std::int64_t{0}},
                           {"PA_VALOR", g.money(5000)}, {"PA_GRUPO", proc.substr(0, 2)}, {"PA_SUBGRUPO", proc.substr(2, 2)},
                           {"PA_FO", proc.substr(4, 2)}, {"PA_COMPLEXIDADE", std::string("02")}, {"PA_FINANCIAMENTO", std::string("06")},
-                          {"PA_CMPT_UTI", C}, {"PA_IND_TIPO_VALOR", std::string("1")}, {"PA_IND_PRESTADOR", std::string("1")},
-                          {"PA_IND_RATEIO", std::string("0")},
+                          {"PA_CMPT_UTI", C}, {"PA_IND_TIPO_VALOR", std::string(k[0])}, {"PA_IND_RATEIO", std::string(k[1])},
+                          {"PA_IND_PRESTADOR", std::string(k[2])},
                           {"PA_PJ_IDENT", third ? db::Value{std::string("5")} : db::Value{db::Null{}}},
                           {"PA_PJ_DOC", third ? db::Value{pad(10000000000000 + s % o.thirdParties, 14)} : db::Value{db::Null{}}}});
             if (g.next(15) == 0)
@@ -280,19 +297,31 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                                {"OPM_CODIGO", proc}, {"OPM_CNPJ_FABR", pad(80000000000000 + l, 14)},
                                {"OPM_NOTA_FISCAL", "NF" + std::to_string(s)}, {"OPM_LOTE", std::string("L1")}});
         }
-        if (!approved)
+        if (!approved) {
             put("TB_ERR", {{"ER_OE_GESTOR", gestor}, {"ER_SEQ_PRINC", std::int64_t{s}}, {"ER_CMPT", C}, {"ER_NUM_AIH", aih},
                            {"ER_CNES", cn}, {"ER_PA_INDX", std::int64_t{0}}, {"ER_COD", pad(1 + s % 5, 6)},
                            {"ER_COMPL", std::string("CRÍTICA")}});
+            // Some rejected AIHs have a second reason, on a procedure line.
+            if (lines > 1 && s % 3 == 0)
+                put("TB_ERR", {{"ER_OE_GESTOR", gestor}, {"ER_SEQ_PRINC", std::int64_t{s}}, {"ER_CMPT", C},
+                               {"ER_NUM_AIH", aih}, {"ER_CNES", cn}, {"ER_PA_INDX", std::int64_t{2}},
+                               {"ER_COD", pad(1 + (s + 2) % 5, 6)}, {"ER_COMPL", pad(s, 4)}});
+        }
         if (s % 7 == 0)
             put("TB_ADV", {{"AD_OE_GESTOR", gestor}, {"AD_SEQ_PRINC", std::int64_t{s}}, {"AD_CMPT", C}, {"AD_NUM_AIH", aih},
                            {"AD_CNES", cn}, {"AD_PA_INDX", std::int64_t{1}}, {"AD_COD", pad(1 + s % 4, 6)}});
-        put("TB_VPRV", {{"VPRV_OE_GESTOR", gestor}, {"VPRV_SEQ_PRINC", std::int64_t{s}}, {"VPRV_CMPT", C}, {"VPRV_NUM_AIH", aih},
-                        {"VPRV_CNES", cn}, {"VPRV_GRUPO", realizado.substr(0, 2)}, {"VPRV_SUBGRUPO", realizado.substr(2, 2)},
-                        {"VPRV_FO", realizado.substr(4, 2)}, {"VPRV_IND_TIPO_VALOR", std::string("1")},
-                        {"VPRV_IND_PRESTADOR", std::string("1")}, {"VPRV_IND_RATEIO", std::string("0")},
-                        {"VPRV_VALOR", g.money(20000)}, {"VPRV_COMPLEXIDADE", std::string("02")},
-                        {"VPRV_FINANCIAMENTO", std::string("06")}, {"VPRV_TIPO_FAEC", std::string("000000")}});
+        // Prévia values: the hospital's and the professionals' part of the main procedure, of
+        // two kinds.
+        for (int v = 0; v < 2; ++v) {
+            const auto& k = kinds[v == 0 ? g.next(2) : 2 + g.next(4)];
+            put("TB_VPRV", {{"VPRV_OE_GESTOR", gestor}, {"VPRV_SEQ_PRINC", std::int64_t{s}}, {"VPRV_CMPT", C},
+                            {"VPRV_NUM_AIH", aih}, {"VPRV_CNES", cn}, {"VPRV_GRUPO", realizado.substr(0, 2)},
+                            {"VPRV_SUBGRUPO", realizado.substr(2, 2)}, {"VPRV_FO", realizado.substr(4, 2)},
+                            {"VPRV_IND_TIPO_VALOR", std::string(k[0])}, {"VPRV_IND_RATEIO", std::string(k[1])},
+                            {"VPRV_IND_PRESTADOR", std::string(k[2])}, {"VPRV_VALOR", g.money(v == 0 ? 20000 : 6000)},
+                            {"VPRV_COMPLEXIDADE", std::string("02")}, {"VPRV_FINANCIAMENTO", std::string("06")},
+                            {"VPRV_TIPO_FAEC", std::string("000000")}});
+        }
         if (s % 20 == 0)
             put("TB_RC", {{"RC_OE_GESTOR", gestor}, {"RC_SEQ_PRINC", std::int64_t{s}}, {"RC_INDX", std::int64_t{1}}, {"RC_CMPT", C},
                           {"RC_NUM_AIH", aih}, {"RC_CNES", cn}, {"RC_NOME", g.patientName()}, {"RC_LIVRO", std::string("A1")},
@@ -312,14 +341,16 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     }
     // Approved values per hospital and group.
     for (int h = 0; h < hospitals; ++h)
-        for (const char* grupo : {"03", "04", "05"})
+        for (const char* grupo : {"03", "04", "05"}) {
+            const auto& k = kinds[g.next(6)];
             put("TB_LA", {{"LA_CMPT", C}, {"LA_OE_GESTOR", gestor}, {"LA_CNES", g.cnes(h)}, {"LA_IDENT", std::string("3")},
-                          {"LA_DOC", pad(60000000000000 + h, 15)}, {"LA_IND_TIPO_VALOR", std::string("1")},
-                          {"LA_IND_PRESTADOR", std::string("1")}, {"LA_IND_RATEIO", std::string("0")},
+                          {"LA_DOC", pad(60000000000000 + h, 15)}, {"LA_IND_TIPO_VALOR", std::string(k[0])},
+                          {"LA_IND_PRESTADOR", std::string(k[2])}, {"LA_IND_RATEIO", std::string(k[1])},
                           {"LA_GRUPO", std::string(grupo)}, {"LA_SUBGRUPO", std::string("01")}, {"LA_FO", std::string("01")},
                           {"LA_COMPLEXIDADE", std::string("02")}, {"LA_FINANCIAMENTO", std::string("06")},
                           {"LA_TIPO_FAEC", std::string("000000")}, {"LA_CONTRATO", std::string("0000")},
                           {"LA_VALOR", g.money(300000)}});
+        }
     tr.commit();
 
     auto& rows = writtenRows();
@@ -350,6 +381,21 @@ void zipMember(const fs::path& file, const fs::path& archive, const std::string&
         fail("Não foi possível cifrar " + member);
     if (zip_close(za) != 0) fail("Não foi possível gravar " + temp.string());
     fs::rename(temp, archive);
+}
+
+std::vector<fs::path> writeDtsArchives(const fs::path& folder, const DtsOptions& options,
+                                       const std::vector<std::string>& months, const std::string& kinds) {
+    std::vector<fs::path> out;
+    std::uint64_t n = 0;
+    for (const auto& month : months)
+        for (const char kind : kinds) {
+            DtsOptions o = options;
+            o.month = month;
+            o.kind = kind;
+            o.seed = options.seed + n++;
+            out.push_back(writeDtsArchive(folder, o));
+        }
+    return out;
 }
 
 fs::path writeDtsArchive(const fs::path& folder, const DtsOptions& o) {
