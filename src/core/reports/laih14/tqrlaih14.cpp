@@ -126,6 +126,8 @@ const db::Value* Registro::valor(std::string_view nome) const {
     return nullptr;
 }
 
+std::string chaveHospital(const std::string& gestor, const std::string& cnes) { return rtrim(gestor) + "|" + rtrim(cnes); }
+
 Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& e) {
     Situacao s;
     const std::string porSituacao = rtrim(aih("AH_SITUACAO")) == "0" ? "OK" : "REJEITADA";
@@ -153,6 +155,12 @@ TQRLAIH14::TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes op
     report_.setup.orientation = Orientation::Portrait;
     largura_ = report_.setup.width();
     writer_.pageHeader = [this](Band& b, int page) { cabecalhoPadrao(b, page, cabecalho_, largura_); };
+    // The advanced filter in force, at the foot of every page.
+    writer_.footerHeight = 18;
+    writer_.pageFooter = [this](Band& b, int) {
+        b.setHeight(18);
+        rodapeFiltro(b, cabecalho_.filtro, largura_);
+    };
 }
 
 std::string TQRLAIH14::desc(const std::string& tab, const std::string& item, const std::string& cmpt) {
@@ -203,7 +211,7 @@ void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {
     f.quebra();
 
     const std::string cnes = rtrim(a("AH_CNES"));
-    const auto ha = hospitais_.find(cnes);
+    const auto ha = hospitais_.find(chaveHospital(a("AH_OE_GESTOR"), cnes));
     f.campo("CNES : ", cnes);
     f.campo("", ha == hospitais_.end() ? "** NÃO CADASTRADO" : ha->second);
     f.campo("Gestor : ", rtrim(a("AH_OE_GESTOR")));
@@ -426,7 +434,11 @@ void TQRLAIH14::motivos(const DadosAih& d, const Situacao& s) {
         }
         b.setHeight(y + kLinha);
         if (contador++ % 2 == 0) b.rect(0, y, largura_, kLinha, kCinza);
-        b.text(0, y, 416, kLinha, trim(r("C_D_DESCRICAO")), kValor);
+        // A code without a description valid in the month still prints, with the not-found text.
+        const std::string descricao = r.valor("C_D_DESCRICAO") && !std::holds_alternative<db::Null>(*r.valor("C_D_DESCRICAO"))
+                                          ? trim(r("C_D_DESCRICAO"))
+                                          : trim(r("ER_COD")) + " - " + shell::kNaoEncontrado;
+        b.text(0, y, 416, kLinha, descricao, kValor);
         b.text(420, y, 176, kLinha, rtrim(r("ER_COMPL")), kValor);
         b.text(600, y, 60, kLinha, rtrim(r("ER_PA_INDX")), kValor);
         writer_.place(b);
@@ -478,13 +490,15 @@ void TQRLAIH14::opm(const DadosAih& d) {
     const double w[] = {36, 106, 86, 96, 96, 116, largura_ - 560};
     const char* titulos[] = {"Linha", "Nota Fiscal", "CNPJ Fornecedor", "Lote", "Serie", "Reg. ANVISA", "CNPJ Fabricante"};
     int contador = 0;
+    bool titulo = false;
     for (const auto& lp : d.procedimentos) {
-        const bool primeira = rtrim(lp.linha("PA_INDX")) == "1";
         for (std::size_t k = 0; k < lp.opm.size(); ++k) {
             const Registro& o = lp.opm[k];
             Band b;
             double y = 0;
-            if (primeira && k == 0) {
+            // The heading goes with the first OPM record, whichever line holds it.
+            if (!titulo) {
+                titulo = true;
                 b.text(0, 4, largura_, 14, "DADOS DE OPM : ", kSecao);
                 for (int i = 0; i < 7; ++i) b.text(x[i], 20, w[i], kLinha, titulos[i], kRotulo);
                 y = 34;
