@@ -150,7 +150,7 @@ RunResult run(RunContext& ctx, Achado achado) {
             w.place(head);
         }
         Band d(15);
-        d.text(20, 0, width - 160, 14, "(" + l.cod + ") " + l.descricao, normal);
+        d.text(20, 0, width - 160, 14, cortaTexto("(" + l.cod + ") " + l.descricao, width - 160, normal), normal);
         d.text(width - 120, 0, 120, 14, shell::fmt::integer(l.quantidade), normal, Align::Right);
         w.place(d);
     }

@@ -26,14 +26,9 @@ std::string upper(std::string_view s) {
     return r;
 }
 
-std::size_t caracteres(const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
 
-// Room a text takes, generously (capitals are wide): boxes never cut what they hold.
-double larguraDe(const std::string& s, bool negrito, double pontos = 7) {
-    return static_cast<double>(caracteres(s)) * pontos * (negrito ? 0.86 : 0.8) + 4;
-}
+// Room a text takes, generously: boxes never cut what they hold.
+double larguraDe(const std::string& s, const Font& f) { return larguraTexto(s, f) + 4; }
 
 std::string parte(const std::string& s, std::size_t de1, std::size_t ate1) {
     if (s.size() < de1) return {};
@@ -46,8 +41,8 @@ class Fluxo {
     Fluxo(Band& b, double largura, double y0 = 0, double x0 = 0) : b_(b), largura_(largura), x0_(x0), x_(x0), y_(y0) {}
 
     void campo(const std::string& rotulo, const std::string& valor, double minValor = 24) {
-        const double lr = rotulo.empty() ? 0 : larguraDe(rotulo, true);
-        const double lv = std::max(minValor, larguraDe(valor, false));
+        const double lr = rotulo.empty() ? 0 : larguraDe(rotulo, kRotulo);
+        const double lv = std::max(minValor, larguraDe(valor, kValor));
         cabe(lr + lv);
         if (!rotulo.empty()) b_.text(x_, y_, lr, kLinha, rotulo, kRotulo);
         b_.text(x_ + lr, y_, lv, kLinha, valor, kValor);
@@ -55,7 +50,7 @@ class Fluxo {
         usado_ = true;
     }
     void rotulo(const std::string& texto, const Font& f = kRotulo) {
-        const double l = larguraDe(texto, true, f.pointSize);
+        const double l = larguraDe(texto, f);
         cabe(l);
         b_.text(x_, y_, l, kLinha, texto, f);
         x_ += l + 4;
@@ -97,6 +92,14 @@ std::string numeroAnteriorPosterior(const std::string& numero) {
 }
 
 std::string valor(double v) { return shell::fmt::number(v, 2); }
+
+// The description a detail row read from the code table, or, when the code has none valid in
+// the month, the code with the not-found text: the row still prints.
+std::string descricaoOuCodigo(const Registro& r, const char* colunaCodigo) {
+    const db::Value* d = r.valor("C_D_DESCRICAO");
+    if (d && !std::holds_alternative<db::Null>(*d)) return trim(r("C_D_DESCRICAO"));
+    return trim(r(colunaCodigo)) + " - " + shell::kNaoEncontrado;
+}
 
 } // namespace
 
@@ -434,12 +437,9 @@ void TQRLAIH14::motivos(const DadosAih& d, const Situacao& s) {
         }
         b.setHeight(y + kLinha);
         if (contador++ % 2 == 0) b.rect(0, y, largura_, kLinha, kCinza);
-        // A code without a description valid in the month still prints, with the not-found text.
-        const std::string descricao = r.valor("C_D_DESCRICAO") && !std::holds_alternative<db::Null>(*r.valor("C_D_DESCRICAO"))
-                                          ? trim(r("C_D_DESCRICAO"))
-                                          : trim(r("ER_COD")) + " - " + shell::kNaoEncontrado;
-        b.text(0, y, 416, kLinha, descricao, kValor);
-        b.text(420, y, 176, kLinha, rtrim(r("ER_COMPL")), kValor);
+        const std::string descricao = descricaoOuCodigo(r, "ER_COD");
+        b.text(0, y, 416, kLinha, cortaTexto(descricao, 416, kValor), kValor);
+        b.text(420, y, 176, kLinha, cortaTexto(rtrim(r("ER_COMPL")), 176, kValor), kValor);
         b.text(600, y, 60, kLinha, rtrim(r("ER_PA_INDX")), kValor);
         writer_.place(b);
     }
@@ -554,7 +554,9 @@ void TQRLAIH14::mensagens(const DadosAih& d, const Situacao& s) {
             b.line(0, 1, largura_, 1, 0.5);
             b.text(0, 3, 70, kLinha, d.mensagens.size() == 1 ? "Observação : " : "Observações: ", kRotulo);
         }
-        b.text(72, 3, largura_ - 72, kLinha, rtrim(m("C_D_DESCRICAO")) + "  " + rtrim(m("AMS_COMPL")), kValor);
+        const std::string descricao = descricaoOuCodigo(m, "AMS_COD");
+        b.text(72, 3, largura_ - 72, kLinha, cortaTexto(descricao + "  " + rtrim(m("AMS_COMPL")), largura_ - 72, kValor),
+               kValor);
         writer_.place(b);
         primeira = false;
     }
@@ -563,7 +565,8 @@ void TQRLAIH14::mensagens(const DadosAih& d, const Situacao& s) {
 void TQRLAIH14::advertencias(const DadosAih& d) {
     for (const auto& a : d.advertencias) {
         Band b(kLinha + 2);
-        b.text(0, 1, largura_, kLinha, "Advertência : " + rtrim(a("C_D_DESCRICAO")), kValor);
+        const std::string descricao = descricaoOuCodigo(a, "AD_COD");
+        b.text(0, 1, largura_, kLinha, cortaTexto("Advertência : " + descricao, largura_, kValor), kValor);
         writer_.place(b);
     }
 }
