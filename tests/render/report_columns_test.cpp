@@ -37,6 +37,13 @@ protected:
         longa.resize(255);
         s.exec("update TB_C_D set C_D_DESCRICAO = :d where C_D_COD_ITEM = '010001'", {{"d", longa}});
         s.exec("update TB_HAIH set AH_PACIENTE_NOME = :n", {{"n", std::string("MARIA WALKÍRIA DE MOURA WANDERLEY GUIMARÃES")}});
+        // A procedure line with documents of their full length.
+        s.exec("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, PA_PROCEDIMENTO, "
+               "PA_PROCEDIMENTO_QTD, PA_VALOR, PA_GRUPO, PA_SUBGRUPO, PA_FO, PA_CMPT_UTI, PA_IND_TIPO_VALOR, "
+               "PA_IND_RATEIO, PA_IND_PRESTADOR, PA_PF_DOC, PA_PF_CBO, PA_PF_EQUIPE, PA_PJ_DOC, PA_EXEC_DOC, "
+               "PA_NO_ARQ_REMESSA) values (:g, 1, 1, :c, :n, '2077485', '0303140151', 99, 10, '03', '03', '14', "
+               "'201201', '1', '1', '1', '898888888888888', '225125', '1', '88888888888888', '88888888888888', 'R')",
+               {{"g", c::kSP}, {"c", c::kCmpt}, {"n", c::numAih(1)}});
     }
 
     // Where each text's ink lies on its line, in layout units, measured as the PDF prints it.
