@@ -327,10 +327,11 @@ protected:
         s.commit();
         return n;
     }
-    double total(const Aih& a) {
-        auto rs = s.query("select sum(pa_valor) from tb_hpa where pa_oe_gestor = :g and pa_seq_princ = :s and "
-                          "pa_cmpt = :c and pa_ind_tipo_valor || pa_ind_rateio || pa_ind_prestador in "
-                          "('111', '112', '211', '212', '221', '222')",
+    // Sum of the values of the six printed kinds: approved (tb_hpa, "pa") or prévia (tb_hvprv, "vprv").
+    double total(const Aih& a, const std::string& tabela = "tb_hpa", const std::string& x = "pa") {
+        auto rs = s.query("select sum(" + x + "_valor) from " + tabela + " where " + x + "_oe_gestor = :g and " + x +
+                              "_seq_princ = :s and " + x + "_cmpt = :c and " + x + "_ind_tipo_valor || " + x +
+                              "_ind_rateio || " + x + "_ind_prestador in ('111', '112', '211', '212', '221', '222')",
                           {{"g", a.gestor}, {"s", a.seq}, {"c", a.cmpt}});
         const double v = rs.next() && !rs.isNull(0) ? rs.real(0) : 0;
         rs.close();
@@ -363,6 +364,9 @@ protected:
 
             int advertencias = 0, mensagens = 0, motivos = 0;
             std::string valorTotal;
+            // Values printed in the six columns of the prévia and of the approved groups.
+            double previa = 0, aprovados = 0;
+            double* secao = nullptr;
             std::vector<std::string> linhas;
             bool emMotivos = false, emProcedimentos = false;
             for (const auto& row : pg) {
@@ -372,6 +376,11 @@ protected:
                     if (t.size() > 10 && t.substr(t.size() - 10) == "  MENSAGEM") ++mensagens;
                     if (startsWith(t, "VALOR TOTAL : ")) valorTotal = t.substr(14);
                 }
+                if (t0 == "VALORES DA PRÉVIA : ") secao = &previa;
+                else if (t0 == "VALORES APROVADOS : ") secao = &aprovados;
+                else if (secao && std::regex_search(t0, std::regex("^\\d\\d\\.\\d\\d\\.\\d\\d-")))
+                    for (std::size_t i = 1; i < row.texts.size(); ++i) *secao += money(row.texts[i]);
+                else if (!startsWith(t0, "Direto") && !startsWith(t0, "Próprio")) secao = nullptr;
                 if (t0 == "MOTIVOS DE REJEIÇÃO : ") {
                     emMotivos = true;
                     continue;
@@ -401,6 +410,8 @@ protected:
             const double t = aprovada ? total(a) : 0;
             if (t > 0) EXPECT_NEAR(money(valorTotal), t, 0.005);
             else EXPECT_EQ(valorTotal, "");
+            EXPECT_NEAR(aprovados, t, 0.005);
+            EXPECT_NEAR(previa, aprovada ? 0 : total(a, "tb_hvprv", "vprv"), 0.005);
             // Procedure lines in line order, each once.
             std::vector<std::string> esperadasLinhas;
             for (std::int64_t i = 1; i <= count("select count(*) from tb_hpa where pa_oe_gestor = :g and pa_seq_princ = "
