@@ -51,16 +51,22 @@ std::vector<Row> rowsOf(const PreparedReport& r) {
     return rows;
 }
 
-bool isAih(const std::string& s) { return s.size() == 13 && std::all_of(s.begin(), s.end(), ::isdigit); }
+bool isAih(const std::string& s) {
+    return s.size() == 13 && std::all_of(s.begin(), s.end(), ::isdigit);
+}
 
-bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool startsWith(const std::string& s, const std::string& p) {
+    return s.compare(0, p.size(), p) == 0;
+}
 
 // "1.234,56" -> 1234.56
 double money(const std::string& s) {
     std::string t;
     for (char c : s)
-        if (c == ',') t += '.';
-        else if (c != '.') t += c;
+        if (c == ',')
+            t += '.';
+        else if (c != '.')
+            t += c;
     return t.empty() ? 0 : std::stod(t);
 }
 
@@ -97,7 +103,7 @@ Selection selection(const Sel& s, const std::string& cmpt) {
 }
 
 class Invariantes : public ::testing::Test {
-protected:
+  protected:
     db::ConnectParams params() const {
         db::ConnectParams p;
         p.database = m::database();
@@ -138,7 +144,8 @@ protected:
     std::map<std::string, double> sums(const std::string& sql, const db::Params& p) {
         std::map<std::string, double> out;
         auto rs = s.query(sql, p);
-        while (rs.next()) out[rtrim(rs.text(0))] += rs.isNull(1) ? 0 : rs.real(1);
+        while (rs.next())
+            out[rtrim(rs.text(0))] += rs.isNull(1) ? 0 : rs.real(1);
         rs.close();
         s.commit();
         return out;
@@ -159,11 +166,11 @@ protected:
         const std::string t = erros ? "tb_herr" : "tb_hadv", x = erros ? "er" : "ad";
         db::Params p{{"c", cmpt}};
         const std::string w = where(sel, p);
-        const auto rows = sums("select a.ah_oe_gestor || '|' || a.ah_mun_hosp || '|' || a.ah_cnes, count(*) from " + t +
-                                   " f join tb_haih a on a.ah_oe_gestor = f." + x + "_oe_gestor and a.ah_seq = f." + x +
-                                   "_seq_princ and a.ah_cmpt = f." + x + "_cmpt where f." + x + "_cmpt = :c" + w +
-                                   " group by 1",
-                               p);
+        const auto rows = sums(
+            "select a.ah_oe_gestor || '|' || a.ah_mun_hosp || '|' || a.ah_cnes, count(*) from " + t +
+                " f join tb_haih a on a.ah_oe_gestor = f." + x + "_oe_gestor and a.ah_seq = f." + x +
+                "_seq_princ and a.ah_cmpt = f." + x + "_cmpt where f." + x + "_cmpt = :c" + w + " group by 1",
+            p);
         std::map<std::string, double> out;
         for (const auto& [k, n] : rows) {
             const auto b1 = k.find('|'), b2 = k.find('|', b1 + 1);
@@ -190,7 +197,8 @@ TEST_F(Invariantes, TotaisDeCriticas) {
     for (const auto& rep : reports)
         for (const Nivel nivel : {Nivel::Gestor, Nivel::Municipio, Nivel::Estabelecimento})
             for (const auto& sel : selections()) {
-                SCOPED_TRACE(std::string(rep.code) + " nivel " + std::to_string(static_cast<int>(nivel)) + " " + sel.name);
+                SCOPED_TRACE(std::string(rep.code) + " nivel " + std::to_string(static_cast<int>(nivel)) +
+                             " " + sel.name);
                 Selection sl = selection(sel, "201202");
                 sl.nivel = nivel;
                 const Nivel efetivo = laih03r::nivelEfetivo(sl);
@@ -202,10 +210,14 @@ TEST_F(Invariantes, TotaisDeCriticas) {
                     std::string gestor, mun, cnes;
                     for (const auto& row : rowsOf(*pr)) {
                         const std::string& t0 = row.texts.front();
-                        if (startsWith(t0, "Gestor: ")) gestor = gestorDe(t0, "Gestor: ");
-                        else if (startsWith(t0, "Municipio: ")) mun = t0.substr(11);
-                        else if (startsWith(t0, "Estabelecimento : ")) cnes = t0.substr(18, 7);
-                        else if (std::regex_match(t0, std::regex("\\(\\d{6}\\) .*")) && row.texts.size() == 2) {
+                        if (startsWith(t0, "Gestor: "))
+                            gestor = gestorDe(t0, "Gestor: ");
+                        else if (startsWith(t0, "Municipio: "))
+                            mun = t0.substr(11);
+                        else if (startsWith(t0, "Estabelecimento : "))
+                            cnes = t0.substr(18, 7);
+                        else if (std::regex_match(t0, std::regex("\\(\\d{6}\\) .*")) &&
+                                 row.texts.size() == 2) {
                             std::string key = gestor;
                             if (porMun) key += "|" + mun;
                             if (porCnes) key += "|" + cnes;
@@ -228,19 +240,22 @@ TEST_F(Invariantes, AihsCriticadas) {
             if (erros) {
                 db::Params p{{"c", std::string("201202")}};
                 const std::string w = where(sel, p);
-                valorEsperado = sums("select f.er_oe_gestor, (select sum(v.vprv_valor) from tb_hvprv v where "
-                                     "v.vprv_oe_gestor = f.er_oe_gestor and v.vprv_seq_princ = f.er_seq_princ and "
-                                     "v.vprv_cmpt = f.er_cmpt) from tb_herr f join tb_haih a on a.ah_oe_gestor = "
-                                     "f.er_oe_gestor and a.ah_seq = f.er_seq_princ and a.ah_cmpt = f.er_cmpt where "
-                                     "f.er_cmpt = :c" + w,
-                                     p);
+                valorEsperado =
+                    sums("select f.er_oe_gestor, (select sum(v.vprv_valor) from tb_hvprv v where "
+                         "v.vprv_oe_gestor = f.er_oe_gestor and v.vprv_seq_princ = f.er_seq_princ and "
+                         "v.vprv_cmpt = f.er_cmpt) from tb_herr f join tb_haih a on a.ah_oe_gestor = "
+                         "f.er_oe_gestor and a.ah_seq = f.er_seq_princ and a.ah_cmpt = f.er_cmpt where "
+                         "f.er_cmpt = :c" +
+                             w,
+                         p);
             }
             const auto r = run(erros ? "LAIH02R" : "LAIH04R", selection(sel, "201202"));
             std::map<std::string, double> linhas, valores;
             if (const auto* pr = std::get_if<PreparedReport>(&r)) {
                 std::string gestor;
                 for (const auto& row : rowsOf(*pr)) {
-                    if (startsWith(row.texts.front(), "Gestor : ")) gestor = gestorDe(row.texts.front(), "Gestor : ");
+                    if (startsWith(row.texts.front(), "Gestor : "))
+                        gestor = gestorDe(row.texts.front(), "Gestor : ");
                     else if (isAih(row.texts.front())) {
                         linhas[gestor] += 1;
                         if (erros) valores[gestor] += money(row.texts.back());
@@ -250,7 +265,8 @@ TEST_F(Invariantes, AihsCriticadas) {
             EXPECT_EQ(linhas, esperado);
             if (erros) {
                 ASSERT_EQ(valores.size(), valorEsperado.size());
-                for (const auto& [g, v] : valorEsperado) EXPECT_NEAR(valores[g], v, 0.005) << g;
+                for (const auto& [g, v] : valorEsperado)
+                    EXPECT_NEAR(valores[g], v, 0.005) << g;
             }
         }
 }
@@ -267,7 +283,8 @@ TEST_F(Invariantes, CriticasPorMotivo) {
             if (const auto* pr = std::get_if<PreparedReport>(&r)) {
                 std::string gestor;
                 for (const auto& row : rowsOf(*pr)) {
-                    if (startsWith(row.texts.front(), "Gestor : ")) gestor = gestorDe(row.texts.front(), "Gestor : ");
+                    if (startsWith(row.texts.front(), "Gestor : "))
+                        gestor = gestorDe(row.texts.front(), "Gestor : ");
                     else
                         for (const auto& t : row.texts)
                             if (isAih(t)) impresso[gestor] += 1;
@@ -294,9 +311,12 @@ TEST_F(Invariantes, CadaMesSoOsSeusAchados) {
             std::string gestor, mun;
             for (const auto& row : rowsOf(std::get<PreparedReport>(r))) {
                 const std::string& t0 = row.texts.front();
-                if (startsWith(t0, "Gestor: ")) gestor = gestorDe(t0, "Gestor: ");
-                else if (startsWith(t0, "Municipio: ")) mun = t0.substr(11);
-                else if (row.texts.size() == 2 && t0[0] == '(') impresso[gestor + "|" + mun] += money(row.texts[1]);
+                if (startsWith(t0, "Gestor: "))
+                    gestor = gestorDe(t0, "Gestor: ");
+                else if (startsWith(t0, "Municipio: "))
+                    mun = t0.substr(11);
+                else if (row.texts.size() == 2 && t0[0] == '(')
+                    impresso[gestor + "|" + mun] += money(row.texts[1]);
             }
             EXPECT_EQ(impresso, esperado);
         }
@@ -305,7 +325,7 @@ TEST_F(Invariantes, CadaMesSoOsSeusAchados) {
 // The AIH mirror: one page per AIH of the selection, each page with its own AIH's messages,
 // warnings, reasons for rejection and approved total.
 class EspelhoInvariantes : public Invariantes {
-protected:
+  protected:
     struct Aih {
         std::string gestor, num, cmpt, situacao;
         std::int64_t seq;
@@ -315,7 +335,8 @@ protected:
         std::vector<Aih> out;
         auto rs = s.query(sql, p);
         while (rs.next())
-            out.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)), rs.integer(4)});
+            out.push_back(
+                {rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3)), rs.integer(4)});
         rs.close();
         s.commit();
         return out;
@@ -329,9 +350,10 @@ protected:
     }
     // Sum of the values of the six printed kinds: approved (tb_hpa, "pa") or prévia (tb_hvprv, "vprv").
     double total(const Aih& a, const std::string& tabela = "tb_hpa", const std::string& x = "pa") {
-        auto rs = s.query("select sum(" + x + "_valor) from " + tabela + " where " + x + "_oe_gestor = :g and " + x +
-                              "_seq_princ = :s and " + x + "_cmpt = :c and " + x + "_ind_tipo_valor || " + x +
-                              "_ind_rateio || " + x + "_ind_prestador in ('111', '112', '211', '212', '221', '222')",
+        auto rs = s.query("select sum(" + x + "_valor) from " + tabela + " where " + x +
+                              "_oe_gestor = :g and " + x + "_seq_princ = :s and " + x + "_cmpt = :c and " +
+                              x + "_ind_tipo_valor || " + x + "_ind_rateio || " + x +
+                              "_ind_prestador in ('111', '112', '211', '212', '221', '222')",
                           {{"g", a.gestor}, {"s", a.seq}, {"c", a.cmpt}});
         const double v = rs.next() && !rs.isNull(0) ? rs.real(0) : 0;
         rs.close();
@@ -359,7 +381,8 @@ protected:
             EXPECT_EQ(depois("Gestor : "), a.gestor);
             bool cmptOk = false;
             for (const auto& row : pg)
-                for (const auto& t : row.texts) cmptOk = cmptOk || t == textoCompetencia(a.cmpt);
+                for (const auto& t : row.texts)
+                    cmptOk = cmptOk || t == textoCompetencia(a.cmpt);
             EXPECT_TRUE(cmptOk) << "cabeçalho sem " << textoCompetencia(a.cmpt);
 
             int advertencias = 0, mensagens = 0, motivos = 0;
@@ -376,11 +399,15 @@ protected:
                     if (t.size() > 10 && t.substr(t.size() - 10) == "  MENSAGEM") ++mensagens;
                     if (startsWith(t, "VALOR TOTAL : ")) valorTotal = t.substr(14);
                 }
-                if (t0 == "VALORES DA PRÉVIA : ") secao = &previa;
-                else if (t0 == "VALORES APROVADOS : ") secao = &aprovados;
+                if (t0 == "VALORES DA PRÉVIA : ")
+                    secao = &previa;
+                else if (t0 == "VALORES APROVADOS : ")
+                    secao = &aprovados;
                 else if (secao && std::regex_search(t0, std::regex("^\\d\\d\\.\\d\\d\\.\\d\\d-")))
-                    for (std::size_t i = 1; i < row.texts.size(); ++i) *secao += money(row.texts[i]);
-                else if (!startsWith(t0, "Direto") && !startsWith(t0, "Próprio")) secao = nullptr;
+                    for (std::size_t i = 1; i < row.texts.size(); ++i)
+                        *secao += money(row.texts[i]);
+                else if (!startsWith(t0, "Direto") && !startsWith(t0, "Próprio"))
+                    secao = nullptr;
                 if (t0 == "MOTIVOS DE REJEIÇÃO : ") {
                     emMotivos = true;
                     continue;
@@ -390,33 +417,43 @@ protected:
                     continue;
                 }
                 if (emProcedimentos && row.texts.size() == 9 && t0 == "Linha") continue;
-                if (emProcedimentos && row.texts.size() >= 8 && std::all_of(t0.begin(), t0.end(), ::isdigit) && !t0.empty())
+                if (emProcedimentos && row.texts.size() >= 8 &&
+                    std::all_of(t0.begin(), t0.end(), ::isdigit) && !t0.empty())
                     linhas.push_back(t0);
-                else emProcedimentos = false;
-                if (emMotivos && row.texts.size() == 3) ++motivos;
-                else emMotivos = false;
+                else
+                    emProcedimentos = false;
+                if (emMotivos && row.texts.size() == 3)
+                    ++motivos;
+                else
+                    emMotivos = false;
             }
-            EXPECT_EQ(advertencias, count("select count(*) from tb_hadv where ad_oe_gestor = :g and ad_seq_princ = :s "
-                                          "and ad_cmpt = :c",
-                                          a));
+            EXPECT_EQ(advertencias,
+                      count("select count(*) from tb_hadv where ad_oe_gestor = :g and ad_seq_princ = :s "
+                            "and ad_cmpt = :c",
+                            a));
             const bool aprovada = a.situacao == "0";
-            EXPECT_EQ(mensagens, aprovada ? count("select count(*) from tb_haih_msg where ams_oe_gestor = :g and "
-                                                  "ams_seq_princ = :s and ams_cmpt = :c",
-                                                  a)
-                                          : 0);
-            EXPECT_EQ(motivos, count("select count(*) from tb_herr where er_oe_gestor = :g and er_seq_princ = :s and "
-                                     "er_cmpt = :c",
-                                     a));
+            EXPECT_EQ(mensagens, aprovada
+                                     ? count("select count(*) from tb_haih_msg where ams_oe_gestor = :g and "
+                                             "ams_seq_princ = :s and ams_cmpt = :c",
+                                             a)
+                                     : 0);
+            EXPECT_EQ(motivos,
+                      count("select count(*) from tb_herr where er_oe_gestor = :g and er_seq_princ = :s and "
+                            "er_cmpt = :c",
+                            a));
             const double t = aprovada ? total(a) : 0;
-            if (t > 0) EXPECT_NEAR(money(valorTotal), t, 0.005);
-            else EXPECT_EQ(valorTotal, "");
+            if (t > 0)
+                EXPECT_NEAR(money(valorTotal), t, 0.005);
+            else
+                EXPECT_EQ(valorTotal, "");
             EXPECT_NEAR(aprovados, t, 0.005);
             EXPECT_NEAR(previa, aprovada ? 0 : total(a, "tb_hvprv", "vprv"), 0.005);
             // Procedure lines in line order, each once.
             std::vector<std::string> esperadasLinhas;
-            for (std::int64_t i = 1; i <= count("select count(*) from tb_hpa where pa_oe_gestor = :g and pa_seq_princ = "
-                                                 ":s and pa_cmpt = :c and pa_indx < 500",
-                                                 a);
+            for (std::int64_t i = 1;
+                 i <= count("select count(*) from tb_hpa where pa_oe_gestor = :g and pa_seq_princ = "
+                            ":s and pa_cmpt = :c and pa_indx < 500",
+                            a);
                  ++i)
                 esperadasLinhas.push_back(std::to_string(i));
             EXPECT_EQ(linhas, esperadasLinhas);
@@ -429,9 +466,11 @@ TEST_F(EspelhoInvariantes, UmaPaginaPorAihDaSelecao) {
         SCOPED_TRACE(sel.name);
         db::Params p{{"c", std::string("201202")}};
         const std::string w = where(sel, p);
-        const auto esperadas = aihs("select a.ah_oe_gestor, a.ah_num_aih, a.ah_cmpt, a.ah_situacao, a.ah_seq from "
-                                    "tb_haih a where a.ah_cmpt = :c" + w + " order by a.ah_num_aih, a.ah_oe_gestor",
-                                    p);
+        const auto esperadas =
+            aihs("select a.ah_oe_gestor, a.ah_num_aih, a.ah_cmpt, a.ah_situacao, a.ah_seq from "
+                 "tb_haih a where a.ah_cmpt = :c" +
+                     w + " order by a.ah_num_aih, a.ah_oe_gestor",
+                 p);
         RunContext ctx{s};
         ctx.selection = selection(sel, "201202");
         ctx.cmptAberta = m::kAberta;
@@ -458,8 +497,8 @@ TEST_F(EspelhoInvariantes, UmaPaginaPorAihDaSelecao) {
                 if (a.gestor == gestor && laih14::numeroFormatado(a.num) == num) ordem.push_back(a);
         }
         if (ordem.size() != esperadas.size()) {
-            ADD_FAILURE() << "páginas " << pr.pages.size() << ", AIHs reconhecidas " << ordem.size() << ", esperadas "
-                          << esperadas.size();
+            ADD_FAILURE() << "páginas " << pr.pages.size() << ", AIHs reconhecidas " << ordem.size()
+                          << ", esperadas " << esperadas.size();
             continue;
         }
         confere(pr, ordem);
@@ -469,10 +508,11 @@ TEST_F(EspelhoInvariantes, UmaPaginaPorAihDaSelecao) {
 // A marked AIH whose number both managers use prints once under the chosen manager; a number
 // looked up in current and history tables prints each AIH with its own competência.
 TEST_F(EspelhoInvariantes, AihMarcadaEPesquisaPorNumero) {
-    const auto comuns = aihs("select a.ah_oe_gestor, a.ah_num_aih, a.ah_cmpt, a.ah_situacao, a.ah_seq from tb_haih a "
-                             "where a.ah_cmpt = '201202' and exists (select 1 from tb_haih b where b.ah_num_aih = "
-                             "a.ah_num_aih and b.ah_oe_gestor <> a.ah_oe_gestor) order by a.ah_num_aih, a.ah_oe_gestor",
-                             {});
+    const auto comuns =
+        aihs("select a.ah_oe_gestor, a.ah_num_aih, a.ah_cmpt, a.ah_situacao, a.ah_seq from tb_haih a "
+             "where a.ah_cmpt = '201202' and exists (select 1 from tb_haih b where b.ah_num_aih = "
+             "a.ah_num_aih and b.ah_oe_gestor <> a.ah_oe_gestor) order by a.ah_num_aih, a.ah_oe_gestor",
+             {});
     ASSERT_GE(comuns.size(), 2u);
     const Aih& a = comuns[0];
     {

@@ -28,22 +28,27 @@ struct Tinta {
 };
 
 class Colunas : public test::FullDatabaseTest {
-protected:
+  protected:
     void SetUp() override {
         c::fill(s);
         // A description of 255 characters, in capitals as the code tables hold them.
         std::string longa;
-        while (longa.size() < 255) longa += "PROCEDIMENTO PRINCIPAL INCOMPATÍVEL COM O CID E A IDADE DO PACIENTE - ";
+        while (longa.size() < 255)
+            longa += "PROCEDIMENTO PRINCIPAL INCOMPATÍVEL COM O CID E A IDADE DO PACIENTE - ";
         longa.resize(255);
         s.exec("update TB_C_D set C_D_DESCRICAO = :d where C_D_COD_ITEM = '010001'", {{"d", longa}});
-        s.exec("update TB_HAIH set AH_PACIENTE_NOME = :n", {{"n", std::string("MARIA WALKÍRIA DE MOURA WANDERLEY GUIMARÃES")}});
+        s.exec("update TB_HAIH set AH_PACIENTE_NOME = :n",
+               {{"n", std::string("MARIA WALKÍRIA DE MOURA WANDERLEY GUIMARÃES")}});
         // A procedure line with documents of their full length.
-        s.exec("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, PA_PROCEDIMENTO, "
-               "PA_PROCEDIMENTO_QTD, PA_VALOR, PA_GRUPO, PA_SUBGRUPO, PA_FO, PA_CMPT_UTI, PA_IND_TIPO_VALOR, "
-               "PA_IND_RATEIO, PA_IND_PRESTADOR, PA_PF_DOC, PA_PF_CBO, PA_PF_EQUIPE, PA_PJ_DOC, PA_EXEC_DOC, "
-               "PA_NO_ARQ_REMESSA) values (:g, 1, 1, :c, :n, '2077485', '0303140151', 99, 10, '03', '03', '14', "
-               "'201201', '1', '1', '1', '898888888888888', '225125', '1', '88888888888888', '88888888888888', 'R')",
-               {{"g", c::kSP}, {"c", c::kCmpt}, {"n", c::numAih(1)}});
+        s.exec(
+            "insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, "
+            "PA_PROCEDIMENTO, "
+            "PA_PROCEDIMENTO_QTD, PA_VALOR, PA_GRUPO, PA_SUBGRUPO, PA_FO, PA_CMPT_UTI, PA_IND_TIPO_VALOR, "
+            "PA_IND_RATEIO, PA_IND_PRESTADOR, PA_PF_DOC, PA_PF_CBO, PA_PF_EQUIPE, PA_PJ_DOC, PA_EXEC_DOC, "
+            "PA_NO_ARQ_REMESSA) values (:g, 1, 1, :c, :n, '2077485', '0303140151', 99, 10, '03', '03', '14', "
+            "'201201', '1', '1', '1', '898888888888888', '225125', '1', '88888888888888', '88888888888888', "
+            "'R')",
+            {{"g", c::kSP}, {"c", c::kCmpt}, {"n", c::numAih(1)}});
     }
 
     // Where each text's ink lies on its line, in layout units, measured as the PDF prints it.
@@ -60,21 +65,24 @@ protected:
                 f.setPointSizeF(t->font.pointSize);
                 f.setBold(t->font.bold);
                 const QFont naPagina(f, &writer);
-                const double w = QFontMetricsF(naPagina, &writer).horizontalAdvance(QString::fromStdString(t->text)) /
-                                 porUnidade;
+                const double w =
+                    QFontMetricsF(naPagina, &writer).horizontalAdvance(QString::fromStdString(t->text)) /
+                    porUnidade;
                 const double de = t->align == Align::Left    ? t->x
                                   : t->align == Align::Right ? t->x + t->w - w
                                                              : t->x + (t->w - w) / 2;
                 linhas[std::lround(t->y * 10)].push_back({de, de + w, t->text});
                 EXPECT_GE(de, -0.5) << nome << " página " << p + 1 << ": " << t->text;
-                EXPECT_LE(de + w, largura + 0.5) << nome << " página " << p + 1 << ": " << t->text.substr(0, 40);
+                EXPECT_LE(de + w, largura + 0.5)
+                    << nome << " página " << p + 1 << ": " << t->text.substr(0, 40);
             }
             for (auto& [y, tintas] : linhas) {
-                std::sort(tintas.begin(), tintas.end(), [](const Tinta& a, const Tinta& b) { return a.de < b.de; });
+                std::sort(tintas.begin(), tintas.end(),
+                          [](const Tinta& a, const Tinta& b) { return a.de < b.de; });
                 for (std::size_t i = 1; i < tintas.size(); ++i)
                     EXPECT_LE(tintas[i - 1].ate, tintas[i].de + 0.5)
-                        << nome << " página " << p + 1 << ": \"" << tintas[i - 1].texto.substr(0, 40) << "\" sobre \""
-                        << tintas[i].texto.substr(0, 40) << "\"";
+                        << nome << " página " << p + 1 << ": \"" << tintas[i - 1].texto.substr(0, 40)
+                        << "\" sobre \"" << tintas[i].texto.substr(0, 40) << "\"";
             }
         }
     }

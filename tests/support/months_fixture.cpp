@@ -17,7 +17,7 @@ namespace zav::test::months {
 namespace {
 
 class Memo : public LineSink {
-public:
+  public:
     void line(const std::string& text) override { lines += text + "\n"; }
     std::string lines;
 };
