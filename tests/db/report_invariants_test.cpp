@@ -379,6 +379,25 @@ class EspelhoInvariantes : public Invariantes {
             };
             EXPECT_EQ(depois("Num AIH: "), laih14::numeroFormatado(a.num));
             EXPECT_EQ(depois("Gestor : "), a.gestor);
+            // The hospital's name is its manager's registration of the CNES.
+            {
+                auto rs =
+                    s.query("select h.ha_cnes, h.ha_razao from tb_haih x join tb_ha h on h.ha_oe_gestor = "
+                            "x.ah_oe_gestor and h.ha_cnes = x.ah_cnes and h.ha_cmpt_ini <= x.ah_cmpt and "
+                            "h.ha_cmpt_fim >= x.ah_cmpt where x.ah_oe_gestor = :g and x.ah_seq = :s and "
+                            "x.ah_cmpt = :c",
+                            {{"g", a.gestor}, {"s", a.seq}, {"c", a.cmpt}});
+                ASSERT_TRUE(rs.next());
+                const std::string cnes = rtrim(rs.text(0)), razao = rtrim(rs.text(1));
+                rs.close();
+                s.commit();
+                std::string impresso = "<ausente>";
+                for (const auto& row : pg)
+                    for (std::size_t i = 0; i + 2 < row.texts.size(); ++i)
+                        if (row.texts[i] == "CNES : " && row.texts[i + 1] == cnes)
+                            impresso = row.texts[i + 2];
+                EXPECT_EQ(impresso, razao);
+            }
             bool cmptOk = false;
             for (const auto& row : pg)
                 for (const auto& t : row.texts)

@@ -162,7 +162,7 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     for (int h = 0; h < hospitals; ++h) {
         const std::string cn = g.cnes(h);
         put("TB_HA", {{"HA_OE_GESTOR", gestor}, {"HA_CNES", cn}, {"HA_CMPT_INI", std::string("200801")}, {"HA_CMPT_FIM", open},
-                      {"HA_RAZAO", "HOSPITAL SÃO " + std::to_string(h + 1)}, {"HA_CNPJ", pad(60000000000000 + h, 14)},
+                      {"HA_RAZAO", (o.kind == 'E' ? "HOSPITAL ESTADUAL " : "HOSPITAL SÃO ") + std::to_string(h + 1)}, {"HA_CNPJ", pad(60000000000000 + h, 14)},
                       {"HA_CNPJ_MANTENEDORA", pad(70000000000000 + h, 14)}, {"HA_NAT_ORG", std::string("01")},
                       {"HA_MN_COD", municipioDo(h)}, {"HA_UF_COD", uf}, {"HA_STATUS_PR", std::string("1")},
                       {"HA_CAPTACAO", std::string("2")}});
