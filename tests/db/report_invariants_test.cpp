@@ -235,7 +235,8 @@ TEST_F(Invariantes, AihsCriticadas) {
     for (const bool erros : {true, false})
         for (const auto& sel : selections()) {
             SCOPED_TRACE(std::string(erros ? "LAIH02R " : "LAIH04R ") + sel.name);
-            const auto esperado = achados(erros, sel, "201202", false, false);
+            // Lines by manager, municipality and hospital, as the report groups them.
+            const auto esperado = achados(erros, sel, "201202", true, true);
             std::map<std::string, double> valorEsperado;
             if (erros) {
                 db::Params p{{"c", std::string("201202")}};
@@ -252,12 +253,17 @@ TEST_F(Invariantes, AihsCriticadas) {
             const auto r = run(erros ? "LAIH02R" : "LAIH04R", selection(sel, "201202"));
             std::map<std::string, double> linhas, valores;
             if (const auto* pr = std::get_if<PreparedReport>(&r)) {
-                std::string gestor;
+                std::string gestor, mun, cnes;
                 for (const auto& row : rowsOf(*pr)) {
-                    if (startsWith(row.texts.front(), "Gestor : "))
-                        gestor = gestorDe(row.texts.front(), "Gestor : ");
-                    else if (isAih(row.texts.front())) {
-                        linhas[gestor] += 1;
+                    const std::string& t0 = row.texts.front();
+                    if (startsWith(t0, "Gestor : "))
+                        gestor = gestorDe(t0, "Gestor : ");
+                    else if (startsWith(t0, "Município : "))
+                        mun = t0.substr(std::string("Município : ").size());
+                    else if (startsWith(t0, "CNES : "))
+                        cnes = t0.substr(7, 7);
+                    else if (isAih(t0)) {
+                        linhas[gestor + "|" + mun + "|" + cnes] += 1;
                         if (erros) valores[gestor] += money(row.texts.back());
                     }
                 }
@@ -277,17 +283,21 @@ TEST_F(Invariantes, CriticasPorMotivo) {
     for (const bool erros : {true, false})
         for (const auto& sel : selections()) {
             SCOPED_TRACE(std::string(erros ? "LAIH02E " : "LAIH04E ") + sel.name);
-            const auto esperado = achados(erros, sel, "201202", false, false);
+            // Pairs by manager and hospital.
+            const auto esperado = achados(erros, sel, "201202", false, true);
             const auto r = run(erros ? "LAIH02E" : "LAIH04E", selection(sel, "201202"));
             std::map<std::string, double> impresso;
             if (const auto* pr = std::get_if<PreparedReport>(&r)) {
-                std::string gestor;
+                std::string gestor, cnes;
                 for (const auto& row : rowsOf(*pr)) {
-                    if (startsWith(row.texts.front(), "Gestor : "))
-                        gestor = gestorDe(row.texts.front(), "Gestor : ");
+                    const std::string& t0 = row.texts.front();
+                    if (startsWith(t0, "Gestor : "))
+                        gestor = gestorDe(t0, "Gestor : ");
+                    else if (startsWith(t0, "CNES : "))
+                        cnes = t0.substr(7, 7);
                     else
                         for (const auto& t : row.texts)
-                            if (isAih(t)) impresso[gestor] += 1;
+                            if (isAih(t)) impresso[gestor + "|" + cnes] += 1;
                 }
             }
             EXPECT_EQ(impresso, esperado);
