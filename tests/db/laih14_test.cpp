@@ -242,6 +242,10 @@ TEST_F(Espelho, NumberIsPaddedAndTheHistoryAnswerChoosesTheTables) {
             const auto t = r.texts(p);
             EXPECT_EQ(after(t, "Num AIH: "), "000000000012-3");
             situacoes.push_back(after(t, "Situação : "));
+            // Each page's header shows its own AIH's competência: the open month's AIH is not
+            // yet criticised, the history one is of January.
+            EXPECT_TRUE(has(t, situacoes.back() == "SEM CRITICA" ? "Competência: 02/2012" : "Competência: 01/2012"))
+                << situacoes.back();
         }
         std::sort(situacoes.begin(), situacoes.end());
         EXPECT_EQ(situacoes, c.situacoes) << c.sim;
@@ -437,13 +441,54 @@ TEST_F(Espelho, OpmAndCivilRegistryOnlyWhenTicked) {
     EXPECT_EQ(after(t, "Matricula:"), "99");
 }
 
-TEST_F(Espelho, WarningsReadTheCurrentTable) {
+TEST_F(Espelho, WarningsReadTheTableThatHoldsTheAih) {
     s.exec("update TB_CONTROLE set CTR_TS_CRIT_TAB = current_timestamp");
     Opcoes op;
     op.numeroAih = "0000000000123";
     const auto t = report(op).allTexts();  // no callback: No, current tables
     EXPECT_TRUE(has(t, "Advertência : PROCEDIMENTO INCOMPATIVEL"));
     EXPECT_EQ(after(t, "Situação : "), "REJEITADA");
+
+    // A month read from the history tables prints the warnings of the history table.
+    insert("TB_HADV", {{"AD_OE_GESTOR", kSP}, {"AD_SEQ_PRINC", std::int64_t{1}}, {"AD_CMPT", kHist},
+                       {"AD_NUM_AIH", kAprovada}, {"AD_CNES", "2077485"}, {"AD_PA_INDX", std::int64_t{1}},
+                       {"AD_COD", "030003"}, {"AD_NO_ARQ_REMESSA", "R"}});
+    const auto h = report(marcadas({kAprovada})).allTexts();
+    EXPECT_EQ(count(h, "Advertência : IDADE INVALIDA"), 1);
+    EXPECT_FALSE(has(h, "Advertência : PROCEDIMENTO INCOMPATIVEL"));
+}
+
+TEST_F(Espelho, FilterInForcePrintsInEveryPageFooter) {
+    AdvancedFilter filtro;
+    filtro.ativo = true;
+    filtro.sql = " ah_cnes = '2077485' and ";
+    filtro.texto = " CNES = '2077485'";
+    const auto r = report({}, {}, nullptr, filtro);
+    ASSERT_EQ(r.pages.size(), 4u);  // every AIH of January but the other hospital's
+    for (std::size_t p = 0; p < r.pages.size(); ++p) EXPECT_EQ(count(r.texts(p), "FILTRO :  CNES = '2077485'"), 1) << p;
+    // Without a filter the footer carries the caption alone.
+    const auto sem = report(marcadas({kAprovada}));
+    EXPECT_EQ(count(sem.texts(0), "FILTRO : "), 1);
+}
+
+TEST_F(Espelho, ReasonWithoutDescriptionPrintsItsCode) {
+    insert("TB_HERR", {{"ER_OE_GESTOR", kSP}, {"ER_SEQ_PRINC", std::int64_t{2}}, {"ER_CMPT", kHist},
+                       {"ER_NUM_AIH", kRejeitada}, {"ER_CNES", "2077485"}, {"ER_PA_INDX", std::int64_t{2}},
+                       {"ER_COD", "777777"}, {"ER_COMPL", "X"}});
+    const auto t = report(marcadas({kRejeitada})).allTexts();
+    EXPECT_EQ(count(t, "PROCEDIMENTO INCOMPATIVEL"), 1);
+    EXPECT_EQ(count(t, "777777 - ** NAO ENCONTRADO **"), 1);
+}
+
+TEST_F(Espelho, OpmHeadingGoesWithTheFirstOpmRecord) {
+    // The only OPM record belongs to line 2.
+    s.exec("update TB_HOPM set OPM_INDX = 2, OPM_LINHA = '002'");
+    Opcoes op = marcadas({kAprovada});
+    op.dadosOpm = true;
+    const auto t = report(op).allTexts();
+    EXPECT_EQ(count(t, "DADOS DE OPM : "), 1);
+    EXPECT_EQ(after(t, "CNPJ Fabricante"), "2");
+    EXPECT_TRUE(has(t, "01234567000189"));
 }
 
 TEST(EspelhoRegras, FiltrarButtonAndStatementsByDepth) {

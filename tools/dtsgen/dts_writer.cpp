@@ -136,23 +136,35 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     const std::string uf = o.municipality.substr(0, 2);
     const int procedures = std::max(o.procedures, 5);
     const int hospitals = std::max(o.hospitals, 1);
+    // A state manager's odd hospitals may lie in another municipality.
+    auto municipioDo = [&](int h) {
+        return o.kind == 'E' && !o.otherMunicipality.empty() && h % 2 == 1 ? o.otherMunicipality : o.municipality;
+    };
+    // The six value kinds the reports print (type, apportionment, provider), a row's kind drawn
+    // from them.
+    static const char* const kinds[6][3] = {{"1", "1", "1"}, {"1", "1", "2"}, {"2", "1", "1"},
+                                            {"2", "1", "2"}, {"2", "2", "1"}, {"2", "2", "2"}};
 
     put("TB_CONTROLE", {{"CTR_VERSAO_ZAVD", pad(o.version, 4)}, {"CTR_VERSAO_BDZAV", std::string("0540")},
                         {"CTR_VERSAO_MERAXI", std::string("0100")}, {"CTR_IN_ATU_BD", std::string("N")},
                         {"CTR_CT_ATU_BD", std::int64_t{0}}, {"CTR_PERMITE_RELEASE", std::string("1")}});
 
-    put("TB_GESTOR", {{"GE_COD_OE", gestor}, {"GE_NOME", std::string("SECRETARIA DE SAÚDE")}, {"GE_CNPJ", pad(46000000 + o.seed, 14)},
+    auto nomeGestor = [](char kind) {
+        return std::string(kind == 'E' ? "SECRETARIA ESTADUAL DE SAÚDE" : "SECRETARIA MUNICIPAL DE SAÚDE");
+    };
+    const char outro = o.kind == 'E' ? 'M' : 'E';
+    put("TB_GESTOR", {{"GE_COD_OE", gestor}, {"GE_NOME", nomeGestor(o.kind)}, {"GE_CNPJ", pad(46000000 + o.seed, 14)},
                       {"GE_GESTAO", std::string("P")}, {"GE_MUN_COD", o.municipality}, {"GE_RESPONSAVEL", std::string("RESPONSÁVEL")}});
-    put("TB_GESTOR", {{"GE_COD_OE", std::string(o.kind == 'E' ? "M" : "E") + o.municipality + "000"},
-                      {"GE_NOME", std::string("SECRETARIA VIZINHA")}, {"GE_MUN_COD", o.municipality}});
+    put("TB_GESTOR", {{"GE_COD_OE", std::string(1, outro) + o.municipality + "000"},
+                      {"GE_NOME", nomeGestor(outro)}, {"GE_MUN_COD", o.municipality}});
 
     // Hospitals valid from 2008 on, and one whose validity ended in 2008 (never imported).
     for (int h = 0; h < hospitals; ++h) {
         const std::string cn = g.cnes(h);
         put("TB_HA", {{"HA_OE_GESTOR", gestor}, {"HA_CNES", cn}, {"HA_CMPT_INI", std::string("200801")}, {"HA_CMPT_FIM", open},
-                      {"HA_RAZAO", "HOSPITAL SÃO " + std::to_string(h + 1)}, {"HA_CNPJ", pad(60000000000000 + h, 14)},
+                      {"HA_RAZAO", (o.kind == 'E' ? "HOSPITAL ESTADUAL " : "HOSPITAL SÃO ") + std::to_string(h + 1)}, {"HA_CNPJ", pad(60000000000000 + h, 14)},
                       {"HA_CNPJ_MANTENEDORA", pad(70000000000000 + h, 14)}, {"HA_NAT_ORG", std::string("01")},
-                      {"HA_MN_COD", o.municipality}, {"HA_UF_COD", uf}, {"HA_STATUS_PR", std::string("1")},
+                      {"HA_MN_COD", municipioDo(h)}, {"HA_UF_COD", uf}, {"HA_STATUS_PR", std::string("1")},
                       {"HA_CAPTACAO", std::string("2")}});
         put("TB_TETO", {{"TE_OE_GESTOR", gestor}, {"TE_CNES", cn}, {"TE_EL_COD", std::int64_t{1}}, {"TE_COMPLEXIDADE", std::string("02")},
                         {"TE_CMPT_INI", std::string("200801")}, {"TE_CMPT_FIM", open}, {"TE_VALOR", g.money(900000)},
@@ -179,12 +191,64 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                              {"PREST_TIPO", tipo}});
     }
 
-    // Code lists: errors and warnings (0027), messages (0032), beds (0007); one row expired.
+    // Code lists: the descriptions the reports look up for the codes this generator writes
+    // (error code 000005 has none, as a code the month's table lacks), then `codes` rows of
+    // other codes of the error (0027), message (0032) and speciality (0007) lists; one row expired.
+    struct Descricao {
+        const char* tab;
+        const char* item;
+        const char* texto;
+    };
+    static const Descricao descricoes[] = {
+        {"0027", "000001", "PROCEDIMENTO PRINCIPAL INCOMPATÍVEL COM O SEXO DO PACIENTE"},
+        {"0027", "000002", "QUANTIDADE DE DIÁRIAS SUPERIOR À PERMITIDA PARA O PROCEDIMENTO"},
+        {"0027", "000003", "CID PRINCIPAL INCOMPATÍVEL COM O PROCEDIMENTO REALIZADO"},
+        {"0027", "000004", "PROFISSIONAL SEM VÍNCULO COM O ESTABELECIMENTO NO CNES"},
+        {"0032", "000001", "AIH COM PERMANÊNCIA MAIOR QUE O DOBRO DA MÉDIA"},
+        {"0032", "000002", "PROCEDIMENTO COM VALOR DE OPM ACIMA DO TETO"},
+        {"0032", "000003", "AIH APRESENTADA FORA DO PRAZO"},
+        {"0007", "01", "CIRÚRGICOS"},
+        {"0007", "02", "OBSTÉTRICOS"},
+        {"0007", "03", "CLÍNICOS"},
+        {"0007", "07", "PEDIÁTRICOS"},
+        {"0008", "02", "HOSPITALAR"},
+        {"0021", "081", "RUA"},
+        {"0023", "00000012", "ALTA MELHORADO"},
+        {"0023", "00000041", "ÓBITO COM DECLARAÇÃO DE ÓBITO FORNECIDA PELO MÉDICO ASSISTENTE"},
+        {"0026", "01", "BRANCA"},
+        {"0026", "03", "PARDA"},
+        {"0028", "01", "ELETIVO"},
+        {"0028", "02", "URGÊNCIA"},
+        {"0029", "010", "BRASILEIRO"},
+        {"0034", "0001", "ACONÃ"},
+        {"0004", "04", "FUNDO DE AÇÕES ESTRATÉGICAS E COMPENSAÇÕES (FAEC)"},
+        {"0004", "06", "MÉDIA E ALTA COMPLEXIDADE (MAC)"},
+        {"0025", "01", "ATENÇÃO BÁSICA"},
+        {"0025", "02", "MÉDIA COMPLEXIDADE"},
+        {"0025", "03", "ALTA COMPLEXIDADE"},
+        {"0001", "03", "PROCEDIMENTOS CLÍNICOS"},
+        {"0001", "04", "PROCEDIMENTOS CIRÚRGICOS"},
+        {"0001", "08", "AÇÕES COMPLEMENTARES DA ATENÇÃO À SAÚDE"},
+        {"0002", "0301", "CONSULTAS / ATENDIMENTOS / ACOMPANHAMENTOS"},
+        {"0002", "0303", "TRATAMENTOS CLÍNICOS (OUTRAS ESPECIALIDADES)"},
+        {"0002", "0310", "PARTO E NASCIMENTO"},
+        {"0002", "0411", "CIRURGIA OBSTÉTRICA"},
+        {"0002", "0802", "AÇÕES RELACIONADAS AO ATENDIMENTO"},
+        {"0003", "030100", "CONSULTAS MÉDICAS / OUTROS PROFISSIONAIS DE NÍVEL SUPERIOR"},
+        {"0003", "030301", "TRATAMENTO DE DOENÇAS INFECCIOSAS E PARASITÁRIAS"},
+        {"0003", "031001", "PARTO E NASCIMENTO"},
+        {"0003", "041101", "PARTO E OUTROS PROCEDIMENTOS OBSTÉTRICOS"},
+        {"0003", "080201", "DIÁRIAS DE ACOMPANHANTE E PERMANÊNCIA"},
+    };
+    for (const auto& d : descricoes)
+        put("TB_C_D", {{"C_D_COD_TAB", std::string(d.tab)}, {"C_D_COD_ITEM", std::string(d.item)},
+                       {"C_D_CMPT_INI", std::string("200801")}, {"C_D_CMPT_FIM", open},
+                       {"C_D_DESCRICAO", std::string(d.texto)}});
     for (int c = 0; c < o.codes; ++c) {
         static const char* const tabs[] = {"0027", "0032", "0007"};
-        put("TB_C_D", {{"C_D_COD_TAB", std::string(tabs[c % 3])}, {"C_D_COD_ITEM", pad(c / 3 + 1, 6)},
+        put("TB_C_D", {{"C_D_COD_TAB", std::string(tabs[c % 3])}, {"C_D_COD_ITEM", pad(100 + c / 3, 6)},
                        {"C_D_CMPT_INI", std::string("200801")}, {"C_D_CMPT_FIM", open},
-                       {"C_D_DESCRICAO", "DESCRIÇÃO DO CÓDIGO " + std::to_string(c)}});
+                       {"C_D_DESCRICAO", "CRÍTICA COMPLEMENTAR Nº " + std::to_string(c)}});
     }
     put("TB_C_D", {{"C_D_COD_TAB", std::string("0027")}, {"C_D_COD_ITEM", std::string("999999")}, {"C_D_CMPT_INI", std::string("200801")},
                    {"C_D_CMPT_FIM", std::string("200801")}, {"C_D_DESCRICAO", std::string("CÓDIGO EXTINTO")}});
@@ -235,10 +299,14 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                        {"TU_CID_CMPT_INI", std::string("200801")}, {"TU_CID_CMPT_FIM", open}});
 
     // Admissions with their lines, findings, values, materials, registry, ward counts, messages.
+    // AIH numbers: state, year, "1", then the month and the sequence, so that the months of a
+    // year never share a number while the managers of one month do.
     const std::string yy = C.substr(2, 2);
+    const std::int64_t mm = std::stoi(C.substr(4, 2));
     for (int s = 1; s <= o.admissions; ++s) {
-        const std::string aih = uf + yy + "1" + pad(s, 8);
-        const std::string cn = g.cnes(static_cast<int>(g.next(static_cast<std::uint64_t>(hospitals))));
+        const std::string aih = uf + yy + "1" + pad(mm * 1000000 + s % 1000000, 8);
+        const int hosp = static_cast<int>(g.next(static_cast<std::uint64_t>(hospitals)));
+        const std::string cn = g.cnes(hosp);
         const bool approved = g.next(10) != 0;
         const bool kind5 = g.next(12) == 0;
         const int in = 1 + static_cast<int>(g.next(20));
@@ -248,9 +316,11 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
         const int uti = static_cast<int>(g.next(4));
         put("TB_AIH", {{"AH_OE_GESTOR", gestor}, {"AH_SEQ", std::int64_t{s}}, {"AH_CMPT", C}, {"AH_NUM_AIH", aih},
                        {"AH_IDENT", std::string(kind5 ? "5" : "1")}, {"AH_OE_AIH", gestor}, {"AH_OE_REGIONAL", regional},
-                       {"AH_CNES", cn}, {"AH_MUN_HOSP", o.municipality}, {"AH_LOTE", pad(s / 50 + 1, 8)},
+                       {"AH_CNES", cn}, {"AH_MUN_HOSP", municipioDo(hosp)}, {"AH_LOTE", pad(s / 50 + 1, 8)},
                        {"AH_DT_EMISSAO", g.day(in)}, {"AH_DT_INTERNACAO", g.day(in)}, {"AH_DT_SAIDA", g.day(out)},
-                       {"AH_CAR_INTERNACAO", std::string("01")}, {"AH_ESPECIALIDADE", std::string("03")},
+                       {"AH_CAR_INTERNACAO", std::string(g.next(3) == 0 ? "02" : "01")},
+                       {"AH_ESPECIALIDADE", std::string("03")}, {"AH_MODALIDADE_INTERNACAO", std::string("02")},
+                       {"AH_PACIENTE_NACIONALIDADE", std::string("010")}, {"AH_PACIENTE_TIPO_LOGR", std::string("081")},
                        {"AH_MOT_SAIDA", std::string(g.next(20) == 0 ? "41" : "12")},
                        {"AH_DIARIAS", std::int64_t{out - in}}, {"AH_DIARIAS_UTI", std::int64_t{uti}}, {"AH_DIARIAS_UI", std::int64_t{0}},
                        {"AH_PROC_SOLICITADO", realizado}, {"AH_PROC_REALIZADO", realizado},
@@ -260,39 +330,68 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                        {"AH_PACIENTE_NOME", g.patientName()}, {"AH_PACIENTE_DT_NASCIMENTO", std::string("19800101")},
                        {"AH_PACIENTE_IDADE", static_cast<std::int64_t>(g.next(90))}, {"AH_PACIENTE_SEXO", std::string(s % 2 ? "M" : "F")},
                        {"AH_PACIENTE_RACA_COR", std::string("01")}, {"AH_PACIENTE_ETNIA", std::string("0001")},
-                       {"AH_PACIENTE_MUN_ORIGEM", o.municipality}, {"AH_PACIENTE_LOGR", std::string("RUA DAS ACÁCIAS")},
+                       {"AH_PACIENTE_MUN_ORIGEM", o.municipality}, {"AH_PACIENTE_LOGR", std::string("DAS ACÁCIAS")},
+                       {"AH_PACIENTE_LOGR_NUMERO", std::to_string(10 + s % 900)}, {"AH_PACIENTE_LOGR_BAIRRO", std::string("CENTRO")},
+                       {"AH_PACIENTE_LOGR_MUNICIPIO", o.municipality}, {"AH_PACIENTE_LOGR_UF", std::string("SP")},
+                       {"AH_PACIENTE_LOGR_CEP", pad(1310100 + s, 8)}, {"AH_PACIENTE_IDENT_DOC", std::string("5")},
+                       {"AH_PACIENTE_NOME_MAE", g.patientName()}, {"AH_PRONTUARIO", "PR" + pad(s, 6)},
+                       {"AH_LOTE_APRES", C}, {"AH_VERSAO_MERAXI01", std::string("0100")}, {"AH_COD_SOL_LIB", std::string("000")},
+                       {"AH_NUM_AIH_ANT", std::string("0000000000000")}, {"AH_NUM_AIH_PROX", std::string("0000000000000")},
+                       {"AH_ENFERMARIA", pad(1 + s % 9, 4)}, {"AH_LEITO", pad(1 + s % 30, 4)},
+                       {"AH_MED_RESP_DOC", pad(700000000000000 + s % 17, 15)}, {"AH_AUTORIZADOR_DOC", pad(800000000000000 + s % 3, 15)},
+                       {"AH_PARTO_NUM_PRENATAL", std::string("00000000000")}, {"AH_PARTO_QTD_NASC_VIVOS", std::string("0")},
+                       {"AH_PARTO_QTD_NASC_MORTOS", std::string("0")}, {"AH_PARTO_QTD_ALTA", std::string("0")},
+                       {"AH_PARTO_QTD_TRAN", std::string("0")}, {"AH_PARTO_QTD_OBITO", std::string("0")},
+                       {"AH_LAQVAS_MET_CONTRACEP1", std::string("00")}, {"AH_LAQVAS_MET_CONTRACEP2", std::string("00")},
                        {"AH_SITUACAO", std::string(approved ? "0" : "1")}, {"AH_CS", std::string("CS")}});
         for (int l = 1; l <= lines; ++l) {
             const std::string proc = l == 1 ? realizado : g.procedure(static_cast<int>(g.next(static_cast<std::uint64_t>(procedures))));
             const bool third = g.next(5) == 0 && o.thirdParties > 0;
+            const auto& k = kinds[g.next(6)];
             put("TB_PA", {{"PA_OE_GESTOR", gestor}, {"PA_SEQ_PRINC", std::int64_t{s}}, {"PA_INDX", std::int64_t{l}}, {"PA_CMPT", C},
                           {"PA_NUM_AIH", aih}, {"PA_CNES", cn}, {"PA_OE_REGIONAL", regional}, {"PA_PROCEDIMENTO", proc},
                           {"PA_PROCEDIMENTO_QTD", static_cast<std::int64_t>(1 + g.next(3))}, {"PA_PONTO_QTD", std::int64_t{0}},
                           {"PA_VALOR", g.money(5000)}, {"PA_GRUPO", proc.substr(0, 2)}, {"PA_SUBGRUPO", proc.substr(2, 2)},
                           {"PA_FO", proc.substr(4, 2)}, {"PA_COMPLEXIDADE", std::string("02")}, {"PA_FINANCIAMENTO", std::string("06")},
-                          {"PA_CMPT_UTI", C}, {"PA_IND_TIPO_VALOR", std::string("1")}, {"PA_IND_PRESTADOR", std::string("1")},
-                          {"PA_IND_RATEIO", std::string("0")},
+                          {"PA_CMPT_UTI", C}, {"PA_IND_TIPO_VALOR", std::string(k[0])}, {"PA_IND_RATEIO", std::string(k[1])},
+                          {"PA_IND_PRESTADOR", std::string(k[2])},
+                          {"PA_PF_DOC", pad(700000000000000 + (s + l) % 17, 15)}, {"PA_PF_CBO", std::string("225125")},
+                          {"PA_PF_EQUIPE", std::string("0")}, {"PA_EXEC_DOC", cn},
                           {"PA_PJ_IDENT", third ? db::Value{std::string("5")} : db::Value{db::Null{}}},
                           {"PA_PJ_DOC", third ? db::Value{pad(10000000000000 + s % o.thirdParties, 14)} : db::Value{db::Null{}}}});
             if (g.next(15) == 0)
                 put("TB_OPM", {{"OPM_OE_GESTOR", gestor}, {"OPM_SEQ_PRINC", std::int64_t{s}}, {"OPM_INDX", std::int64_t{l}},
                                {"OPM_CMPT", C}, {"OPM_NUM_AIH", aih}, {"OPM_CNES", cn}, {"OPM_LINHA", pad(l, 3)},
                                {"OPM_CODIGO", proc}, {"OPM_CNPJ_FABR", pad(80000000000000 + l, 14)},
-                               {"OPM_NOTA_FISCAL", "NF" + std::to_string(s)}, {"OPM_LOTE", std::string("L1")}});
+                               {"OPM_CNPJ_FORN", pad(81000000000000 + s % 7, 14)},
+                               {"OPM_NOTA_FISCAL", pad(4500 + s, 9)}, {"OPM_LOTE", "L" + pad(s % 13 + 1, 4)},
+                               {"OPM_SERIE", "S" + std::to_string(l)}, {"OPM_ANVISA_REGISTRO", pad(80100000000 + l, 11)}});
         }
-        if (!approved)
+        if (!approved) {
             put("TB_ERR", {{"ER_OE_GESTOR", gestor}, {"ER_SEQ_PRINC", std::int64_t{s}}, {"ER_CMPT", C}, {"ER_NUM_AIH", aih},
                            {"ER_CNES", cn}, {"ER_PA_INDX", std::int64_t{0}}, {"ER_COD", pad(1 + s % 5, 6)},
                            {"ER_COMPL", std::string("CRÍTICA")}});
+            // Some rejected AIHs have a second reason, on a procedure line.
+            if (lines > 1 && s % 3 == 0)
+                put("TB_ERR", {{"ER_OE_GESTOR", gestor}, {"ER_SEQ_PRINC", std::int64_t{s}}, {"ER_CMPT", C},
+                               {"ER_NUM_AIH", aih}, {"ER_CNES", cn}, {"ER_PA_INDX", std::int64_t{2}},
+                               {"ER_COD", pad(1 + (s + 2) % 5, 6)}, {"ER_COMPL", pad(s, 4)}});
+        }
         if (s % 7 == 0)
             put("TB_ADV", {{"AD_OE_GESTOR", gestor}, {"AD_SEQ_PRINC", std::int64_t{s}}, {"AD_CMPT", C}, {"AD_NUM_AIH", aih},
                            {"AD_CNES", cn}, {"AD_PA_INDX", std::int64_t{1}}, {"AD_COD", pad(1 + s % 4, 6)}});
-        put("TB_VPRV", {{"VPRV_OE_GESTOR", gestor}, {"VPRV_SEQ_PRINC", std::int64_t{s}}, {"VPRV_CMPT", C}, {"VPRV_NUM_AIH", aih},
-                        {"VPRV_CNES", cn}, {"VPRV_GRUPO", realizado.substr(0, 2)}, {"VPRV_SUBGRUPO", realizado.substr(2, 2)},
-                        {"VPRV_FO", realizado.substr(4, 2)}, {"VPRV_IND_TIPO_VALOR", std::string("1")},
-                        {"VPRV_IND_PRESTADOR", std::string("1")}, {"VPRV_IND_RATEIO", std::string("0")},
-                        {"VPRV_VALOR", g.money(20000)}, {"VPRV_COMPLEXIDADE", std::string("02")},
-                        {"VPRV_FINANCIAMENTO", std::string("06")}, {"VPRV_TIPO_FAEC", std::string("000000")}});
+        // Prévia values: the hospital's and the professionals' part of the main procedure, of
+        // two kinds.
+        for (int v = 0; v < 2; ++v) {
+            const auto& k = kinds[v == 0 ? g.next(2) : 2 + g.next(4)];
+            put("TB_VPRV", {{"VPRV_OE_GESTOR", gestor}, {"VPRV_SEQ_PRINC", std::int64_t{s}}, {"VPRV_CMPT", C},
+                            {"VPRV_NUM_AIH", aih}, {"VPRV_CNES", cn}, {"VPRV_GRUPO", realizado.substr(0, 2)},
+                            {"VPRV_SUBGRUPO", realizado.substr(2, 2)}, {"VPRV_FO", realizado.substr(4, 2)},
+                            {"VPRV_IND_TIPO_VALOR", std::string(k[0])}, {"VPRV_IND_RATEIO", std::string(k[1])},
+                            {"VPRV_IND_PRESTADOR", std::string(k[2])}, {"VPRV_VALOR", g.money(v == 0 ? 20000 : 6000)},
+                            {"VPRV_COMPLEXIDADE", std::string("02")}, {"VPRV_FINANCIAMENTO", std::string("06")},
+                            {"VPRV_TIPO_FAEC", std::string("000000")}});
+        }
         if (s % 20 == 0)
             put("TB_RC", {{"RC_OE_GESTOR", gestor}, {"RC_SEQ_PRINC", std::int64_t{s}}, {"RC_INDX", std::int64_t{1}}, {"RC_CMPT", C},
                           {"RC_NUM_AIH", aih}, {"RC_CNES", cn}, {"RC_NOME", g.patientName()}, {"RC_LIVRO", std::string("A1")},
@@ -312,14 +411,16 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     }
     // Approved values per hospital and group.
     for (int h = 0; h < hospitals; ++h)
-        for (const char* grupo : {"03", "04", "05"})
+        for (const char* grupo : {"03", "04", "05"}) {
+            const auto& k = kinds[g.next(6)];
             put("TB_LA", {{"LA_CMPT", C}, {"LA_OE_GESTOR", gestor}, {"LA_CNES", g.cnes(h)}, {"LA_IDENT", std::string("3")},
-                          {"LA_DOC", pad(60000000000000 + h, 15)}, {"LA_IND_TIPO_VALOR", std::string("1")},
-                          {"LA_IND_PRESTADOR", std::string("1")}, {"LA_IND_RATEIO", std::string("0")},
+                          {"LA_DOC", pad(60000000000000 + h, 15)}, {"LA_IND_TIPO_VALOR", std::string(k[0])},
+                          {"LA_IND_PRESTADOR", std::string(k[2])}, {"LA_IND_RATEIO", std::string(k[1])},
                           {"LA_GRUPO", std::string(grupo)}, {"LA_SUBGRUPO", std::string("01")}, {"LA_FO", std::string("01")},
                           {"LA_COMPLEXIDADE", std::string("02")}, {"LA_FINANCIAMENTO", std::string("06")},
                           {"LA_TIPO_FAEC", std::string("000000")}, {"LA_CONTRATO", std::string("0000")},
                           {"LA_VALOR", g.money(300000)}});
+        }
     tr.commit();
 
     auto& rows = writtenRows();
@@ -350,6 +451,21 @@ void zipMember(const fs::path& file, const fs::path& archive, const std::string&
         fail("Não foi possível cifrar " + member);
     if (zip_close(za) != 0) fail("Não foi possível gravar " + temp.string());
     fs::rename(temp, archive);
+}
+
+std::vector<fs::path> writeDtsArchives(const fs::path& folder, const DtsOptions& options,
+                                       const std::vector<std::string>& months, const std::string& kinds) {
+    std::vector<fs::path> out;
+    std::uint64_t n = 0;
+    for (const auto& month : months)
+        for (const char kind : kinds) {
+            DtsOptions o = options;
+            o.month = month;
+            o.kind = kind;
+            o.seed = options.seed + n++;
+            out.push_back(writeDtsArchive(folder, o));
+        }
+    return out;
 }
 
 fs::path writeDtsArchive(const fs::path& folder, const DtsOptions& o) {

@@ -14,6 +14,9 @@ struct DtsOptions {
     std::string month = "201202";       // AAAAMM
     std::string municipality = "355030";
     char kind = 'M';                    // 'E' state manager, 'M' municipal manager
+    // A state manager's odd hospitals lie in this municipality (empty: all in `municipality`);
+    // their CNES numbers are the same as the municipal manager's of `municipality`.
+    std::string otherMunicipality;
     std::uint64_t seed = 1;
 
     int admissions = 200;
@@ -48,6 +51,13 @@ void zipMember(const std::filesystem::path& file, const std::filesystem::path& a
 
 // Writes a whole archive into `folder` and answers its path.
 std::filesystem::path writeDtsArchive(const std::filesystem::path& folder, const DtsOptions& options);
+
+// A run of several months and managers: one archive per month and manager kind, each with the
+// options' content (the seed moved by month and kind); the hospitals of both managers share
+// their CNES numbers, and AIH numbers repeat between the managers of a month but never between
+// months. Answers the archives in month order, the kinds of a month in the given order.
+std::vector<std::filesystem::path> writeDtsArchives(const std::filesystem::path& folder, const DtsOptions& options,
+                                                    const std::vector<std::string>& months, const std::string& kinds);
 
 // Rows of each table written by the last writeDtsDatabase of this process (for reports).
 struct TableRows {

@@ -5,15 +5,18 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const kUsage =
     "Uso: dtsgen --out PASTA [opções]\n"
-    "  --month AAAAMM         competência (201202)\n"
+    "  --month AAAAMM         competência (201202); repetível: um arquivo por mês\n"
     "  --version N            versão do programa produtor gravada em TB_CONTROLE (592)\n"
     "  --mun CODIGO           município do gestor, 6 dígitos (355030)\n"
-    "  --kind E|M             gestor estadual ou municipal (M)\n"
+    "  --kind E|M|EM          gestor estadual, municipal ou ambos (M); com EM, um arquivo por\n"
+    "                         gestor, os mesmos CNES e números de AIH nos dois\n"
+    "  --other-mun CODIGO     município de metade dos hospitais do gestor estadual\n"
     "  --seed N               semente do conteúdo (1)\n"
     "  --admissions N         AIHs (200)\n"
     "  --lines N              linhas de procedimento por AIH, em média (6)\n"
@@ -42,6 +45,8 @@ int number(const std::string& text, const std::string& option) {
 int main(int argc, char** argv) {
     zav::dtsgen::DtsOptions o;
     std::string out;
+    std::vector<std::string> months;
+    std::string kinds = "M";
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
@@ -53,13 +58,14 @@ int main(int argc, char** argv) {
                 std::cout << kUsage;
                 return 0;
             } else if (a == "--out") out = value();
-            else if (a == "--month") o.month = value();
+            else if (a == "--month") months.push_back(value());
             else if (a == "--version") o.version = number(value(), a);
             else if (a == "--mun") o.municipality = value();
+            else if (a == "--other-mun") o.otherMunicipality = value();
             else if (a == "--kind") {
-                const std::string k = value();
-                if (k != "E" && k != "M") throw zav::Error("--kind deve ser E ou M.");
-                o.kind = k[0];
+                kinds = value();
+                if (kinds != "E" && kinds != "M" && kinds != "EM" && kinds != "ME")
+                    throw zav::Error("--kind deve ser E, M ou EM.");
             } else if (a == "--seed") o.seed = static_cast<std::uint64_t>(number(value(), a));
             else if (a == "--admissions") o.admissions = number(value(), a);
             else if (a == "--lines") o.linesPerAdmission = number(value(), a);
@@ -80,11 +86,14 @@ int main(int argc, char** argv) {
             std::cerr << kUsage;
             return 2;
         }
-        const auto archive = zav::dtsgen::writeDtsArchive(out, o);
+        if (months.empty()) months.push_back(o.month);
+        // The first archive takes the seed as given.
+        for (const auto& archive : zav::dtsgen::writeDtsArchives(out, o, months, kinds))
+            std::cout << archive.string() << '\n';
         std::int64_t total = 0;
         for (const auto& t : zav::dtsgen::lastWrittenRows()) total += t.rows;
-        std::cout << archive.string() << '\n';
-        std::cerr << "dtsgen: " << total << " linhas em " << zav::dtsgen::lastWrittenRows().size() << " tabelas\n";
+        std::cerr << "dtsgen: " << total << " linhas em " << zav::dtsgen::lastWrittenRows().size()
+                  << " tabelas (último arquivo)\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "dtsgen: " << e.what() << '\n';

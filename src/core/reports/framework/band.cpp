@@ -6,6 +6,28 @@
 
 namespace zav::reports {
 
+namespace {
+// Width of one character: 0.72 em of the point size (0.78 em bold), a point being 96/72 units:
+// more than an average capital takes.
+double larguraCaractere(const Font& f) { return f.pointSize * 96.0 / 72.0 * (f.bold ? 0.78 : 0.72); }
+bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; } // UTF-8
+} // namespace
+
+double larguraTexto(const std::string& text, const Font& font) {
+    const auto n = std::count_if(text.begin(), text.end(), [](char c) { return !continuacao(c); });
+    return static_cast<double>(n) * larguraCaractere(font);
+}
+
+std::string cortaTexto(const std::string& text, double width, const Font& font) {
+    const auto cabem = static_cast<std::size_t>(std::max(0.0, std::floor(width / larguraCaractere(font))));
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (continuacao(text[i])) continue;
+        if (chars++ == cabem) return text.substr(0, i);
+    }
+    return text;
+}
+
 Band& Band::text(double x, double y, double w, double h, std::string text, Font font, Align align) {
     items_.push_back(TextItem{x, y, w, h, std::move(text), std::move(font), align});
     return *this;

@@ -5,6 +5,13 @@
 
 namespace zav::reports {
 
+// Room a text takes in a font, in layout units, estimated on the wide side (a line of capitals),
+// so that a box this wide holds the printed text.
+double larguraTexto(const std::string& text, const Font& font);
+// The text cut to the whole characters that fit in `width` by that estimate: a long description
+// stays inside its column instead of running over the next one or past the margin.
+std::string cortaTexto(const std::string& text, double width, const Font& font);
+
 // A horizontal strip of the page: its items are positioned relative to the band's top-left
 // corner. The report's logic may change the height and the visibility before placing it; a
 // hidden band takes no room.

@@ -82,7 +82,9 @@ RunResult run(RunContext& ctx, Achado achado) {
         if (novoCod) {
             Band b(18);
             b.keepWithNext = 34 + 14;
-            b.text(0, 2, width, 16, std::string(erros ? "ERRO : " : "ADVERTENCIA : ") + names.codigo("0027", cod), bold);
+            b.text(0, 2, width, 16,
+                   cortaTexto(std::string(erros ? "ERRO : " : "ADVERTENCIA : ") + names.codigo("0027", cod), width, bold),
+                   bold);
             w.place(b);
         }
         if (novoCnes) {

@@ -116,7 +116,7 @@ RunResult run(RunContext& ctx, Achado achado) {
         d.text(c.id, 0, 28, 12, trim(rs.text(cIdent)), normal);
         d.text(c.principal, 0, 76, 12, trim(rs.text(cProc)), normal);
         d.text(c.alta, 0, 60, 12, dataDMA(rs.text(cSaida)), normal);
-        d.text(c.msg, 0, msgWidth, 12, std::move(msg), normal);
+        d.text(c.msg, 0, msgWidth, 12, cortaTexto(msg, msgWidth, normal), normal);
         d.text(c.linha, 0, 36, 12, rs.isNull(cIndx) ? "" : std::to_string(rs.integer(cIndx)), normal, Align::Right);
         if (erros)
             d.text(c.valor, 0, 80, 12, rs.isNull(cValor) ? "" : shell::fmt::number(rs.real(cValor), 2), normal,

@@ -10,45 +10,47 @@ namespace zav::reports::laih03r {
 
 namespace {
 
+// A finding's hospital is its manager's CNES (another manager may hold the same CNES), and the
+// descriptions and hospitals are the rows valid in the month: every month loaded has its own.
 const char* const kErrosGestor =
     "select count(er_cod), er_cod, er_cmpt, er_oe_gestor , c_d_descricao, uf_nome from tb_err left outer join tb_c_d on "
     "(er_cod = c_d_cod_item and c_d_cod_tab= '0027' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt) left outer "
-    "join tb_ha on (er_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT and ha_cmpt_fim >= :pCMPT1 ) left outer join tb_uf on "
+    "join tb_ha on (er_oe_gestor = ha_oe_gestor and er_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT and ha_cmpt_fim >= :pCMPT1 ) left outer join tb_uf on "
     "(ha_uf_cod = uf_cod) where er_cmpt = :pCMPT2 and er_oe_gestor like :pOE_GESTOR group by er_oe_gestor, er_cmpt, "
     "er_cod , c_d_descricao, uf_nome";
 const char* const kErrosMunicipio =
     "select count(er_cod), er_cod, er_cmpt, er_oe_gestor, ha_mn_cod , c_d_descricao, uf_nome, mun_nome from tb_err left "
     "outer join tb_c_d on (er_cod = c_d_cod_item and c_d_cod_tab = '0027' and c_d_cmpt_ini <= :pCMPT and c_d_cmpt_fim "
-    ">= :pCMPT1) left outer join tb_ha on (er_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT2 and ha_cmpt_fim >= :pCMPT3) "
+    ">= :pCMPT1) left outer join tb_ha on (er_oe_gestor = ha_oe_gestor and er_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT2 and ha_cmpt_fim >= :pCMPT3) "
     "left outer join tb_uf on (ha_uf_cod = uf_cod) left outer join tb_mun on (ha_mn_cod = mun_cod) where er_cmpt = "
     ":pCMPT4 and er_oe_gestor like :pOE_GESTOR group by er_oe_gestor, ha_mn_cod, er_cmpt , er_cod, c_d_descricao, "
     "uf_nome, mun_nome";
 const char* const kErrosEstabelecimento =
     "select count(er_cod), er_cod, er_cmpt, er_oe_gestor, ha_mn_cod, ha_cnes , c_d_descricao, uf_nome, mun_nome from "
     "tb_err left outer join tb_c_d on (c_d_cod_tab = '0027' and c_d_cod_item = er_cod and c_d_cmpt_ini <= :pcmpt and "
-    "c_d_cmpt_fim >= :pcmpt1) left outer join tb_ha on (er_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT2 and ha_cmpt_fim >= "
+    "c_d_cmpt_fim >= :pcmpt1) left outer join tb_ha on (er_oe_gestor = ha_oe_gestor and er_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT2 and ha_cmpt_fim >= "
     ":pCMPT3) left outer join tb_uf on (ha_uf_cod = uf_cod) left outer join tb_mun on (ha_mn_cod = mun_cod) where "
     "er_cmpt = :pCMPT4 and er_oe_gestor like :pOE_GESTOR group by er_oe_gestor, ha_mn_cod, ha_cnes , er_cmpt , er_cod, "
     "c_d_descricao, uf_nome, mun_nome";
 
-// The warnings statements: tb_adv and ad_ columns; the by-municipality one joins the
-// descriptions without the competência bounds.
+// The warnings statements: tb_adv and ad_ columns.
 const char* const kAdvGestor =
     "select count(ad_cod), ad_cod, ad_cmpt, ad_oe_gestor , c_d_descricao, uf_nome from tb_adv left outer join tb_c_d on "
     "(ad_cod = c_d_cod_item and c_d_cod_tab= '0027' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt) left outer "
-    "join tb_ha on (ad_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT and ha_cmpt_fim >= :pCMPT1 ) left outer join tb_uf on "
+    "join tb_ha on (ad_oe_gestor = ha_oe_gestor and ad_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT and ha_cmpt_fim >= :pCMPT1 ) left outer join tb_uf on "
     "(ha_uf_cod = uf_cod) where ad_cmpt = :pCMPT2 and ad_oe_gestor like :pOE_GESTOR group by ad_oe_gestor, ad_cmpt, "
     "ad_cod , c_d_descricao, uf_nome";
 const char* const kAdvMunicipio =
     "select count(ad_cod), ad_cod, ad_cmpt, ad_oe_gestor, ha_mn_cod , c_d_descricao, uf_nome, mun_nome from tb_adv left "
-    "outer join tb_c_d on (ad_cod = c_d_cod_item and c_d_cod_tab = '0027') left outer join tb_ha on (ad_cnes = ha_cnes "
-    "and ha_cmpt_ini <= :pCMPT and ha_cmpt_fim >= :pCMPT1) left outer join tb_uf on (ha_uf_cod = uf_cod) left outer "
-    "join tb_mun on (ha_mn_cod = mun_cod) where ad_cmpt = :pCMPT2 and ad_oe_gestor like :pOE_GESTOR group by "
+    "outer join tb_c_d on (ad_cod = c_d_cod_item and c_d_cod_tab = '0027' and c_d_cmpt_ini <= :pCMPT and c_d_cmpt_fim "
+    ">= :pCMPT1) left outer join tb_ha on (ad_oe_gestor = ha_oe_gestor and ad_cnes = ha_cnes and ha_cmpt_ini <= "
+    ":pCMPT2 and ha_cmpt_fim >= :pCMPT3) left outer join tb_uf on (ha_uf_cod = uf_cod) left outer join tb_mun on "
+    "(ha_mn_cod = mun_cod) where ad_cmpt = :pCMPT4 and ad_oe_gestor like :pOE_GESTOR group by "
     "ad_oe_gestor, ha_mn_cod, ad_cmpt , ad_cod, c_d_descricao, uf_nome, mun_nome";
 const char* const kAdvEstabelecimento =
     "select count(ad_cod), ad_cod, ad_cmpt, ad_oe_gestor, ha_mn_cod, ha_cnes , c_d_descricao, uf_nome, mun_nome from "
     "tb_adv left outer join tb_c_d on (c_d_cod_tab = '0027' and c_d_cod_item = ad_cod and c_d_cmpt_ini <= :pcmpt and "
-    "c_d_cmpt_fim >= :pcmpt1) left outer join tb_ha on (ad_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT2 and ha_cmpt_fim >= "
+    "c_d_cmpt_fim >= :pcmpt1) left outer join tb_ha on (ad_oe_gestor = ha_oe_gestor and ad_cnes = ha_cnes and ha_cmpt_ini <= :pCMPT2 and ha_cmpt_fim >= "
     ":pCMPT3) left outer join tb_uf on (ha_uf_cod = uf_cod) left outer join tb_mun on (ha_mn_cod = mun_cod) where "
     "ad_cmpt = :pCMPT4 and ad_oe_gestor like :pOE_GESTOR group by ad_oe_gestor, ha_mn_cod, ha_cnes , ad_cmpt , ad_cod, "
     "c_d_descricao, uf_nome, mun_nome";
@@ -148,7 +150,7 @@ RunResult run(RunContext& ctx, Achado achado) {
             w.place(head);
         }
         Band d(15);
-        d.text(20, 0, width - 160, 14, "(" + l.cod + ") " + l.descricao, normal);
+        d.text(20, 0, width - 160, 14, cortaTexto("(" + l.cod + ") " + l.descricao, width - 160, normal), normal);
         d.text(width - 120, 0, 120, 14, shell::fmt::integer(l.quantidade), normal, Align::Right);
         w.place(d);
     }

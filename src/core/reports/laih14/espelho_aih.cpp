@@ -28,12 +28,17 @@ std::vector<Registro> detalhe(db::Transaction& tr, const std::string& sql, const
     return out;
 }
 
+// A lookup copy of the competência: the last column by the others (the hospitals by manager and
+// CNES).
 std::map<std::string, std::string> copia(db::Transaction& tr, const char* sql, const std::string& cmpt) {
     db::Statement st(tr, sql);
     st.set("pCMPT", cmpt);
     auto rs = st.open();
     std::map<std::string, std::string> m;
-    while (rs.next()) m.emplace(rtrim(rs.text(0)), rtrim(rs.text(1)));
+    const bool hospital = rs.columnCount() == 3;
+    while (rs.next())
+        m.emplace(hospital ? chaveHospital(rs.text(0), rs.text(1)) : rtrim(rs.text(0)),
+                  rtrim(rs.text(rs.columnCount() - 1)));
     return m;
 }
 
@@ -158,7 +163,16 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
 
     const Detalhes detalhes(tabelas);
     Registro atual = std::move(primeira);
+    std::string cmptAtual = cmptCopias;
     for (;;) {
+        // A number looked up in current and history tables may find AIHs of several months:
+        // each page shows its own AIH's competência and names.
+        const std::string cmptAih = rtrim(atual("AH_CMPT"));
+        if (porNumero && cmptAih != cmptAtual) {
+            cmptAtual = cmptAih;
+            layout.copias(copia(tr, TDMLAIH14::kProcedimentos, cmptAtual), copia(tr, TDMLAIH14::kHospitais, cmptAtual));
+            layout.cmptCabecalho(cmptAtual);
+        }
         layout.imprime(detalhes.le(tr, std::move(atual), opcoes.dadosOpm));
         if (ctx.progress) {
             ctx.progress->advance();

@@ -10,13 +10,13 @@ namespace {
 
 using db::sqlLiteral;
 
-// Current and history forms of each detail (history = empty: same as current), and the
-// ordering of the both-tables form.
+// Current and history forms of each detail, and their ordering (the both-tables form orders
+// the union of the two by the same columns). Descriptions come from the code tables by the AIH's
+// competência, and a code without one still gives its row.
 struct Textos {
     const char* atual;
     const char* historico;
-    const char* ordemAtual;
-    const char* ordemAmbas;
+    const char* ordem;
     const char* uniao = " union ";
 };
 
@@ -26,7 +26,7 @@ const Textos& textos(Detalhe d) {
         "and pa_indx < 500",
         "select * from TB_hpa where PA_OE_GESTOR = :AH_OE_GESTOR AND PA_SEQ_PRINC = :AH_SEQ AND PA_CMPT = :AH_CMPT "
         "AND PA_NUM_AIH = :AH_NUM_AIH and pa_indx < 500",
-        " order by PA_SEQ_PRINC , PA_INDX", " order by 5, 6"};
+        " order by PA_SEQ_PRINC , PA_INDX"};
     static const Textos previa{
         "select VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO, "
         "SUM( VPRV_VALOR) as SOMA from TB_VPRV where VPRV_OE_GESTOR = :AH_OE_GESTOR AND VPRV_SEQ_PRINC = :AH_SEQ AND "
@@ -36,15 +36,15 @@ const Textos& textos(Detalhe d) {
         "SUM( VPRV_VALOR) as SOMA from TB_HVPRV where VPRV_OE_GESTOR = :AH_OE_GESTOR AND VPRV_SEQ_PRINC = :AH_SEQ AND "
         "VPRV_NUM_AIH = :AH_NUM_AIH AND VPRV_CMPT = :AH_CMPT GROUP BY VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, "
         "VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO",
-        " order by VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO", " order by 1, 2, 3"};
+        " order by VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO"};
     static const Textos motivos{
-        "select C_D_DESCRICAO, ER_COMPL, ER_PA_INDX from TB_C_D , TB_ERR where C_D_COD_ITEM = ER_COD AND "
-        "C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND C_D_CMPT_FIM >= ER_CMPT AND ER_SEQ_PRINC = :AH_SEQ AND "
-        "ER_OE_GESTOR = :AH_OE_GESTOR AND ER_CMPT = :AH_CMPT",
-        "select C_D_DESCRICAO, ER_COMPL, ER_PA_INDX from TB_C_D , TB_HERR where C_D_COD_ITEM = ER_COD AND "
-        "C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND C_D_CMPT_FIM >= ER_CMPT AND ER_SEQ_PRINC = :AH_SEQ AND "
-        "ER_OE_GESTOR = :AH_OE_GESTOR AND ER_CMPT = :AH_CMPT",
-        " order by ER_PA_INDX", " order by 3"};
+        "select C_D_DESCRICAO, ER_COMPL, ER_PA_INDX, ER_COD from TB_ERR left outer join TB_C_D on (C_D_COD_ITEM = "
+        "ER_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND C_D_CMPT_FIM >= ER_CMPT) where ER_SEQ_PRINC = "
+        ":AH_SEQ AND ER_OE_GESTOR = :AH_OE_GESTOR AND ER_CMPT = :AH_CMPT",
+        "select C_D_DESCRICAO, ER_COMPL, ER_PA_INDX, ER_COD from TB_HERR left outer join TB_C_D on (C_D_COD_ITEM = "
+        "ER_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND C_D_CMPT_FIM >= ER_CMPT) where ER_SEQ_PRINC = "
+        ":AH_SEQ AND ER_OE_GESTOR = :AH_OE_GESTOR AND ER_CMPT = :AH_CMPT",
+        " order by ER_PA_INDX"};
     static const Textos grupos{
         "select pa_grupo, pa_subgrupo, pa_fo, pa_oe_gestor, pa_seq_princ, pa_cmpt from TB_pa where PA_OE_GESTOR = "
         ":AH_OE_GESTOR AND PA_SEQ_PRINC = :AH_SEQ AND PA_CMPT = :AH_CMPT GROUP BY PA_GRUPO, PA_SUBGRUPO, PA_FO, "
@@ -52,7 +52,7 @@ const Textos& textos(Detalhe d) {
         "select pa_grupo, pa_subgrupo, pa_fo, pa_oe_gestor, pa_seq_princ, pa_cmpt from TB_hpa where PA_OE_GESTOR = "
         ":AH_OE_GESTOR AND PA_SEQ_PRINC = :AH_SEQ AND PA_CMPT = :AH_CMPT GROUP BY PA_GRUPO, PA_SUBGRUPO, PA_FO, "
         "pa_oe_gestor, pa_seq_princ, pa_cmpt",
-        " order by PA_GRUPO, PA_SUBGRUPO, PA_FO", " order by 1, 2, 3"};
+        " order by PA_GRUPO, PA_SUBGRUPO, PA_FO"};
     static const Textos registroCivil{
         "select RC_OE_GESTOR , RC_NUM_AIH , RC_CNES , RC_CMPT , RC_SEQ_PRINC , RC_INDX , RC_NUM_DEC_NASC , RC_NOME , "
         "RC_RAZSOC_CART , RC_LIVRO , RC_FOLHA , RC_TERMO , RC_DT_EMISSAO_RN , RC_LINHA , RC_OE_REGIONAL , "
@@ -61,23 +61,26 @@ const Textos& textos(Detalhe d) {
         "RC_RAZSOC_CART , RC_LIVRO , RC_FOLHA , RC_TERMO , RC_DT_EMISSAO_RN , RC_LINHA , RC_OE_REGIONAL , "
         "RC_MATRICULA from TB_HRC where RC_OE_GESTOR = :ah_oe_gestor and RC_SEQ_PRINC = :ah_seq and RC_CMPT = "
         ":ah_cmpt",
-        " order by RC_CMPT , RC_SEQ_PRINC , RC_LINHA , RC_INDX", " order by 4, 5, 14, 6"};
+        " order by RC_CMPT , RC_SEQ_PRINC , RC_LINHA , RC_INDX"};
     static const Textos mensagens{
         "select C_D_DESCRICAO , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , "
-        "AMS_OE_REGIONAL , AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG from TB_C_D , TB_AIH_MSG where C_D_COD_ITEM = "
-        "AMS_COD AND C_D_COD_TAB = '0032' AND AMS_SEQ_PRINC = :AH_SEQ AND AMS_CMPT = :AH_CMPT AND AMS_OE_GESTOR = "
-        ":AH_OE_GESTOR",
+        "AMS_OE_REGIONAL , AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG from TB_AIH_MSG left outer join TB_C_D on "
+        "(C_D_COD_ITEM = AMS_COD AND C_D_COD_TAB = '0032' AND C_D_CMPT_INI <= AMS_CMPT AND C_D_CMPT_FIM >= AMS_CMPT) "
+        "where AMS_SEQ_PRINC = :AH_SEQ AND AMS_CMPT = :AH_CMPT AND AMS_OE_GESTOR = :AH_OE_GESTOR",
         "select C_D_DESCRICAO , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , "
-        "AMS_OE_REGIONAL , AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG from TB_C_D , TB_HAIH_MSG where C_D_COD_ITEM = "
-        "AMS_COD AND C_D_COD_TAB = '0032' AND AMS_SEQ_PRINC = :AH_SEQ AND AMS_CMPT = :AH_CMPT AND AMS_OE_GESTOR = "
-        ":AH_OE_GESTOR",
-        " order by AMS_COD", " order by 4", " UNION ALL "};
-    // Warnings are read from the current table whatever tables the run reads.
+        "AMS_OE_REGIONAL , AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG from TB_HAIH_MSG left outer join TB_C_D on "
+        "(C_D_COD_ITEM = AMS_COD AND C_D_COD_TAB = '0032' AND C_D_CMPT_INI <= AMS_CMPT AND C_D_CMPT_FIM >= AMS_CMPT) "
+        "where AMS_SEQ_PRINC = :AH_SEQ AND AMS_CMPT = :AH_CMPT AND AMS_OE_GESTOR = :AH_OE_GESTOR",
+        " order by AMS_COD", " UNION ALL "};
+    // Warnings, like every other detail, from the table that holds the AIH.
     static const Textos advertencias{
-        "select C_D_DESCRICAO, AD_COMPL, AD_PA_INDX from TB_C_D , TB_ADV where C_D_COD_ITEM = AD_COD AND "
-        "C_D_COD_TAB = '0027' AND AD_NUM_AIH = :AH_NUM_AIH AND AD_CNES = :AH_CNES AND AD_SEQ_PRINC = :AH_SEQ AND "
-        "AD_CMPT = :AH_CMPT",
-        nullptr, " order by AD_PA_INDX", nullptr};
+        "select C_D_DESCRICAO, AD_COMPL, AD_PA_INDX, AD_COD from TB_ADV left outer join TB_C_D on (C_D_COD_ITEM = "
+        "AD_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= AD_CMPT AND C_D_CMPT_FIM >= AD_CMPT) where AD_OE_GESTOR = "
+        ":AH_OE_GESTOR AND AD_SEQ_PRINC = :AH_SEQ AND AD_CMPT = :AH_CMPT",
+        "select C_D_DESCRICAO, AD_COMPL, AD_PA_INDX, AD_COD from TB_HADV left outer join TB_C_D on (C_D_COD_ITEM = "
+        "AD_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= AD_CMPT AND C_D_CMPT_FIM >= AD_CMPT) where AD_OE_GESTOR = "
+        ":AH_OE_GESTOR AND AD_SEQ_PRINC = :AH_SEQ AND AD_CMPT = :AH_CMPT",
+        " order by AD_PA_INDX"};
     switch (d) {
     case Detalhe::Procedimentos: return procedimentos;
     case Detalhe::Previa: return previa;
@@ -120,8 +123,12 @@ std::string TDMLAIH14::sqlAihPorNumero(bool comHistorico) {
 std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilter& filtro, bool historico,
                                         const std::vector<std::string>& marcadas) {
     const std::string& cmpt = sel.cmpt;
+    // Every selection is the chosen manager's first: two managers may use one CNES and one AIH
+    // number.
+    const std::string gestor = sel.gestor.chosen ? " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + " and " : "";
     if (!marcadas.empty()) {
         std::string sql = historico ? "select * from TB_HAIH WHERE" : "select * from TB_AIH WHERE";
+        sql += gestor;
         sql += " ( ";
         for (std::size_t i = 0; i < marcadas.size(); ++i) {
             if (i > 0) sql += " or ";
@@ -147,14 +154,19 @@ std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilt
         sql += p;
         sql += " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + "  order by AH_NUM_AIH ";
     } else if (!sel.hospital.chosen) {
+        // The chosen manager's hospitals of the municipality: a CNES may also be another
+        // manager's, elsewhere.
         sql += " AH_CMPT =  " + sqlLiteral(cmpt) + " and ";
         sql += p;
+        sql += gestor;
         sql += " AH_CNES in  ";
         sql += " (select distinct(HA_CNES) from tb_ha where ";
+        sql += " HA_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + " and ";
         sql += " HA_MN_COD = " + sqlLiteral(sel.municipio.code) + " and ";
         sql += " HA_CMPT_INI <= " + sqlLiteral(cmpt) + " and ";
         sql += " HA_CMPT_FIM >= " + sqlLiteral(cmpt) + " ) order by AH_NUM_AIH ";
     } else {
+        sql += gestor;
         sql += " AH_CNES = " + sqlLiteral(sel.hospital.code) + " and ";
         sql += p;
         sql += " AH_CMPT = " + sqlLiteral(cmpt) + " order by AH_NUM_AIH";
@@ -164,13 +176,13 @@ std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilt
 
 std::string TDMLAIH14::sqlDetalhe(Detalhe d, Tabelas t) {
     const Textos& x = textos(d);
-    if (!x.historico) return std::string(x.atual) + x.ordemAtual;
     switch (t) {
-    case Tabelas::Atuais: return std::string(x.atual) + x.ordemAtual;
-    case Tabelas::Historico: return std::string(x.historico) + x.ordemAtual;
+    case Tabelas::Atuais: return std::string(x.atual) + x.ordem;
+    case Tabelas::Historico: return std::string(x.historico) + x.ordem;
     case Tabelas::Ambas: break;
     }
-    return std::string(x.atual) + x.uniao + x.historico + x.ordemAmbas;
+    // The union ordered by the columns' names, as each table alone is.
+    return "select * from (" + std::string(x.atual) + x.uniao + x.historico + ") ambas" + x.ordem;
 }
 
 std::string TDMLAIH14::sqlSoma(const TipoValor& tipo, Tabelas t) {

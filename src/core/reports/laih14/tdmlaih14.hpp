@@ -48,7 +48,8 @@ class TDMLAIH14 {
         "select co_procedimento, no_procedimento from TU_PROCEDIMENTO where DT_INICIO_VIGENCIA <= :pCMPT and "
         "DT_FIM_VIGENCIA >= :pCMPT order by co_procedimento";
     static constexpr const char* kHospitais =
-        "select HA_CNES, HA_RAZAO from TB_HA where HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT order by HA_CNES";
+        "select HA_OE_GESTOR, HA_CNES, HA_RAZAO from TB_HA where HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT "
+        "order by HA_CNES";
     static constexpr const char* kConcluido = "select PR_CONCLUIDO from TB_PR where PR_CMPT = :pCMPT";
     static constexpr const char* kControle = "select CTR_TS_CRIT_TAB, CTR_TS_VAL_TAB from TB_CONTROLE";
 };

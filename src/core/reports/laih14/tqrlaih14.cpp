@@ -26,14 +26,9 @@ std::string upper(std::string_view s) {
     return r;
 }
 
-std::size_t caracteres(const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
 
-// Room a text takes, generously (capitals are wide): boxes never cut what they hold.
-double larguraDe(const std::string& s, bool negrito, double pontos = 7) {
-    return static_cast<double>(caracteres(s)) * pontos * (negrito ? 0.86 : 0.8) + 4;
-}
+// Room a text takes, generously: boxes never cut what they hold.
+double larguraDe(const std::string& s, const Font& f) { return larguraTexto(s, f) + 4; }
 
 std::string parte(const std::string& s, std::size_t de1, std::size_t ate1) {
     if (s.size() < de1) return {};
@@ -46,8 +41,8 @@ class Fluxo {
     Fluxo(Band& b, double largura, double y0 = 0, double x0 = 0) : b_(b), largura_(largura), x0_(x0), x_(x0), y_(y0) {}
 
     void campo(const std::string& rotulo, const std::string& valor, double minValor = 24) {
-        const double lr = rotulo.empty() ? 0 : larguraDe(rotulo, true);
-        const double lv = std::max(minValor, larguraDe(valor, false));
+        const double lr = rotulo.empty() ? 0 : larguraDe(rotulo, kRotulo);
+        const double lv = std::max(minValor, larguraDe(valor, kValor));
         cabe(lr + lv);
         if (!rotulo.empty()) b_.text(x_, y_, lr, kLinha, rotulo, kRotulo);
         b_.text(x_ + lr, y_, lv, kLinha, valor, kValor);
@@ -55,7 +50,7 @@ class Fluxo {
         usado_ = true;
     }
     void rotulo(const std::string& texto, const Font& f = kRotulo) {
-        const double l = larguraDe(texto, true, f.pointSize);
+        const double l = larguraDe(texto, f);
         cabe(l);
         b_.text(x_, y_, l, kLinha, texto, f);
         x_ += l + 4;
@@ -98,6 +93,14 @@ std::string numeroAnteriorPosterior(const std::string& numero) {
 
 std::string valor(double v) { return shell::fmt::number(v, 2); }
 
+// The description a detail row read from the code table, or, when the code has none valid in
+// the month, the code with the not-found text: the row still prints.
+std::string descricaoOuCodigo(const Registro& r, const char* colunaCodigo) {
+    const db::Value* d = r.valor("C_D_DESCRICAO");
+    if (d && !std::holds_alternative<db::Null>(*d)) return trim(r("C_D_DESCRICAO"));
+    return trim(r(colunaCodigo)) + " - " + shell::kNaoEncontrado;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -126,6 +129,8 @@ const db::Value* Registro::valor(std::string_view nome) const {
     return nullptr;
 }
 
+std::string chaveHospital(const std::string& gestor, const std::string& cnes) { return rtrim(gestor) + "|" + rtrim(cnes); }
+
 Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& e) {
     Situacao s;
     const std::string porSituacao = rtrim(aih("AH_SITUACAO")) == "0" ? "OK" : "REJEITADA";
@@ -153,6 +158,12 @@ TQRLAIH14::TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes op
     report_.setup.orientation = Orientation::Portrait;
     largura_ = report_.setup.width();
     writer_.pageHeader = [this](Band& b, int page) { cabecalhoPadrao(b, page, cabecalho_, largura_); };
+    // The advanced filter in force, at the foot of every page.
+    writer_.footerHeight = 18;
+    writer_.pageFooter = [this](Band& b, int) {
+        b.setHeight(18);
+        rodapeFiltro(b, cabecalho_.filtro, largura_);
+    };
 }
 
 std::string TQRLAIH14::desc(const std::string& tab, const std::string& item, const std::string& cmpt) {
@@ -203,7 +214,7 @@ void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {
     f.quebra();
 
     const std::string cnes = rtrim(a("AH_CNES"));
-    const auto ha = hospitais_.find(cnes);
+    const auto ha = hospitais_.find(chaveHospital(a("AH_OE_GESTOR"), cnes));
     f.campo("CNES : ", cnes);
     f.campo("", ha == hospitais_.end() ? "** NÃO CADASTRADO" : ha->second);
     f.campo("Gestor : ", rtrim(a("AH_OE_GESTOR")));
@@ -328,8 +339,9 @@ void TQRLAIH14::parto(const Registro& a) {
 
 void TQRLAIH14::procedimentos(const DadosAih& d) {
     // Columns: Linha, Proced., CPF / CNS, CBO, CNES / CNPJ, Credor, Qtde, Cmpt, Descrição.
-    const double x[] = {0, 30, 92, 170, 232, 310, 388, 420, 462};
-    const double w[] = {26, 60, 76, 60, 76, 76, 28, 40, largura_ - 462};
+    // Wide enough for 15-digit documents (CNS, CNPJ) at the value font.
+    const double x[] = {0, 26, 86, 170, 224, 306, 388, 418, 460};
+    const double w[] = {24, 58, 82, 52, 80, 80, 28, 40, largura_ - 460};
     const char* titulos[] = {"Linha", "Proced.", "CPF / CNS", "CBO", "CNES / CNPJ", "Credor", "Qtde", "  Cmpt ", "Descrição"};
     int contador = 0;
     for (const auto& lp : d.procedimentos) {
@@ -426,8 +438,9 @@ void TQRLAIH14::motivos(const DadosAih& d, const Situacao& s) {
         }
         b.setHeight(y + kLinha);
         if (contador++ % 2 == 0) b.rect(0, y, largura_, kLinha, kCinza);
-        b.text(0, y, 416, kLinha, trim(r("C_D_DESCRICAO")), kValor);
-        b.text(420, y, 176, kLinha, rtrim(r("ER_COMPL")), kValor);
+        const std::string descricao = descricaoOuCodigo(r, "ER_COD");
+        b.text(0, y, 416, kLinha, cortaTexto(descricao, 416, kValor), kValor);
+        b.text(420, y, 176, kLinha, cortaTexto(rtrim(r("ER_COMPL")), 176, kValor), kValor);
         b.text(600, y, 60, kLinha, rtrim(r("ER_PA_INDX")), kValor);
         writer_.place(b);
     }
@@ -478,13 +491,15 @@ void TQRLAIH14::opm(const DadosAih& d) {
     const double w[] = {36, 106, 86, 96, 96, 116, largura_ - 560};
     const char* titulos[] = {"Linha", "Nota Fiscal", "CNPJ Fornecedor", "Lote", "Serie", "Reg. ANVISA", "CNPJ Fabricante"};
     int contador = 0;
+    bool titulo = false;
     for (const auto& lp : d.procedimentos) {
-        const bool primeira = rtrim(lp.linha("PA_INDX")) == "1";
         for (std::size_t k = 0; k < lp.opm.size(); ++k) {
             const Registro& o = lp.opm[k];
             Band b;
             double y = 0;
-            if (primeira && k == 0) {
+            // The heading goes with the first OPM record, whichever line holds it.
+            if (!titulo) {
+                titulo = true;
                 b.text(0, 4, largura_, 14, "DADOS DE OPM : ", kSecao);
                 for (int i = 0; i < 7; ++i) b.text(x[i], 20, w[i], kLinha, titulos[i], kRotulo);
                 y = 34;
@@ -540,7 +555,9 @@ void TQRLAIH14::mensagens(const DadosAih& d, const Situacao& s) {
             b.line(0, 1, largura_, 1, 0.5);
             b.text(0, 3, 70, kLinha, d.mensagens.size() == 1 ? "Observação : " : "Observações: ", kRotulo);
         }
-        b.text(72, 3, largura_ - 72, kLinha, rtrim(m("C_D_DESCRICAO")) + "  " + rtrim(m("AMS_COMPL")), kValor);
+        const std::string descricao = descricaoOuCodigo(m, "AMS_COD");
+        b.text(72, 3, largura_ - 72, kLinha, cortaTexto(descricao + "  " + rtrim(m("AMS_COMPL")), largura_ - 72, kValor),
+               kValor);
         writer_.place(b);
         primeira = false;
     }
@@ -549,7 +566,8 @@ void TQRLAIH14::mensagens(const DadosAih& d, const Situacao& s) {
 void TQRLAIH14::advertencias(const DadosAih& d) {
     for (const auto& a : d.advertencias) {
         Band b(kLinha + 2);
-        b.text(0, 1, largura_, kLinha, "Advertência : " + rtrim(a("C_D_DESCRICAO")), kValor);
+        const std::string descricao = descricaoOuCodigo(a, "AD_COD");
+        b.text(0, 1, largura_, kLinha, cortaTexto("Advertência : " + descricao, largura_, kValor), kValor);
         writer_.place(b);
     }
 }

@@ -65,14 +65,23 @@ struct Situacao {
     bool criticaFeita = true;
 };
 Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& estado);
+// Key of the hospital copy: a hospital is a manager's CNES.
+std::string chaveHospital(const std::string& gestor, const std::string& cnes);
 
 class TQRLAIH14 {
   public:
     TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado,
               std::map<std::string, std::string> procedimentos, std::map<std::string, std::string> hospitais);
 
-    // The competência the page header prints (the found AIH's for a look-up by number).
+    // The competência the page header prints (the found AIH's for a look-up by number); set
+    // before the AIH it belongs to is printed.
     void cmptCabecalho(const std::string& cmpt) { cabecalho_.selection.cmpt = cmpt; }
+    // The lookup copies for the AIHs printed next (procedure names by code, hospital names by
+    // chaveHospital).
+    void copias(std::map<std::string, std::string> procedimentos, std::map<std::string, std::string> hospitais) {
+        procedimentos_ = std::move(procedimentos);
+        hospitais_ = std::move(hospitais);
+    }
     void imprime(const DadosAih& d);
     PreparedReport termina();
 
