@@ -48,14 +48,21 @@ private:
 } // namespace
 
 int cmdImport(Context& ctx) {
+    const bool verbose = ctx.flag("--verbose");
     Logon logon = logOn(ctx, shell::menu::kImportarDTS);
     if (ctx.args.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
     std::vector<fs::path> archives;
+    bool endOfOptions = false;
     for (const auto& a : ctx.args) {
-        if (a.rfind("--", 0) == 0) throw Failure{"Opção desconhecida: " + a, 2};
+        if (!endOfOptions && a == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        if (!endOfOptions && a.rfind("--", 0) == 0) throw Failure{"Opção desconhecida: " + a, 2};
         archives.emplace_back(a);
     }
     ctx.args.clear();
+    if (archives.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
 
     const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
     importdts::ImportOptions options;
@@ -69,15 +76,33 @@ int cmdImport(Context& ctx) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     importdts::ImportRun run(session, memo, progress, options);
+    auto detail = [&](const std::string& text) {
+        if (verbose && !text.empty()) std::cerr << text << '\n';
+    };
     try {
         if (!run.run(archives)) {
             std::cerr << "zavdts-cli: " << run.lastFailure() << '\n';
+            detail(run.lastFailureDetail());
             std::cout << importdts::kImportFailed << '\n';
             return 1;
         }
+    } catch (const importdts::ImportError& e) {
+        std::cerr << "zavdts-cli: " << e.what() << '\n';
+        detail(e.detail());
+        std::cout << importdts::kImportFailed << '\n';
+        return 1;
     } catch (const zav::Error& e) {
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         std::cout << importdts::kImportFailed << '\n';
+        return 1;
+    }
+    // Success only when every archive named is in the database now; the memo said why not.
+    std::size_t refused = 0;
+    for (const auto& r : run.results()) refused += importdts::isLoaded(r.outcome) ? 0 : 1;
+    if (refused > 0) {
+        std::cerr << "zavdts-cli: " << refused << " de " << run.results().size()
+                  << (run.results().size() == 1 ? " arquivo DTS não foi carregado." : " arquivos DTS não foram carregados.")
+                  << '\n';
         return 1;
     }
     std::cout << importdts::kImportDone << '\n';

@@ -122,6 +122,35 @@ public:
 
     std::filesystem::path archive(const dtsgen::DtsOptions& o) { return dtsArchive(dir.path() / "in", o); }
 
+    struct ExtraColumn {
+        std::string table, column, value;  // value: an SQL expression, "" leaves the column null
+    };
+    // An archive whose tables carry columns the consolidated layout does not have, as archives
+    // of other producing versions do.
+    std::filesystem::path archiveWithColumns(const dtsgen::DtsOptions& o, const std::vector<ExtraColumn>& extra,
+                                             const std::vector<std::string>& thenRun = {}) {
+        const auto work = dir.path() / "work";
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        const std::string name = dtsgen::defaultArchiveName(o);
+        const auto member = work / (name.substr(0, name.size() - 4) + ".GDB");
+        dtsgen::writeDtsDatabase(member, o);
+        {
+            db::ConnectParams p;
+            p.database = member.string();
+            db::Session dts(p);
+            for (const auto& e : extra) {
+                dts.execRaw("alter table " + e.table + " add " + e.column + " varchar(20)");
+                if (!e.value.empty()) dts.exec("update " + e.table + " set " + e.column + " = " + e.value);
+            }
+            for (const auto& sql : thenRun) dts.exec(sql);
+        }
+        const auto to = dir.path() / "in" / name;
+        dtsgen::zipMember(member, to, member.filename().string(), importdts::passwordFromHex(o.passwordHex));
+        std::filesystem::remove_all(work);
+        return to;
+    }
+
     // Runs an import; answers run()'s verdict and keeps the memo lines.
     bool import(const std::vector<std::filesystem::path>& archives) {
         memo.lines.clear();

@@ -175,3 +175,56 @@ TEST_F(CliImport, CommandsPrintTheMemoTheListsAndTheirExitCodes) {
         EXPECT_NE(r.err.find(s.errHas), std::string::npos) << r.err;
     }
 }
+
+// Exit 0 only when every archive named is loaded (now or before); every archive that is not
+// gets its own line, and the engine's text is shown only when asked for.
+TEST_F(CliImport, ExitsWithSuccessOnlyWhenEveryArchiveIsLoaded) {
+    const std::string db = newDatabase("bddts.fdb");
+    const fs::path good = generate({"--month", "201202", "--admissions", "5"});
+    const fs::path oldVersion = generate({"--month", "201203", "--admissions", "5", "--version", "169"});
+    const fs::path noMsg = generate({"--month", "201204", "--admissions", "5", "--drop-table", "TB_AIH_MSG"});
+    fs::create_directories(dir / "vazia");
+    fs::create_directories(dir / "pasta.DTS");
+    std::ofstream(in / "DT355030M00201213.DTS") << "x";
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string outHas, errHas;
+    };
+    const std::string g = good.filename().string();
+    const Case cases[] = {
+        {{"import", good.string()}, 0, g + " (1/1)\nImportação do DTS concluída.\n", ""},
+        {{"import", good.string()}, 0, g + " (1/1) DTS JÁ CARREGADO\nImportação do DTS concluída.\n", ""},
+        {{"import", (dir / "vazia" / "*.DTS").string()}, 1, "*.DTS (1/1) ARQUIVO NÃO ENCONTRADO\n",
+         "1 de 1 arquivo DTS não foi carregado."},
+        {{"import", ""}, 1, "\"\" (1/1) NOME DE ARQUIVO DTS INVÁLIDO\n", "não foi carregado"},
+        {{"import", (dir / "pasta.DTS").string(), "/dev/null", good.string()}, 1,
+         "pasta.DTS (1/3) NÃO É UM ARQUIVO\n", "2 de 3 arquivos DTS não foram carregados."},
+        {{"import", "/dev/null"}, 1, "null (1/1) NÃO É UM ARQUIVO\n", ""},
+        {{"import", (in / "DT355030M00201202EXTRA.DTS").string()}, 1, "(1/1) NOME DE ARQUIVO DTS INVÁLIDO\n", ""},
+        {{"import", (in / "DT355030M00201213.DTS").string()}, 1, "NOME DE ARQUIVO DTS INVÁLIDO (COMPETÊNCIA 201213)\n", ""},
+        {{"import", oldVersion.string()}, 1, "DTS GERADO COM VERSÃO INVÁLIDA DO ZAVD - VERSÃO 169\n", "não foi carregado"},
+        {{"import", noMsg.string()}, 1, "Erro na importação\n",
+         noMsg.filename().string() + ": o banco de dados do DTS não tem o que a competência 201204 exige: falta a tabela "
+                                     "TB_AIH_MSG no banco de dados. O arquivo não foi carregado.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const RunResult r = cli(db, c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.outHas << " in\n" << r.out;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.errHas << " in\n" << r.err;
+        // Without --verbose no engine text reaches the user: the lines after the progress
+        // are those of this program.
+        EXPECT_EQ(r.err.find("unsuccessful metadata update"), std::string::npos) << r.err;
+    }
+    // --verbose adds the engine's own text.
+    const RunResult verbose = cli(db, {"import", "--verbose", noMsg.string()});
+    EXPECT_EQ(verbose.exitCode, 1);
+    EXPECT_NE(verbose.err.find("Table TB_AIH_MSG does not exist"), std::string::npos) << verbose.err;
+    // Nothing bogus was recorded.
+    const auto months = rows(db, "TB_PR");
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].substr(0, 7), "201202|");
+}

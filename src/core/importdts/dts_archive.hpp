@@ -32,7 +32,13 @@ std::string passwordFromHex(std::string_view hex);
 // The archive could not be read or its member could not be taken out.
 class ExtractError : public zav::Error {
 public:
-    using zav::Error::Error;
+    explicit ExtractError(const std::string& message, std::string detail = {})
+        : zav::Error(message), detail_(std::move(detail)) {}
+    // The library's own text, when the message does not carry it already.
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 // The extracted member could not be opened as a database.
 class OpenError : public zav::Error {
