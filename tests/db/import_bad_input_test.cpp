@@ -21,6 +21,22 @@ void infoZip(const fs::path& file, const fs::path& archive) {
 
 void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
+// Writes a little-endian 32-bit value at every header of the archive that declares the
+// uncompressed size (local header offset 22, central directory offset 24).
+void declareSize(const fs::path& archive, std::uint32_t size) {
+    std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto patch = [&](const std::string& signature, std::size_t offset) {
+        for (auto at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+            for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+        }
+    };
+    patch(std::string("PK\x03\x04", 4), 22);
+    patch(std::string("PK\x01\x02", 4), 24);
+    f.seekp(0);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 enum class Expect { ExtractLine, OpenLine, Raised, RefusedLine, BadNameLine, RefusedBeforeLine };
 
 struct BadCase {
@@ -59,6 +75,7 @@ TEST_P(ImportBadInputTest, ReportsClearlyAndLeavesTheDatabaseAsItWas) {
         raised = e.what();
     }
     freeSpace = nullptr;
+    maxMember = 0;
     const std::string name = bad.filename().string();
     // Whatever went wrong, the user reads one line.
     EXPECT_EQ(raised.find('\n'), std::string::npos) << raised;
@@ -169,6 +186,24 @@ INSTANTIATE_TEST_SUITE_P(
                     return t.archive(smallDts());
                 },
                 "Espaço insuficiente"},
+        BadCase{"member that inflates beyond its declared size", Expect::ExtractLine,
+                [](ImportTest&, const fs::path& in) {
+                    // 8 MB of zeros compress to a few kilobytes; the archive claims 64 KB.
+                    const fs::path member = in / "DT355030M00201202.GDB";
+                    writeText(member, std::string(8 << 20, '\0'));
+                    dtsgen::zipMember(member, in / "DT355030M00201202.DTS", member.filename().string(),
+                                      importdts::passwordFromHex(dtsgen::DtsOptions{}.passwordHex));
+                    fs::remove(member);
+                    declareSize(in / "DT355030M00201202.DTS", 64 * 1024);
+                    return in / "DT355030M00201202.DTS";
+                },
+                "descompacta além dos 65536 bytes declarados"},
+        BadCase{"member larger than the ceiling", Expect::ExtractLine,
+                [](ImportTest& t, const fs::path&) {
+                    t.maxMember = 64 * 1024;
+                    return t.archive(smallDts());
+                },
+                "mais que o limite de 65536 bytes"},
         BadCase{"database without TB_CONTROLE", Expect::Raised,
                 [](ImportTest& t, const fs::path&) {
                     auto o = smallDts();

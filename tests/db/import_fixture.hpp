@@ -116,6 +116,7 @@ public:
         o.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
         o.archive.tempRoot = dir.path() / "tmp";
         o.archive.freeSpace = freeSpace;
+        if (maxMember) o.archive.maxMemberBytes = maxMember;
         o.clock = [] { return std::string("12:00:00"); };
         return o;
     }
@@ -178,6 +179,7 @@ public:
     MemoSink memo;
     NullProgress progress;
     std::function<std::uintmax_t(const std::filesystem::path&)> freeSpace;
+    std::uintmax_t maxMember = 0;  // 0: the program's own ceiling
     std::vector<importdts::ArchiveResult> results;
     std::string lastFailure;
 };

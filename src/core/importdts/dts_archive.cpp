@@ -121,6 +121,10 @@ void extractMember(const fs::path& archive, const fs::path& target, const Archiv
     if (zip_stat_index(zip.za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw ExtractError("Tamanho de " + member + " ilegível: " + zip_strerror(zip.za));
 
+    if (st.size > options.maxMemberBytes)
+        throw ExtractError("O arquivo " + member + " declara " + std::to_string(st.size) +
+                           " bytes, mais que o limite de " + std::to_string(options.maxMemberBytes) +
+                           " bytes de um banco de dados DTS; arquivo recusado.");
     std::error_code ec;
     const std::uintmax_t freeBytes =
         options.freeSpace ? options.freeSpace(target.parent_path()) : fs::space(target.parent_path(), ec).available;
@@ -151,6 +155,13 @@ void extractMember(const fs::path& archive, const fs::path& target, const Archiv
             throw ExtractError("Erro ao ler " + member + ": " + why);
         }
         if (n == 0) break;
+        // A member that inflates beyond the size its archive declares is refused at once,
+        // before it can fill the disk.
+        if (total + static_cast<zip_uint64_t>(n) > st.size) {
+            zip_fclose(zf);
+            throw ExtractError("O arquivo " + member + " descompacta além dos " + std::to_string(st.size) +
+                               " bytes declarados no arquivo DTS; arquivo recusado.");
+        }
         const char* p = buf.data();
         std::size_t left = static_cast<std::size_t>(n);
         while (left > 0) {

@@ -51,6 +51,9 @@ struct ArchiveOptions {
     std::filesystem::path tempRoot;     // where the private extraction folder is made; empty: system temp
     std::string dbUser = "SYSDBA";      // the DTS connection's user and password
     std::string dbPassword;
+    // Largest member taken out: a DTS database of one month is tens of megabytes; a member
+    // declared or found bigger than this is refused.
+    std::uintmax_t maxMemberBytes = std::uintmax_t(4) << 30;
     // Free bytes of the folder a member is written to; empty: asks the file system.
     std::function<std::uintmax_t(const std::filesystem::path&)> freeSpace;
 };
