@@ -33,17 +33,46 @@ bool Context::flag(const std::string& name) {
     return false;
 }
 
+bool looksLikeOption(const std::string& a) {
+    // An option name has no blank: "-- comentário\nselect ..." is a statement, not an option.
+    return a.rfind("--", 0) == 0 && a.size() > 2 && a.find_first_of(" \t\r\n") == std::string::npos;
+}
+
 std::string Context::positional(std::size_t i, const std::string& what) const {
     std::size_t k = 0;
     for (const auto& a : args) {
-        if (a.rfind("--", 0) == 0) continue;
+        if (looksLikeOption(a)) continue;
         if (k++ == i) return a;
     }
+    for (const auto& a : operands)
+        if (k++ == i) return a;
+    throw Failure{"Falta " + what + ".", 2};
+}
+
+std::string Context::takePositional(std::size_t i, const std::string& what) {
+    std::size_t k = 0;
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        if (looksLikeOption(*it)) continue;
+        if (k++ == i) {
+            std::string v = *it;
+            args.erase(it);
+            return v;
+        }
+    }
+    for (auto it = operands.begin(); it != operands.end(); ++it)
+        if (k++ == i) {
+            std::string v = *it;
+            operands.erase(it);
+            return v;
+        }
     throw Failure{"Falta " + what + ".", 2};
 }
 
 void Context::expectNoMore() const {
+    for (const auto& a : args)
+        if (looksLikeOption(a)) throw Failure{"Opção desconhecida: " + a + " (veja zavdts-cli " + command + " --help)", 2};
     if (!args.empty()) throw Failure{"Argumento não reconhecido: " + args.front(), 2};
+    if (!operands.empty()) throw Failure{"Argumento não reconhecido: " + operands.front(), 2};
 }
 
 std::string readSecretFile(const std::string& file) {

@@ -7,6 +7,7 @@
 #include "importdts/import_run.hpp"
 #include "importdts/removal.hpp"
 #include "shell/menu_functions.hpp"
+#include "shell/module_lock.hpp"
 #include "shell/settings.hpp"
 
 #include <algorithm>
@@ -50,7 +51,6 @@ private:
 int cmdImport(Context& ctx) {
     const bool verbose = ctx.flag("--verbose");
     Logon logon = logOn(ctx, shell::menu::kImportarDTS);
-    if (ctx.args.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
     std::vector<fs::path> archives;
     bool endOfOptions = false;
     for (const auto& a : ctx.args) {
@@ -62,6 +62,8 @@ int cmdImport(Context& ctx) {
         archives.emplace_back(a);
     }
     ctx.args.clear();
+    for (const auto& a : ctx.operands) archives.emplace_back(a);
+    ctx.operands.clear();
     if (archives.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
 
     const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
@@ -86,6 +88,8 @@ int cmdImport(Context& ctx) {
             std::cout << importdts::kImportFailed << '\n';
             return 1;
         }
+    } catch (const shell::SistemaOcupado&) {
+        throw;
     } catch (const importdts::ImportError& e) {
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         detail(e.detail());

@@ -104,8 +104,7 @@ int cmdReports(Context& ctx) {
 }
 
 int cmdReport(Context& ctx) {
-    const std::string code = ctx.positional(0, "o código do relatório (veja zavdts-cli reports)");
-    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), code));
+    const std::string code = ctx.takePositional(0, "o código do relatório (veja zavdts-cli reports)");
     const auto cmpt = ctx.option("--cmpt");
     const auto gestor = ctx.option("--gestor");
     const auto mun = ctx.option("--mun");
@@ -216,8 +215,7 @@ int cmdReport(Context& ctx) {
 }
 
 int cmdPrintSaved(Context& ctx) {
-    const std::string file = ctx.positional(0, "o arquivo do relatório salvo");
-    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), file));
+    const std::string file = ctx.takePositional(0, "o arquivo do relatório salvo");
     const auto out = ctx.option("--out");
     ctx.expectNoMore();
     if (!out) throw Failure{"Informe o arquivo de saída com --out.", 2};

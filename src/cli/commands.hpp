@@ -17,5 +17,6 @@ int cmdRemessas(Context& ctx);
 int cmdMonths(Context& ctx);
 
 int cmdReduzida(Context& ctx);
+int cmdLock(Context& ctx);
 
 } // namespace zav::cli

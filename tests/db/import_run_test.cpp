@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace zav;
 using namespace zav::test;
@@ -244,4 +248,27 @@ TEST_F(ImportTest, ReferenceTablesWithColumnsUnknownHereLoadWithoutThem) {
         EXPECT_FALSE(got.empty());
         EXPECT_EQ(got, snapshotOf(plain, t));
     }
+}
+
+// An import that was killed leaves its extraction folder; the next import removes it, and
+// leaves alone the folder of an import still running (its lock is held).
+TEST_F(ImportTest, RemovesExtractionFoldersLeftByKilledImportsOnly) {
+    const fs::path tmp = dir.path() / "tmp";
+    const fs::path dead = tmp / "zavdts-dts-morta1", live = tmp / "zavdts-dts-viva01";
+    for (const auto& f : {dead, live}) {
+        fs::create_directories(f);
+        std::ofstream(f / "dts.gdb") << "dados de pacientes";
+        std::ofstream(f / ".em-uso");
+    }
+    const int fd = ::open((live / ".em-uso").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    ASSERT_TRUE(import({archive(smallDts())}));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live / "dts.gdb"));
+    ::close(fd);
+    // Once its holder is gone, it goes too.
+    ASSERT_TRUE(import({archive(smallDts("201203"))}));
+    EXPECT_TRUE(fs::is_empty(tmp));
 }

@@ -123,6 +123,14 @@ TEST_F(CliImport, KilledImportLeavesNothingAndAReimportGivesTheCleanResult) {
     const fs::path dts = generate({"--admissions", "300", "--lines", "6"});
 
     killImportAt("TB_PA → TB_HPA ...", {"--db", db, "import", dts.string()}, env());
+    // The killed import left its extracted copy of the archive in the temporary folder.
+    auto extractionFolders = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            n += e.path().filename().string().rfind("zavdts-dts-", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(extractionFolders(), 1);
     // Nothing of the archive is visible: the database is as new as the untouched one.
     for (const char* t : {"TB_HAIH", "TB_HADV", "TB_HPA", "TB_ESTAGIO_REMESSA", "TB_PR", "TB_C_D", "TU_PROCEDIMENTO", "TB_GESTOR"})
         EXPECT_EQ(rows(db, t), rows(clean, t)) << t;
@@ -130,6 +138,8 @@ TEST_F(CliImport, KilledImportLeavesNothingAndAReimportGivesTheCleanResult) {
 
     const RunResult again = cli(db, {"import", dts.string()});
     ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    // The next import removed it (and its own).
+    EXPECT_EQ(extractionFolders(), 0);
     const RunResult reference = cli(clean, {"import", dts.string()});
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
     for (const char* t : {"TB_HAIH", "TB_HPA", "TB_HVPRV", "TB_HAIH_UL", "TB_HA", "TB_C_D", "TU_PROCEDIMENTO", "TB_GESTOR", "TB_PR",

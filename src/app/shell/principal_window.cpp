@@ -594,7 +594,8 @@ void TFoPrincipal::liberarBD() {
                             QString::fromUtf8(kAppTitle));
         return;
     }
-    if (controle_ && controle_->LeControle(true) && controle_->EmAtualizacao) controle_->LiberaBloqueio();
+    // The row itself says whether the lock is held, with or without an open month.
+    if (controle_ && controle_->LeBloqueio()) controle_->LiberaBloqueio();
 }
 
 void TFoPrincipal::gerarReduzida() {

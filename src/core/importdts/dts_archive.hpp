@@ -61,7 +61,8 @@ struct ArchiveOptions {
 // The member of one archive taken out into a private folder (owner-only) and opened on a
 // connection of its own (read committed, no wait, dialect 1, Windows-1252). Whatever happens,
 // the connection is closed and the extracted file and its folder are deleted when this object
-// goes away; the archive itself is never changed.
+// goes away; the archive itself is never changed. Folders left by an import that was killed
+// are removed when the next one starts.
 class OpenedDts {
 public:
     // Raises ExtractError or OpenError with the reason.
@@ -77,6 +78,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    int lockFd_ = -1;  // holds the folder's lock: a folder whose lock is free was left behind
     std::filesystem::path file_;
     std::unique_ptr<db::Session> session_;
 };

@@ -3,10 +3,14 @@
 #include "db/db_error.hpp"
 #include "db/session.hpp"
 #include "importdts/incoming_upgrade.hpp"
+#include "shell/controle.hpp"
+#include "shell/module_lock.hpp"
 
 #include <ibase.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -139,6 +143,21 @@ ImportRun::ImportRun(db::Session& consolidated, LineSink& memo, Progress& progre
 std::string ImportRun::prefix() const { return options_.clock() + " - "; }
 
 bool ImportRun::run(const std::vector<fs::path>& archives) {
+    // Imports of one database go one after the other, and never while another module works.
+    shell::TControle controle(session_.transaction(), 0, 0, 0);
+    shell::ModuleLock lock(controle, shell::kModuloImportandoDTS);
+    const auto started = std::chrono::steady_clock::now();
+    bool told = false;
+    while (!lock.held()) {
+        if (lock.holder() != shell::kModuloImportandoDTS) throw shell::SistemaOcupado(lock.busyText());
+        if (progress_.cancelled()) throw Cancelled();
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(options_.waitSeconds))
+            throw shell::SistemaOcupado(lock.busyText());
+        if (!told) memo_.line(prefix() + "Aguardando o fim de outra importação neste banco de dados...");
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        lock.retry();
+    }
     const std::size_t n = archives.size();
     for (std::size_t i = 0; i < n; ++i) {
         const std::string counter = "(" + std::to_string(i + 1) + "/" + std::to_string(n) + ")";

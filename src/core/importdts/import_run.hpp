@@ -48,6 +48,9 @@ struct ImportOptions {
     // Told when the run takes up archive `index` (1-based) of `count`, before any check; runs on
     // the run's thread. Empty: nobody is told.
     std::function<void(std::size_t index, std::size_t count, const std::string& remessa)> archiveStarted;
+    // How long a run waits for an import of another program or station to end before it gives
+    // up (imports of one database run one after the other).
+    int waitSeconds = 3600;
 };
 
 // What happened to each archive of a run.
@@ -69,6 +72,9 @@ public:
     // that lacks what its month needs) is raised as ImportError, a cancel as Cancelled, after
     // the archive in hand was rolled back: every archive is imported in one transaction of the
     // consolidated database, so an interrupted import leaves nothing of it behind.
+    // The run holds the module lock: while another program or station imports, it waits (a
+    // memo line says so); while another module holds it (REDUZIDA generation) it raises
+    // shell::SistemaOcupado with the "Sistema ocupado." notice before touching anything.
     bool run(const std::vector<std::filesystem::path>& archives);
 
     const std::vector<ArchiveResult>& results() const { return results_; }
