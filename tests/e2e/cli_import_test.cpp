@@ -119,7 +119,7 @@ void killImportAt(const std::string& marker, const std::vector<std::string>& arg
 
 TEST_F(CliImport, KilledImportLeavesNothingAndAReimportGivesTheCleanResult) {
     const std::string db = newDatabase("bddts.fdb");
-    const std::string clean = newDatabase("limpo.fdb");
+    const std::string clean = newDatabase("limpo_bddts.fdb");
     const fs::path dts = generate({"--admissions", "300", "--lines", "6"});
 
     killImportAt("TB_PA → TB_HPA ...", {"--db", db, "import", dts.string()}, env());
