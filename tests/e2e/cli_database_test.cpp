@@ -207,7 +207,7 @@ TEST_F(Cli, NetworkDatabaseThroughTheServer) {
     if (!server.configured()) GTEST_SKIP() << "no test server configured (scripts/test starts one)";
     const fs::path serverPw = dir / "server.pw";
     std::ofstream(serverPw) << server.password << "\n";
-    const std::string name = server.host + ":" + server.dir + "/cli-" + dir.path().filename().string() + ".fdb";
+    const std::string name = server.host + ":" + server.dir + "/cli-" + dir.path().filename().string() + "-bddts.fdb";
 
     RunResult r = initDb(name, {"--db-password-file", serverPw.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
