@@ -94,6 +94,10 @@ struct ReduzidaResult {
     std::int64_t consultasHospital = 0;  // hospital lookups run (one per change of CNES)
 };
 
+// The files of the request that exist already and the generation would replace (REDUZIDA,
+// then SP when asked for), full paths.
+std::vector<std::filesystem::path> arquivosExistentes(const ReduzidaRequest& request);
+
 class GeraReduzida {
 public:
     GeraReduzida(db::Transaction& transaction, LineSink& log, Progress& progress);
