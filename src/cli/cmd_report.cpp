@@ -37,11 +37,12 @@ std::string extension(const std::string& file) {
     return e;
 }
 
-// Painting text needs the GUI module's fonts; without a display the offscreen platform serves.
+// Painting text needs the GUI module's fonts, never a display: the offscreen platform serves
+// in every case, so a DISPLAY naming no X server (ssh, cron) or an unusable QT_QPA_PLATFORM
+// cannot end the program.
 void ensureGuiApplication() {
     if (QGuiApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // Without a session the GUI module wants a private runtime folder; make the usual one.
         const std::string dir = "/tmp/runtime-" + std::to_string(::getuid());
