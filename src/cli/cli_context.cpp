@@ -33,6 +33,40 @@ bool Context::flag(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// Widths of the database columns the options end up in.
+struct OptionWidth {
+    const char* option;
+    std::size_t width;
+    const char* what;
+};
+constexpr OptionWidth kWidths[] = {
+    {"--user", 60, "o nome do usuário"},       {"--gerente", 60, "o nome do gerente"},
+    {"--nome", 100, "o nome completo"},        {"--cpf", 11, "o CPF"},
+    {"--gestor", 10, "o código do gestor"},    {"--mun", 6, "o código do município"},
+    {"--cnes", 7, "o CNES"},                   {"--cmpt", 6, "a competência"},
+    {"--funcao", 127, "o texto da função"},    {"--admin", 60, "o nome do administrador"},
+    {"usuário", 60, "o nome do usuário"},
+};
+
+// Characters as the database counts them (one per UTF-8 sequence).
+std::size_t characters(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
+void checkWidth(const std::string& option, const std::string& value) {
+    for (const auto& w : kWidths)
+        if (option == w.option && characters(value) > w.width)
+            throw Failure{std::string("Valor longo demais para ") + w.option + ": " + w.what + " tem no máximo " +
+                              std::to_string(w.width) + " caracteres.",
+                          2};
+}
+
 bool looksLikeOption(const std::string& a) {
     // An option name has no blank: "-- comentário\nselect ..." is a statement, not an option.
     return a.rfind("--", 0) == 0 && a.size() > 2 && a.find_first_of(" \t\r\n") == std::string::npos;

@@ -41,6 +41,10 @@ struct Context {
     db::ConnectParams connectParams() const;
 };
 
+// Refuses, in one line, a value longer than the database column the option ends up in
+// ("usuário" stands for a user name given as an argument).
+void checkWidth(const std::string& option, const std::string& value);
+
 // Whether an argument is an option ("--name", no blanks in it).
 bool looksLikeOption(const std::string& a);
 

@@ -50,7 +50,6 @@ private:
 
 int cmdImport(Context& ctx) {
     const bool verbose = ctx.flag("--verbose");
-    Logon logon = logOn(ctx, shell::menu::kImportarDTS);
     std::vector<fs::path> archives;
     bool endOfOptions = false;
     for (const auto& a : ctx.args) {
@@ -58,13 +57,14 @@ int cmdImport(Context& ctx) {
             endOfOptions = true;
             continue;
         }
-        if (!endOfOptions && a.rfind("--", 0) == 0) throw Failure{"Opção desconhecida: " + a, 2};
+        if (!endOfOptions && looksLikeOption(a)) throw Failure{"Opção desconhecida: " + a + " (veja zavdts-cli import --help)", 2};
         archives.emplace_back(a);
     }
     ctx.args.clear();
     for (const auto& a : ctx.operands) archives.emplace_back(a);
     ctx.operands.clear();
     if (archives.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
+    Logon logon = logOnCompatible(ctx, shell::menu::kImportarDTS);
 
     const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
     importdts::ImportOptions options;
@@ -114,10 +114,14 @@ int cmdImport(Context& ctx) {
 }
 
 int cmdRemove(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kExcluirDTS);
-    if (ctx.args.empty()) throw Failure{"Informe as remessas a excluir.", 2};
+    for (const auto& a : ctx.args)
+        if (looksLikeOption(a)) throw Failure{"Opção desconhecida: " + a + " (veja zavdts-cli remove --help)", 2};
     std::vector<std::string> names = ctx.args;
+    names.insert(names.end(), ctx.operands.begin(), ctx.operands.end());
     ctx.args.clear();
+    ctx.operands.clear();
+    if (names.empty()) throw Failure{"Informe as remessas a excluir.", 2};
+    Logon logon = logOnCompatible(ctx, shell::menu::kExcluirDTS);
     db::Session session(ctx.connectParams());
     const auto loaded = importdts::listLoaded(session.transaction());
     session.commit();
@@ -133,16 +137,16 @@ int cmdRemove(Context& ctx) {
 }
 
 int cmdRemessas(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kExcluirDTS);
     const auto find = ctx.option("--find");
     ctx.expectNoMore();
+    Logon logon = logOnCompatible(ctx, shell::menu::kExcluirDTS);
     db::Session session(ctx.connectParams());
     std::cout << importdts::loadedCountLabel(importdts::countLoaded(session.transaction())) << '\n';
     const auto list = importdts::listLoaded(session.transaction());
     session.commit();
     if (find) {
         const auto at = importdts::findRemessa(list, *find);
-        if (!at) return 1;
+        if (!at) throw Failure{"Nenhum arquivo DTS carregado tem o nome começando por \"" + *find + "\"."};
         const auto& r = list[*at];
         std::cout << r.remessa << '\t' << r.version << '\t' << r.manager << '\n';
         return 0;
@@ -152,8 +156,8 @@ int cmdRemessas(Context& ctx) {
 }
 
 int cmdMonths(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kConsultaProcessamento);
     ctx.expectNoMore();
+    Logon logon = logOnCompatible(ctx, shell::menu::kConsultaProcessamento);
     db::Session session(ctx.connectParams());
     for (const auto& m : importdts::processedMonths(session.transaction())) std::cout << m << '\n';
     session.commit();

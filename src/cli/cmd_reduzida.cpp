@@ -44,7 +44,6 @@ std::string withoutCr(std::string s) {
 } // namespace
 
 int cmdReduzida(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kGerarReduzida);
     const auto gestor = ctx.option("--gestor");
     const auto cmpt = ctx.option("--cmpt");
     const auto dir = ctx.option("--dir");
@@ -57,6 +56,7 @@ int cmdReduzida(Context& ctx) {
     if (!substituir)
         for (const auto& existing : reduzida::arquivosExistentes({*gestor, *cmpt, fs::path(*dir), sp}))
             throw Failure{"O arquivo " + existing.string() + " já existe; use --substituir para substituí-lo.", 2};
+    Logon logon = logOnCompatible(ctx, shell::menu::kGerarReduzida);
 
     db::Session session(ctx.connectParams());
     // The same lists the generation window offers: managers (no "all" row) and processed months.

@@ -161,7 +161,7 @@ int cmdReport(Context& ctx) {
     if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
     if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
 
-    Logon logon = logOn(ctx, entry->hint.c_str());
+    Logon logon = logOnCompatible(ctx, entry->hint.c_str());
     db::Session session(ctx.connectParams());
     {
         auto rs = session.query("select PR_CMPT from TB_PR where PR_SITUACAO = '1' and PR_CMPT = :p", {{"p", *cmpt}});

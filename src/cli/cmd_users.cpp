@@ -86,13 +86,14 @@ int cmdUsers(Context& ctx) {
         if (!funcao) throw Failure{"Informe a função com --funcao \"TEXTO DA FUNÇÃO\".", 2};
     }
     if (sub != "list") name = ctx.takePositional(0, "o nome do usuário");
+    checkWidth("usuário", name);
     const std::string newPassword = newPasswordFile ? readSecretFile(*newPasswordFile) : std::string();
     const access::Right right = sub == "grant" ? access::Right{yesNo(visivel, "--visivel"), yesNo(habilitada, "--habilitada")}
                                                : access::Right{};
     if (tipo && *tipo != "A" && *tipo != "M" && *tipo != "O" && *tipo != "Z")
         throw Failure{"Tipo inválido: " + *tipo + " (use A, M, O ou Z)", 2};
 
-    Logon logon = logOn(ctx, shell::menu::kCadastroUsuarios);
+    Logon logon = logOnCompatible(ctx, shell::menu::kCadastroUsuarios);
     ctx.expectNoMore();
     access::AccessControl& ac = *logon.control;
     db::Session main(ctx.connectParams());

@@ -5,6 +5,7 @@
 #include "shell/module_lock.hpp"
 #include "error.hpp"
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -96,6 +97,17 @@ const std::map<std::string, Command>& commands() {
     return table;
 }
 
+// The engine's words when another program (a server, or a tool in another mode) has the
+// database file open for itself.
+bool heldByAnotherProgram(const std::string& text) {
+    return text.find("already opened with engine instance") != std::string::npos ||
+           text.find("incompatible with current") != std::string::npos;
+}
+
+constexpr const char* kHeldByAnotherProgram =
+    "O banco de dados está aberto por outro programa (ou por um servidor) que não permite acesso simultâneo; "
+    "tente de novo quando ele terminar.";
+
 std::string usage() {
     std::string u = kHeader;
     for (const auto& [name, c] : commands()) u += c.usage;
@@ -144,9 +156,21 @@ int main(int argc, char** argv) {
             std::cerr << usage();
             return 2;
         }
+        if (ctx.appUser) checkWidth("--user", *ctx.appUser);
+        if (const char* u = std::getenv("ZAVDTS_USER"); u && !ctx.appUser) checkWidth("--user", u);
+        for (std::size_t i = 0; i + 1 < ctx.args.size(); ++i) checkWidth(ctx.args[i], ctx.args[i + 1]);
+        for (const auto& a : ctx.args)
+            if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos)
+                checkWidth(a.substr(0, eq), a.substr(eq + 1));
         const auto it = commands().find(command);
         if (it == commands().end()) throw Failure{"Comando desconhecido: " + command + " (veja zavdts-cli --help)", 2};
         ctx.command = command;
+        // The log-on options may also follow the command; taken out here, so that what is left
+        // is the command's own. In "users add/passwd" --password-file names the new password.
+        if (command != "users") {
+            if (auto u = ctx.option("--user")) ctx.appUser = u;
+            if (auto f = ctx.option("--password-file")) ctx.appPasswordFile = f;
+        }
         return it->second.run(ctx);
     } catch (const Failure& f) {
         std::cerr << "zavdts-cli: " << f.message << '\n';
@@ -158,6 +182,10 @@ int main(int argc, char** argv) {
         return 4;
     } catch (const zav::access::AccessError& e) {
         std::string msg = e.what();
+        if (heldByAnotherProgram(msg + e.detail())) {
+            std::cerr << "zavdts-cli: " << kHeldByAnotherProgram << '\n';
+            return 4;
+        }
         if (!e.detail().empty()) msg += " (" + e.detail() + ")";
         for (auto& c : msg)
             if (c == '\n' || c == '\r') c = ' ';
@@ -165,6 +193,10 @@ int main(int argc, char** argv) {
         return 1;
     } catch (const zav::Error& e) {
         std::string msg = e.what();
+        if (heldByAnotherProgram(msg)) {
+            std::cerr << "zavdts-cli: " << kHeldByAnotherProgram << '\n';
+            return 4;
+        }
         for (auto& c : msg)
             if (c == '\n') c = ' ';
         std::cerr << "zavdts-cli: " << msg << '\n';
