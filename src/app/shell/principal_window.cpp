@@ -324,6 +324,7 @@ void TFoPrincipal::showEvent(QShowEvent* e) {
         const int today = opt_.today ? opt_.today() : todayNumber();
         if (today < shell::kDataRelease) {
             PrimeiraAtivacao = false;
+            semConexao_ = shell::kMsgDataComputador;
             hooks().error(this, QString::fromUtf8(shell::kMsgDataComputador), QString::fromUtf8(kAppTitle));
         }
     } catch (...) {
@@ -344,6 +345,7 @@ void TFoPrincipal::ativacao() {
     if (!PrimeiraAtivacao) return;
     PrimeiraAtivacao = false;
     if (!conectar()) {
+        semConexao_ = shell::kMsgFalhaConexao;
         hooks().error(this, QString::fromUtf8(shell::kMsgFalhaConexao), QString::fromUtf8(kAppTitle));
         mostraConfiguracao();
     }
@@ -389,6 +391,7 @@ void TFoPrincipal::mostraConfiguracao() {
         b.deployment = deployment_;
         b.reconnect = [this] { return conectar(); };
         b.setBDLocal = [this](bool local) { BDLocal = local; };
+        b.cancelEndsProgram = [this] { return !session_; };
         configuracao_ = new TFoConfiguracao(std::move(b), this);
     }
     QPointer<TFoConfiguracao> dialog = configuracao_;
@@ -493,6 +496,11 @@ void TFoPrincipal::runCommand(const MenuEntry& e) {
 }
 
 void TFoPrincipal::abreJanela(const MenuEntry& e) {
+    // Without a connection no window has data to show: say why, not that it is missing.
+    if (!session() && e.command != MenuCommand::SalvoEmArquivo) {
+        hooks().error(this, qs(shell::textoSemConexao(semConexao_)), QString::fromUtf8(kAppTitle));
+        return;
+    }
     // The window of the command; those of later versions stand in as placeholders.
     const QString caption = e.captionFromHint ? qs(shell::windowCaptionFor(e)) : qs(shell::plainCaption(e.caption));
     if (e.windowClass == "TFoGeraReduzida" && session()) {
