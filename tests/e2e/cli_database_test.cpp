@@ -111,11 +111,12 @@ TEST_F(Cli, InitDbRefusesAndExplains) {
 }
 
 TEST_F(Cli, FailedInitDbLeavesNothingBehind) {
-    // The database is made, brought up to date, then the administrator is refused.
+    // An administrator's name longer than the users' column is refused before anything is made
+    // (a failure once the database exists is the interrupted case below).
     const std::string db = (dir / "half_bddts.fdb").string();
     const RunResult r = cli({"init-db", db, "--admin", std::string(61, 'x'), "--admin-password-file", pwFile.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "zavdts-cli: Valor longo demais para --admin: o nome do administrador tem no máximo 60 caracteres.\n");
     EXPECT_FALSE(fs::exists(db));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "only home and the password";
 }
