@@ -1,8 +1,6 @@
 // zavdts-cli import, remove, remessas and months on real archives written by dtsgen, including
 // an import killed in the middle.
-#include "db/session.hpp"
-#include "support/run_program.hpp"
-#include "support/scratch.hpp"
+#include "e2e/cli_archive_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,62 +17,8 @@ using zav::test::runProgram;
 namespace {
 
 const std::string kCli = ZAV_CLI_PATH;
-const std::string kDtsgen = ZAV_DTSGEN_PATH;
 
-class CliImport : public ::testing::Test {
-protected:
-    zav::test::ScratchDir dir;
-    fs::path home = dir / "home";
-    fs::path in = dir / "in";
-
-    void SetUp() override {
-        fs::create_directories(home);
-        fs::create_directories(in);
-        std::ofstream(dir / "admin.pw") << "segredo\n";
-    }
-
-    std::map<std::string, std::string> env() const {
-        return {{"ZAVDTS_HOME", home.string()}, {"ZAVDTS_USER", "admin"},
-                {"ZAVDTS_PASSWORD_FILE", (dir / "admin.pw").string()}, {"TMPDIR", dir.path().string()}};
-    }
-
-    std::string newDatabase(const std::string& name) {
-        const std::string db = (dir / name).string();
-        const RunResult r = runProgram(kCli, {"init-db", db, "--admin", "admin", "--admin-password-file",
-                                              (dir / "admin.pw").string()}, env());
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return db;
-    }
-
-    fs::path generate(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--out", in.string()});
-        const RunResult r = runProgram(kDtsgen, args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::string path = r.out;
-        while (!path.empty() && path.back() == '\n') path.pop_back();
-        return path;
-    }
-
-    RunResult cli(const std::string& db, std::vector<std::string> args) {
-        args.insert(args.begin(), {"--db", db});
-        return runProgram(kCli, args, env());
-    }
-
-    static std::vector<std::string> rows(const std::string& db, const std::string& table) {
-        zav::db::ConnectParams p;
-        p.database = db;
-        zav::db::Session s(p);
-        std::vector<std::string> out;
-        auto rs = s.query("select * from " + table);
-        while (rs.next()) {
-            std::string r;
-            for (int i = 0; i < rs.columnCount(); ++i) r += (rs.isNull(i) ? std::string("<null>") : rs.text(i)) + "|";
-            out.push_back(r);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
+class CliImport : public zav::test::CliArchives {};
 
 // Starts the CLI, waits until its progress on standard error names `marker`, and kills it.
 void killImportAt(const std::string& marker, const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {

@@ -1,10 +1,8 @@
 // The module lock between programs: this test program holds it on its own connection while
 // zavdts-cli runs as a second process on the same embedded database file.
-#include "db/session.hpp"
+#include "e2e/cli_archive_fixture.hpp"
 #include "shell/controle.hpp"
 #include "shell/module_lock.hpp"
-#include "support/run_program.hpp"
-#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,43 +12,21 @@
 
 namespace fs = std::filesystem;
 using zav::test::RunResult;
-using zav::test::runProgram;
 
 namespace {
 
-const std::string kCli = ZAV_CLI_PATH;
-const std::string kDtsgen = ZAV_DTSGEN_PATH;
-
-class CliLock : public ::testing::Test {
+class CliLock : public zav::test::CliArchives {
 protected:
-    zav::test::ScratchDir dir;
-    fs::path home = dir / "home";
-    fs::path in = dir / "in";
-    std::string db = (dir / "bddts.fdb").string();
+    std::string db;
 
     void SetUp() override {
-        fs::create_directories(home);
-        fs::create_directories(in);
-        std::ofstream(dir / "admin.pw") << "segredo\n";
-        const RunResult r = runProgram(kCli, {"init-db", db, "--admin", "admin", "--admin-password-file",
-                                              (dir / "admin.pw").string()}, env());
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
-    std::map<std::string, std::string> env() const {
-        return {{"ZAVDTS_HOME", home.string()}, {"ZAVDTS_USER", "admin"},
-                {"ZAVDTS_PASSWORD_FILE", (dir / "admin.pw").string()}, {"TMPDIR", dir.path().string()}};
+        CliArchives::SetUp();
+        db = newDatabase("bddts.fdb");
     }
     fs::path generate(const std::string& month) {
-        const RunResult r = runProgram(kDtsgen, {"--out", in.string(), "--month", month, "--admissions", "20"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::string path = r.out;
-        while (!path.empty() && path.back() == '\n') path.pop_back();
-        return path;
+        return CliArchives::generate({"--month", month, "--admissions", "20"});
     }
-    RunResult cli(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"--db", db});
-        return runProgram(kCli, args, env());
-    }
+    RunResult cli(std::vector<std::string> args) const { return CliArchives::cli(db, std::move(args)); }
     std::int64_t count(const std::string& sql) {
         zav::db::ConnectParams p;
         p.database = db;

@@ -15,13 +15,27 @@ namespace {
 
 using namespace zav;
 
+// Whether the test server runs; its absence is a failure where the run requires it.
+template <typename Server>
+bool serverPresent(const Server& server) {
+    if (server.configured()) return true;
+    const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
+    if (r && std::string(r) == "1") ADD_FAILURE() << "ZAVDTS_TEST_SERVER is not set";
+    return false;
+}
+
+// A folder of this test in the server's folder, removed at the end.
+struct ServerFolder {
+    std::filesystem::path path;
+    ~ServerFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 TEST(ServerImport, BatchedImportThroughTheServerGivesTheEmbeddedResult) {
     const auto server = test::testServer();
-    if (!server.configured()) {
-        const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
-        if (r && std::string(r) == "1") FAIL() << "ZAVDTS_TEST_SERVER is not set";
-        GTEST_SKIP() << "no test server configured (scripts/test starts one)";
-    }
+    if (!serverPresent(server)) GTEST_SKIP() << "no test server configured (scripts/test starts one)";
     test::ScratchDir local;
     std::filesystem::create_directories(local.path() / "tmp");
     auto options = test::smallDts();
@@ -53,13 +67,7 @@ TEST(ServerImport, BatchedImportThroughTheServerGivesTheEmbeddedResult) {
     const auto viaEngine = importInto(embedded);
 
     // The server's copy lives in the server's folder, in a sub-folder of this test's own.
-    struct Folder {
-        std::filesystem::path path;
-        ~Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } onServer{std::filesystem::path(server.dir) / ("import-" + local.path().filename().string())};
+    ServerFolder onServer{std::filesystem::path(server.dir) / ("import-" + local.path().filename().string())};
     std::filesystem::create_directories(onServer.path);
     db::ConnectParams remote;
     remote.database = server.host + ":" + test::copyFullDatabase(onServer.path);
@@ -79,11 +87,7 @@ TEST(ServerImport, BatchedImportThroughTheServerGivesTheEmbeddedResult) {
 // without giving the lock back, the import goes ahead.
 TEST(ServerImport, StationsImportOneAfterTheOtherAndTheLockHoldsAcrossThem) {
     const auto server = test::testServer();
-    if (!server.configured()) {
-        const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
-        if (r && std::string(r) == "1") FAIL() << "ZAVDTS_TEST_SERVER is not set";
-        GTEST_SKIP() << "no test server configured (scripts/test starts one)";
-    }
+    if (!serverPresent(server)) GTEST_SKIP() << "no test server configured (scripts/test starts one)";
     test::ScratchDir local;
     std::filesystem::create_directories(local.path() / "tmp1");
     std::filesystem::create_directories(local.path() / "tmp2");
@@ -122,13 +126,7 @@ TEST(ServerImport, StationsImportOneAfterTheOtherAndTheLockHoldsAcrossThem) {
         alone = counts(s);
     }
 
-    struct Folder {
-        std::filesystem::path path;
-        ~Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } onServer{std::filesystem::path(server.dir) / ("stations-" + local.path().filename().string())};
+    ServerFolder onServer{std::filesystem::path(server.dir) / ("stations-" + local.path().filename().string())};
     std::filesystem::create_directories(onServer.path);
     db::ConnectParams remote;
     remote.database = server.host + ":" + test::copyFullDatabase(onServer.path);
