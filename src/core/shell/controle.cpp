@@ -143,7 +143,8 @@ void marcaConexao(db::Transaction& tr, const std::string& nome) {
 
 bool TControle::TentaBloquear(const std::string& nome) {
     // Another station taking it in the same instant holds the row for the moment of its own
-    // commit: try again a few times before counting the lock as held.
+    // commit, and a holder may give it back between our update and our read: try again a few
+    // times before counting the lock as held by another.
     for (int attempt = 0;; ++attempt) {
         try {
             marcaConexao(tr_, nome);
@@ -160,17 +161,17 @@ bool TControle::TentaBloquear(const std::string& nome) {
                 EmAtualizacao = true;
                 return true;
             }
-            break;
+            marcaConexao(tr_, "");
+            LeBloqueio();
+            tr_.commit();
+            if (EmAtualizacao || attempt >= 40) return false;
+            // Freed in the meantime: try to take it again.
         } catch (const db::Error& e) {
             if (!e.isUpdateConflict() || attempt >= 40) throw;
             tr_.rollback();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    marcaConexao(tr_, "");
-    LeBloqueio();
-    tr_.commit();
-    return false;
 }
 
 void TControle::LiberaSeDono(const std::string& nome) {
