@@ -33,17 +33,80 @@ bool Context::flag(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// Widths of the database columns the options end up in.
+struct OptionWidth {
+    const char* option;
+    std::size_t width;
+    const char* what;
+};
+constexpr OptionWidth kWidths[] = {
+    {"--user", 60, "o nome do usuário"},       {"--gerente", 60, "o nome do gerente"},
+    {"--nome", 100, "o nome completo"},        {"--cpf", 11, "o CPF"},
+    {"--gestor", 10, "o código do gestor"},    {"--mun", 6, "o código do município"},
+    {"--cnes", 7, "o CNES"},                   {"--cmpt", 6, "a competência"},
+    {"--funcao", 127, "o texto da função"},    {"--admin", 60, "o nome do administrador"},
+    {"usuário", 60, "o nome do usuário"},
+};
+
+// Characters as the database counts them (one per UTF-8 sequence).
+std::size_t characters(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
+void checkWidth(const std::string& option, const std::string& value) {
+    for (const auto& w : kWidths)
+        if (option == w.option && characters(value) > w.width)
+            throw Failure{std::string("Valor longo demais para ") + w.option + ": " + w.what + " tem no máximo " +
+                              std::to_string(w.width) + " caracteres.",
+                          2};
+}
+
+bool looksLikeOption(const std::string& a) {
+    // An option name has no blank: "-- comentário\nselect ..." is a statement, not an option.
+    return a.rfind("--", 0) == 0 && a.size() > 2 && a.find_first_of(" \t\r\n") == std::string::npos;
+}
+
 std::string Context::positional(std::size_t i, const std::string& what) const {
     std::size_t k = 0;
     for (const auto& a : args) {
-        if (a.rfind("--", 0) == 0) continue;
+        if (looksLikeOption(a)) continue;
         if (k++ == i) return a;
     }
+    for (const auto& a : operands)
+        if (k++ == i) return a;
+    throw Failure{"Falta " + what + ".", 2};
+}
+
+std::string Context::takePositional(std::size_t i, const std::string& what) {
+    std::size_t k = 0;
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        if (looksLikeOption(*it)) continue;
+        if (k++ == i) {
+            std::string v = *it;
+            args.erase(it);
+            return v;
+        }
+    }
+    for (auto it = operands.begin(); it != operands.end(); ++it)
+        if (k++ == i) {
+            std::string v = *it;
+            operands.erase(it);
+            return v;
+        }
     throw Failure{"Falta " + what + ".", 2};
 }
 
 void Context::expectNoMore() const {
+    for (const auto& a : args)
+        if (looksLikeOption(a)) throw Failure{"Opção desconhecida: " + a + " (veja zavdts-cli " + command + " --help)", 2};
     if (!args.empty()) throw Failure{"Argumento não reconhecido: " + args.front(), 2};
+    if (!operands.empty()) throw Failure{"Argumento não reconhecido: " + operands.front(), 2};
 }
 
 std::string readSecretFile(const std::string& file) {

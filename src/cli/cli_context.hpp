@@ -15,7 +15,10 @@ struct Failure {
 
 // What every command sees: its own arguments and the global connection options.
 struct Context {
+    std::string command;            // the command's name
     std::vector<std::string> args;  // after the command name, global options removed
+    // Arguments after "--": never options, whatever they begin with.
+    std::vector<std::string> operands;
     std::optional<std::string> db;
     std::optional<std::string> dbUser;
     std::optional<std::string> dbPasswordFile;
@@ -29,12 +32,21 @@ struct Context {
     bool flag(const std::string& name);
     // The remaining positional argument i, or a usage failure naming what is missing.
     std::string positional(std::size_t i, const std::string& what) const;
+    // Takes the positional argument i out of the arguments (operands after "--" count too).
+    std::string takePositional(std::size_t i, const std::string& what);
     // Fails on any argument left unread.
     void expectNoMore() const;
 
     // Connection parameters from the global options, or from the settings file.
     db::ConnectParams connectParams() const;
 };
+
+// Refuses, in one line, a value longer than the database column the option ends up in
+// ("usuário" stands for a user name given as an argument).
+void checkWidth(const std::string& option, const std::string& value);
+
+// Whether an argument is an option ("--name", no blanks in it).
+bool looksLikeOption(const std::string& a);
 
 // Reads a secret from a file: the first line, without its line ending.
 std::string readSecretFile(const std::string& file);

@@ -9,6 +9,15 @@
 #include "release/ladder.hpp"
 #include "schema/create_database.hpp"
 #include "shell/controle.hpp"
+#include "shell/location_dialog_rules.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 
 #include <algorithm>
@@ -26,16 +35,52 @@ public:
 };
 } // namespace
 
+namespace {
+
+// The file a database is made in before it gets its real name: an init-db that breaks off,
+// however it ends, never leaves a half database under the name the next attempt needs.
+std::string partialName(const fs::path& target, long pid) {
+    return (target.parent_path() / ("." + target.filename().string() + ".criando-" + std::to_string(pid))).string();
+}
+
+// The partial file of the run in hand, for the signal handler (fixed storage: a handler may
+// not allocate).
+char partialPath[4096] = {};
+
+void removePartialAndExit(int sig) {
+    if (partialPath[0]) ::unlink(partialPath);
+    ::_exit(128 + sig);
+}
+
+// Partial files of the same target left by runs that were killed (their process is gone).
+void removeLeftPartials(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".criando-";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string pid = name.substr(prefix.size());
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long p = std::stol(pid);
+        if (p > 0 && ::kill(static_cast<pid_t>(p), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
+    }
+}
+
+} // namespace
+
 int cmdInitDb(Context& ctx) {
     const auto admin = ctx.option("--admin");
     const auto passwordFile = ctx.option("--admin-password-file");
-    const std::string path = ctx.positional(0, "o caminho do novo banco de dados");
-    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), path));
+    const std::string path = ctx.takePositional(0, "o caminho do novo banco de dados");
     ctx.expectNoMore();
     if (!admin || admin->empty()) throw Failure{"Informe o administrador com --admin NOME.", 2};
     if (!passwordFile) throw Failure{"Informe a senha do administrador com --admin-password-file ARQUIVO.", 2};
     const std::string password = readSecretFile(*passwordFile);
     if (password.empty()) throw Failure{"A senha do administrador está vazia: " + *passwordFile};
+    // The programs open only a database whose name contains BDDTS (the location dialog refuses
+    // any other): a database made under another name could never be used.
+    if (!shell::caminhoContemBddts(path))
+        throw Failure{"O nome do banco de dados deve conter BDDTS (por exemplo /dados/BDDTS.FDB): " + path, 2};
 
     db::ConnectParams params;
     params.database = path;
@@ -45,11 +90,29 @@ int cmdInitDb(Context& ctx) {
         copy.db = path;
         params = copy.connectParams();
     }
-    if (!db::isRemoteName(path) && fs::exists(path))
-        throw Failure{"O arquivo já existe e não será sobrescrito: " + path};
+    const bool local = !db::isRemoteName(path);
+    const fs::path target = fs::absolute(path);
+    if (local) {
+        if (!fs::is_directory(target.parent_path()))
+            throw Failure{"A pasta " + target.parent_path().string() + " não existe; crie-a antes."};
+        if (fs::exists(target)) throw Failure{"O arquivo já existe e não será sobrescrito: " + path};
+        removeLeftPartials(target);
+        // Made under a name of its own and renamed when complete.
+        params.database = partialName(target, static_cast<long>(::getpid()));
+        std::snprintf(partialPath, sizeof partialPath, "%s", params.database.c_str());
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, removePartialAndExit);
+    }
+    auto discard = [&] {
+        try {
+            db::Connection again = db::Connection::attach(params);
+            again.dropDatabase();
+        } catch (...) {
+        }
+        if (local) ::unlink(params.database.c_str());
+    };
 
-    db::Connection conn = schema::createBaseDatabase(params);
     try {
+        db::Connection conn = schema::createBaseDatabase(params);
         db::Session session(std::move(conn));
         NullLineSink quiet;
         std::string error;
@@ -57,12 +120,19 @@ int cmdInitDb(Context& ctx) {
             throw Failure{"Não foi possível completar a Instalação: " + error};
         access::createAdministrator(session, access::kAppName, *admin, password);
     } catch (...) {
-        try {
-            db::Connection again = db::Connection::attach(params);
-            again.dropDatabase();
-        } catch (...) {
-        }
+        discard();
         throw;
+    }
+    if (local) {
+        // link() gives the real name only if nobody took it meanwhile.
+        if (::link(params.database.c_str(), target.c_str()) != 0) {
+            const int e = errno;
+            ::unlink(params.database.c_str());
+            throw Failure{e == EEXIST ? "O arquivo já existe e não será sobrescrito: " + path
+                                      : "Não foi possível gravar " + path + ": " + std::strerror(e)};
+        }
+        ::unlink(params.database.c_str());
+        partialPath[0] = '\0';
     }
     std::cout << "Banco de dados criado: " << path << " (versão " << shell::TextoVersao(release::kVersaoPrograma, 0) << " / "
               << shell::TextoVersao(release::kVersaoBanco, 0) << "), administrador " << *admin << '\n';

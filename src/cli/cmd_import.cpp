@@ -7,6 +7,7 @@
 #include "importdts/import_run.hpp"
 #include "importdts/removal.hpp"
 #include "shell/menu_functions.hpp"
+#include "shell/module_lock.hpp"
 #include "shell/settings.hpp"
 
 #include <algorithm>
@@ -48,14 +49,22 @@ private:
 } // namespace
 
 int cmdImport(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kImportarDTS);
-    if (ctx.args.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
+    const bool verbose = ctx.flag("--verbose");
     std::vector<fs::path> archives;
+    bool endOfOptions = false;
     for (const auto& a : ctx.args) {
-        if (a.rfind("--", 0) == 0) throw Failure{"Opção desconhecida: " + a, 2};
+        if (!endOfOptions && a == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        if (!endOfOptions && looksLikeOption(a)) throw Failure{"Opção desconhecida: " + a + " (veja zavdts-cli import --help)", 2};
         archives.emplace_back(a);
     }
     ctx.args.clear();
+    for (const auto& a : ctx.operands) archives.emplace_back(a);
+    ctx.operands.clear();
+    if (archives.empty()) throw Failure{"Informe os arquivos DTS a importar.", 2};
+    Logon logon = logOnCompatible(ctx, shell::menu::kImportarDTS);
 
     const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
     importdts::ImportOptions options;
@@ -69,15 +78,35 @@ int cmdImport(Context& ctx) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     importdts::ImportRun run(session, memo, progress, options);
+    auto detail = [&](const std::string& text) {
+        if (verbose && !text.empty()) std::cerr << text << '\n';
+    };
     try {
         if (!run.run(archives)) {
             std::cerr << "zavdts-cli: " << run.lastFailure() << '\n';
+            detail(run.lastFailureDetail());
             std::cout << importdts::kImportFailed << '\n';
             return 1;
         }
+    } catch (const shell::SistemaOcupado&) {
+        throw;
+    } catch (const importdts::ImportError& e) {
+        std::cerr << "zavdts-cli: " << e.what() << '\n';
+        detail(e.detail());
+        std::cout << importdts::kImportFailed << '\n';
+        return 1;
     } catch (const zav::Error& e) {
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         std::cout << importdts::kImportFailed << '\n';
+        return 1;
+    }
+    // Success only when every archive named is in the database now; the memo said why not.
+    std::size_t refused = 0;
+    for (const auto& r : run.results()) refused += importdts::isLoaded(r.outcome) ? 0 : 1;
+    if (refused > 0) {
+        std::cerr << "zavdts-cli: " << refused << " de " << run.results().size()
+                  << (run.results().size() == 1 ? " arquivo DTS não foi carregado." : " arquivos DTS não foram carregados.")
+                  << '\n';
         return 1;
     }
     std::cout << importdts::kImportDone << '\n';
@@ -85,10 +114,14 @@ int cmdImport(Context& ctx) {
 }
 
 int cmdRemove(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kExcluirDTS);
-    if (ctx.args.empty()) throw Failure{"Informe as remessas a excluir.", 2};
+    for (const auto& a : ctx.args)
+        if (looksLikeOption(a)) throw Failure{"Opção desconhecida: " + a + " (veja zavdts-cli remove --help)", 2};
     std::vector<std::string> names = ctx.args;
+    names.insert(names.end(), ctx.operands.begin(), ctx.operands.end());
     ctx.args.clear();
+    ctx.operands.clear();
+    if (names.empty()) throw Failure{"Informe as remessas a excluir.", 2};
+    Logon logon = logOnCompatible(ctx, shell::menu::kExcluirDTS);
     db::Session session(ctx.connectParams());
     const auto loaded = importdts::listLoaded(session.transaction());
     session.commit();
@@ -104,16 +137,16 @@ int cmdRemove(Context& ctx) {
 }
 
 int cmdRemessas(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kExcluirDTS);
     const auto find = ctx.option("--find");
     ctx.expectNoMore();
+    Logon logon = logOnCompatible(ctx, shell::menu::kExcluirDTS);
     db::Session session(ctx.connectParams());
     std::cout << importdts::loadedCountLabel(importdts::countLoaded(session.transaction())) << '\n';
     const auto list = importdts::listLoaded(session.transaction());
     session.commit();
     if (find) {
         const auto at = importdts::findRemessa(list, *find);
-        if (!at) return 1;
+        if (!at) throw Failure{"Nenhum arquivo DTS carregado tem o nome começando por \"" + *find + "\"."};
         const auto& r = list[*at];
         std::cout << r.remessa << '\t' << r.version << '\t' << r.manager << '\n';
         return 0;
@@ -123,8 +156,8 @@ int cmdRemessas(Context& ctx) {
 }
 
 int cmdMonths(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kConsultaProcessamento);
     ctx.expectNoMore();
+    Logon logon = logOnCompatible(ctx, shell::menu::kConsultaProcessamento);
     db::Session session(ctx.connectParams());
     for (const auto& m : importdts::processedMonths(session.transaction())) std::cout << m << '\n';
     session.commit();

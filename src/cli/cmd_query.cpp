@@ -8,18 +8,58 @@
 #include "shell/menu_functions.hpp"
 
 #include <iostream>
+#include <iterator>
+
+#include <unistd.h>
 
 namespace zav::cli {
 
+namespace {
+
+// The statement without the blanks and comments before its first word (a script's heading).
+std::string withoutLeadingComments(std::string sql) {
+    for (;;) {
+        const auto start = sql.find_first_not_of(" \t\r\n");
+        if (start == std::string::npos) return {};
+        if (sql.compare(start, 2, "--") == 0) {
+            const auto end = sql.find('\n', start);
+            if (end == std::string::npos) return {};
+            sql.erase(0, end + 1);
+        } else if (sql.compare(start, 2, "/*") == 0) {
+            const auto end = sql.find("*/", start + 2);
+            if (end == std::string::npos) return {};
+            sql.erase(0, end + 2);
+        } else {
+            return sql.substr(start);
+        }
+    }
+}
+
+} // namespace
+
 int cmdQuery(Context& ctx) {
-    const std::string sql = ctx.positional(0, "o comando SELECT");
-    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), sql));
     const std::string sep = ctx.option("--sep").value_or(";");
     const auto out = ctx.option("--out");
+    // The statement: an argument (after "--" when it begins with a "--" comment), or standard
+    // input with "-" or when no statement is given and the input is not a terminal.
+    std::string sql;
+    const bool given = !ctx.operands.empty() || [&] {
+        for (const auto& a : ctx.args)
+            if (!looksLikeOption(a)) return true;
+        return false;
+    }();
+    if (given) sql = ctx.takePositional(0, "o comando SELECT");
+    if (!given || sql == "-") {
+        if (!given && ::isatty(STDIN_FILENO)) throw Failure{"Falta o comando SELECT (como argumento ou na entrada padrão).", 2};
+        sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (sql.find_first_not_of(" \t\r\n") == std::string::npos) throw Failure{"A entrada padrão não trouxe nenhum comando.", 2};
+    }
+    sql = withoutLeadingComments(sql);
+    if (sql.empty()) throw Failure{"O comando só tem comentários.", 2};
     ctx.expectNoMore();
     if (sep.size() > 5) throw Failure{"O separador de campo tem no máximo 5 caracteres.", 2};
 
-    Logon logon = logOn(ctx, shell::menu::kConsultarBanco);
+    Logon logon = logOnCompatible(ctx, shell::menu::kConsultarBanco);
     db::Session session(ctx.connectParams());
     consulta::ConsultaBD tool(session.connection());
     db::ResultSet rs;

@@ -44,14 +44,19 @@ std::string withoutCr(std::string s) {
 } // namespace
 
 int cmdReduzida(Context& ctx) {
-    Logon logon = logOn(ctx, shell::menu::kGerarReduzida);
     const auto gestor = ctx.option("--gestor");
     const auto cmpt = ctx.option("--cmpt");
     const auto dir = ctx.option("--dir");
     const bool sp = ctx.flag("--sp");
+    const bool substituir = ctx.flag("--substituir");
     ctx.expectNoMore();
     if (!gestor || !cmpt || !dir) throw Failure{"Informe --gestor, --cmpt e --dir.", 2};
     if (!fs::is_directory(*dir)) throw Failure{"Pasta inexistente: " + *dir, 2};
+    // Files of an earlier generation are replaced only when asked for.
+    if (!substituir)
+        for (const auto& existing : reduzida::arquivosExistentes({*gestor, *cmpt, fs::path(*dir), sp}))
+            throw Failure{"O arquivo " + existing.string() + " já existe; use --substituir para substituí-lo.", 2};
+    Logon logon = logOnCompatible(ctx, shell::menu::kGerarReduzida);
 
     db::Session session(ctx.connectParams());
     // The same lists the generation window offers: managers (no "all" row) and processed months.

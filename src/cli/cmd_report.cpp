@@ -39,11 +39,12 @@ std::string extension(const std::string& file) {
     return e;
 }
 
-// Painting text needs the GUI module's fonts; without a display the offscreen platform serves.
+// Painting text needs the GUI module's fonts, never a display: the offscreen platform serves
+// in every case, so a DISPLAY naming no X server (ssh, cron) or an unusable QT_QPA_PLATFORM
+// cannot end the program.
 void ensureGuiApplication() {
     if (QGuiApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // Without a session the GUI module wants a private runtime folder; make the usual one.
         const std::string dir = "/tmp/runtime-" + std::to_string(::getuid());
@@ -108,8 +109,7 @@ int cmdReports(Context& ctx) {
 }
 
 int cmdReport(Context& ctx) {
-    const std::string code = ctx.positional(0, "o código do relatório (veja zavdts-cli reports)");
-    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), code));
+    const std::string code = ctx.takePositional(0, "o código do relatório (veja zavdts-cli reports)");
     const auto cmpt = ctx.option("--cmpt");
     const auto gestor = ctx.option("--gestor");
     const auto mun = ctx.option("--mun");
@@ -178,7 +178,7 @@ int cmdReport(Context& ctx) {
     if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
     if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
 
-    Logon logon = logOn(ctx, entry->hint.c_str());
+    Logon logon = logOnCompatible(ctx, entry->hint.c_str());
     db::Session session(ctx.connectParams());
     reports::RunContext rc{session};
     // The choices go through the lists and the cascade of the report's window: a manager,
@@ -246,8 +246,7 @@ int cmdReport(Context& ctx) {
 }
 
 int cmdPrintSaved(Context& ctx) {
-    const std::string file = ctx.positional(0, "o arquivo do relatório salvo");
-    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), file));
+    const std::string file = ctx.takePositional(0, "o arquivo do relatório salvo");
     const auto out = ctx.option("--out");
     ctx.expectNoMore();
     if (!out) throw Failure{"Informe o arquivo de saída com --out.", 2};

@@ -17,12 +17,6 @@ namespace zav::cli {
 
 namespace {
 
-std::string takePositional(Context& ctx, std::size_t i, const std::string& what) {
-    const std::string v = ctx.positional(i, what);
-    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), v));
-    return v;
-}
-
 bool yesNo(const std::optional<std::string>& v, const char* option) {
     if (!v) throw Failure{std::string("Informe ") + option + " S ou N.", 2};
     if (*v == "S" || *v == "s") return true;
@@ -91,14 +85,15 @@ int cmdUsers(Context& ctx) {
         habilitada = ctx.option("--habilitada");
         if (!funcao) throw Failure{"Informe a função com --funcao \"TEXTO DA FUNÇÃO\".", 2};
     }
-    if (sub != "list") name = takePositional(ctx, 0, "o nome do usuário");
+    if (sub != "list") name = ctx.takePositional(0, "o nome do usuário");
+    checkWidth("usuário", name);
     const std::string newPassword = newPasswordFile ? readSecretFile(*newPasswordFile) : std::string();
     const access::Right right = sub == "grant" ? access::Right{yesNo(visivel, "--visivel"), yesNo(habilitada, "--habilitada")}
                                                : access::Right{};
     if (tipo && *tipo != "A" && *tipo != "M" && *tipo != "O" && *tipo != "Z")
         throw Failure{"Tipo inválido: " + *tipo + " (use A, M, O ou Z)", 2};
 
-    Logon logon = logOn(ctx, shell::menu::kCadastroUsuarios);
+    Logon logon = logOnCompatible(ctx, shell::menu::kCadastroUsuarios);
     ctx.expectNoMore();
     access::AccessControl& ac = *logon.control;
     db::Session main(ctx.connectParams());

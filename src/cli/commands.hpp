@@ -3,6 +3,14 @@
 
 namespace zav::cli {
 
+struct Logon;
+
+// Exit code of a command refused because the database belongs to another version or is not a
+// production database.
+inline constexpr int kExitVersao = 5;
+// Logs on (logOn) and then applies the desktop's version and production rule.
+Logon logOnCompatible(Context& ctx, const char* function = nullptr);
+
 int cmdInitDb(Context& ctx);
 int cmdRelease(Context& ctx);
 int cmdUsers(Context& ctx);
@@ -18,5 +26,6 @@ int cmdRemessas(Context& ctx);
 int cmdMonths(Context& ctx);
 
 int cmdReduzida(Context& ctx);
+int cmdLock(Context& ctx);
 
 } // namespace zav::cli

@@ -2,8 +2,10 @@
 #include "cli_context.hpp"
 #include "commands.hpp"
 #include "access/errors.hpp"
+#include "shell/module_lock.hpp"
 #include "error.hpp"
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -12,9 +14,10 @@ using namespace zav::cli;
 
 namespace {
 
-const char* const kUsage =
+const char* const kHeader =
     "Uso: zavdts-cli [--db CONEXAO] [--db-user NOME] [--db-password-file ARQUIVO]\n"
     "                [--user USUARIO] [--password-file ARQUIVO] COMANDO [opções]\n"
+    "       zavdts-cli COMANDO --help\n"
     "\n"
     "Conexão: CONEXAO é um caminho (banco local, motor embutido) ou servidor:caminho.\n"
     "Sem --db, vale o arquivo zavdts.ibb da pasta de configuração (ZAVDTS_HOME, senão ~/.config/zavdts).\n"
@@ -23,63 +26,95 @@ const char* const kUsage =
     "--password-file (primeira linha do arquivo), ou as variáveis ZAVDTS_USER e ZAVDTS_PASSWORD_FILE.\n"
     "Em \"users add\" e \"users passwd\", --password-file depois do comando é a senha do usuário\n"
     "tratado; a do usuário que executa vem antes do comando ou das variáveis.\n"
-    "Acesso negado termina com o código 3.\n"
     "\n"
-    "Comandos:\n"
-    "  init-db CAMINHO --admin NOME --admin-password-file ARQUIVO\n"
-    "        cria um banco consolidado novo na versão atual, com o administrador da aplicação\n"
-    "  release [--install]\n"
-    "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n"
-    "  users list | add NOME --password-file ARQ [--tipo A|M|O|Z] [--gerente NOME] [--nome \"NOME\"] [--cpf CPF]\n"
-    "        | passwd NOME --password-file ARQ | remove NOME\n"
-    "        | grant NOME --funcao \"TEXTO\" --visivel S|N --habilitada S|N\n"
-    "        administração de usuários, com as regras da janela de manutenção\n"
-    "  reports\n"
-    "        lista os relatórios do catálogo\n"
-    "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
-    "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...]\n"
-    "         [--aih NUMERO [--historico] | --aihs N1,N2,...] [--sem-identificacao] [--opm] [--registro-civil]\n"
-    "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
-    "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"
-    "  filtros [--cmpt AAAAMM]\n"
-    "        lista os campos de --filtro e os valores que cada um aceita\n"
-    "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
-    "        imprime de novo um relatório salvo\n"
-    "  import ARQUIVO.DTS...\n"
-    "        importa arquivos DTS (linhas de status na saída, progresso na saída de erro)\n"
-    "  remove REMESSA...\n"
-    "        exclui remessas carregadas\n"
-    "  remessas [--find TEXTO]\n"
-    "        lista os arquivos DTS carregados, ou o primeiro cujo nome começa pelo texto\n"
-    "  months\n"
-    "        lista as competências processadas, da mais recente à mais antiga\n"
-    "  query \"SELECT ...\" [--sep S] [--out ARQUIVO]\n"
-    "        consulta somente de leitura; linhas na saída ou no arquivo; recusa: \"Verifique o comando.\", código 2\n"
-    "  reduzida --gestor COD --cmpt AAAAMM --dir PASTA [--sp]\n"
-    "        grava REDUZIDA_COD_AAAAMM.DBF (com --sp também SP_COD_AAAAMM.DBF) na pasta, somente para\n"
-    "        competências encerradas; progresso na saída; outro módulo ativo: aviso, código 4\n";
+    "\"--\" encerra as opções: o que vem depois nunca é tomado por opção.\n"
+    "\n"
+    "Códigos de saída: 0 sucesso, 1 falha, 2 uso incorreto (ou comando recusado, relatório vazio),\n"
+    "3 acesso negado, 4 banco de dados ocupado por outro módulo, 5 banco de dados de outra versão\n"
+    "ou que não é de produção (só release e init-db funcionam).\n"
+    "\n"
+    "Comandos:\n";
 
 struct Command {
     std::function<int(Context&)> run;
+    const char* usage;
 };
 
 const std::map<std::string, Command>& commands() {
     static const std::map<std::string, Command> table = {
-        {"init-db", {cmdInitDb}},
-        {"release", {cmdRelease}},
-        {"users", {cmdUsers}},
-        {"report", {cmdReport}},
-        {"reports", {cmdReports}},
-        {"print-saved", {cmdPrintSaved}},
-        {"filtros", {cmdFiltros}},
-        {"query", {cmdQuery}},
-        {"import", {cmdImport}},
-        {"remove", {cmdRemove}},
-        {"remessas", {cmdRemessas}},
-        {"months", {cmdMonths}},
-        {"reduzida", {cmdReduzida}},
+        {"init-db", {cmdInitDb,
+                     "  init-db CAMINHO --admin NOME --admin-password-file ARQUIVO\n"
+                     "        cria um banco consolidado novo na versão atual, com o administrador da aplicação;\n"
+                     "        o nome do arquivo deve conter BDDTS (por exemplo /dados/BDDTS.FDB) e a pasta deve existir\n"}},
+        {"release", {cmdRelease,
+                     "  release [--install]\n"
+                     "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n"}},
+        {"users", {cmdUsers,
+                   "  users list | add NOME --password-file ARQ [--tipo A|M|O|Z] [--gerente NOME] [--nome \"NOME\"] [--cpf CPF]\n"
+                   "        | passwd NOME --password-file ARQ | remove NOME\n"
+                   "        | grant NOME --funcao \"TEXTO\" --visivel S|N --habilitada S|N\n"
+                   "        administração de usuários, com as regras da janela de manutenção\n"}},
+        {"reports", {cmdReports,
+                     "  reports\n"
+                     "        lista os relatórios do catálogo\n"}},
+        {"report", {cmdReport,
+                    "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
+                    "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...]\n"
+                    "         [--aih NUMERO [--historico] | --aihs N1,N2,...] [--sem-identificacao] [--opm] [--registro-civil]\n"
+                    "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
+                    "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"}},
+        {"print-saved", {cmdPrintSaved,
+                         "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
+                         "        imprime de novo um relatório salvo\n"}},
+        {"filtros", {cmdFiltros,
+                      "  filtros [--cmpt AAAAMM]\n"
+                      "        lista os campos de --filtro e os valores que cada um aceita\n"}},
+        {"import", {cmdImport,
+                    "  import [--verbose] ARQUIVO.DTS...\n"
+                    "        importa arquivos DTS (linhas de status na saída, progresso na saída de erro); termina\n"
+                    "        com 0 só quando todos os arquivos ficam carregados; --verbose mostra o texto do banco de\n"
+                    "        dados quando um arquivo é recusado\n"}},
+        {"remove", {cmdRemove,
+                    "  remove REMESSA...\n"
+                    "        exclui remessas carregadas\n"}},
+        {"remessas", {cmdRemessas,
+                      "  remessas [--find TEXTO]\n"
+                      "        lista os arquivos DTS carregados, ou o primeiro cujo nome começa pelo texto\n"}},
+        {"months", {cmdMonths,
+                    "  months\n"
+                    "        lista as competências processadas, da mais recente à mais antiga\n"}},
+        {"query", {cmdQuery,
+                   "  query [--sep S] [--out ARQUIVO] [--] \"SELECT ...\" | query [--sep S] [--out ARQUIVO] -\n"
+                   "        consulta somente de leitura; linhas na saída ou no arquivo; com \"-\" (ou sem comando)\n"
+                   "        o comando vem da entrada padrão; recusa: \"Verifique o comando.\", código 2\n"}},
+        {"reduzida", {cmdReduzida,
+                      "  reduzida --gestor COD --cmpt AAAAMM --dir PASTA [--sp] [--substituir]\n"
+                      "        grava REDUZIDA_COD_AAAAMM.DBF (com --sp também SP_COD_AAAAMM.DBF) na pasta, somente para\n"
+                      "        competências encerradas; arquivos já existentes só são substituídos com --substituir;\n"
+                      "        progresso na saída; outro módulo ativo: aviso, código 4\n"}},
+        {"lock", {cmdLock,
+                  "  lock status | lock clear\n"
+                  "        mostra o bloqueio do banco de dados (módulo que o detém); clear o libera, para quando o\n"
+                  "        programa que o detinha terminou sem liberá-lo\n"}},
     };
     return table;
+}
+
+// The engine's words when another program (a server, or a tool in another mode) has the
+// database file open for itself.
+bool heldByAnotherProgram(const std::string& text) {
+    return text.find("already opened with engine instance") != std::string::npos ||
+           text.find("incompatible with current") != std::string::npos;
+}
+
+constexpr const char* kHeldByAnotherProgram =
+    "O banco de dados está aberto por outro programa (ou por um servidor) que não permite acesso simultâneo; "
+    "tente de novo quando ele terminar.";
+
+std::string usage() {
+    std::string u = kHeader;
+    for (const auto& [name, c] : commands()) u += c.usage;
+    return u;
 }
 
 } // namespace
@@ -95,8 +130,20 @@ int main(int argc, char** argv) {
                 if (i + 1 >= args.size()) throw Failure{"A opção " + name + " precisa de um valor.", 2};
                 return args[++i];
             };
-            if (command.empty() && (a == "-h" || a == "--help" || a == "help")) {
-                std::cout << kUsage;
+            if (a == "--" && !command.empty()) {
+                // Everything after it is an operand of the command.
+                ctx.operands.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+                break;
+            }
+            if (a == "-h" || a == "--help" || (a == "help" && command.empty())) {
+                // Help never needs a database nor a log-on.
+                if (command.empty()) {
+                    std::cout << usage();
+                    return 0;
+                }
+                const auto it = commands().find(command);
+                if (it == commands().end()) break;
+                std::cout << "Uso:\n" << it->second.usage;
                 return 0;
             }
             if (a == "--db") ctx.db = value(a);
@@ -105,20 +152,43 @@ int main(int argc, char** argv) {
             else if (command.empty() && a == "--user") ctx.appUser = value(a);
             else if (command.empty() && a == "--password-file") ctx.appPasswordFile = value(a);
             else if (command.empty() && a.rfind("--", 0) != 0) command = a;
+            else if (command.empty()) throw Failure{"Opção desconhecida: " + a + " (veja zavdts-cli --help)", 2};
             else ctx.args.push_back(a);
         }
         if (command.empty()) {
-            std::cerr << kUsage;
+            std::cerr << usage();
             return 2;
         }
+        if (ctx.appUser) checkWidth("--user", *ctx.appUser);
+        if (const char* u = std::getenv("ZAVDTS_USER"); u && !ctx.appUser) checkWidth("--user", u);
+        for (std::size_t i = 0; i + 1 < ctx.args.size(); ++i) checkWidth(ctx.args[i], ctx.args[i + 1]);
+        for (const auto& a : ctx.args)
+            if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos)
+                checkWidth(a.substr(0, eq), a.substr(eq + 1));
         const auto it = commands().find(command);
         if (it == commands().end()) throw Failure{"Comando desconhecido: " + command + " (veja zavdts-cli --help)", 2};
+        ctx.command = command;
+        // The log-on options may also follow the command; taken out here, so that what is left
+        // is the command's own. In "users add/passwd" --password-file names the new password.
+        if (command != "users") {
+            if (auto u = ctx.option("--user")) ctx.appUser = u;
+            if (auto f = ctx.option("--password-file")) ctx.appPasswordFile = f;
+        }
         return it->second.run(ctx);
     } catch (const Failure& f) {
         std::cerr << "zavdts-cli: " << f.message << '\n';
         return f.exitCode;
+    } catch (const zav::shell::SistemaOcupado& e) {
+        std::string msg = e.what();
+        std::erase(msg, '\r');
+        std::cerr << msg << '\n';
+        return 4;
     } catch (const zav::access::AccessError& e) {
         std::string msg = e.what();
+        if (heldByAnotherProgram(msg + e.detail())) {
+            std::cerr << "zavdts-cli: " << kHeldByAnotherProgram << '\n';
+            return 4;
+        }
         if (!e.detail().empty()) msg += " (" + e.detail() + ")";
         for (auto& c : msg)
             if (c == '\n' || c == '\r') c = ' ';
@@ -126,6 +196,10 @@ int main(int argc, char** argv) {
         return 1;
     } catch (const zav::Error& e) {
         std::string msg = e.what();
+        if (heldByAnotherProgram(msg)) {
+            std::cerr << "zavdts-cli: " << kHeldByAnotherProgram << '\n';
+            return 4;
+        }
         for (auto& c : msg)
             if (c == '\n') c = ' ';
         std::cerr << "zavdts-cli: " << msg << '\n';

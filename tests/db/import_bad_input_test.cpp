@@ -21,12 +21,31 @@ void infoZip(const fs::path& file, const fs::path& archive) {
 
 void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-enum class Expect { ExtractLine, OpenLine, Raised, RefusedLine, BadNameLine };
+// Writes a little-endian 32-bit value at every header of the archive that declares the
+// uncompressed size (local header offset 22, central directory offset 24).
+void declareSize(const fs::path& archive, std::uint32_t size) {
+    std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto patch = [&](const std::string& signature, std::size_t offset) {
+        for (auto at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+            for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+        }
+    };
+    patch(std::string("PK\x03\x04", 4), 22);
+    patch(std::string("PK\x01\x02", 4), 24);
+    f.seekp(0);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+enum class Expect { ExtractLine, OpenLine, Raised, RefusedLine, BadNameLine, RefusedBeforeLine };
 
 struct BadCase {
     const char* what;
     Expect expect;
     std::function<fs::path(ImportTest&, const fs::path& in)> make;
+    // Raised and opening failures: a text the one line names (table, column, reason).
+    // RefusedBeforeLine: the end of the memo line after the counter.
+    std::string mentions = {};
 };
 
 } // namespace
@@ -46,13 +65,21 @@ TEST_P(ImportBadInputTest, ReportsClearlyAndLeavesTheDatabaseAsItWas) {
     const fs::path bad = c.make(*this, dir.path() / "in");
     bool ok = false;
     std::string raised;
+    std::string detail = "<not an ImportError>";
     try {
         ok = import({bad});
+    } catch (const importdts::ImportError& e) {
+        raised = e.what();
+        detail = e.detail();
     } catch (const zav::Error& e) {
         raised = e.what();
     }
     freeSpace = nullptr;
+    maxMember = 0;
     const std::string name = bad.filename().string();
+    // Whatever went wrong, the user reads one line.
+    EXPECT_EQ(raised.find('\n'), std::string::npos) << raised;
+    EXPECT_EQ(lastFailure.find('\n'), std::string::npos) << lastFailure;
     switch (c.expect) {
     case Expect::ExtractLine:
     case Expect::OpenLine:
@@ -63,9 +90,20 @@ TEST_P(ImportBadInputTest, ReportsClearlyAndLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(memo.lines[1], c.expect == Expect::ExtractLine ? "12:00:00 - Erro na extração do BD zipado"
                                                                  : "12:00:00 - Erro na abertura do banco de dados");
         EXPECT_FALSE(lastFailure.empty());
+        EXPECT_NE(lastFailure.find(name), std::string::npos) << lastFailure;
+        EXPECT_NE(lastFailure.find(c.mentions), std::string::npos) << lastFailure;
         break;
     case Expect::Raised:
         EXPECT_NE(raised.find(name), std::string::npos) << raised;
+        EXPECT_NE(raised.find(c.mentions), std::string::npos) << raised << "\n" << detail;
+        EXPECT_NE(raised.find("não foi carregado"), std::string::npos) << raised;
+        EXPECT_NE(detail, "<not an ImportError>") << raised;
+        break;
+    case Expect::RefusedBeforeLine:
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(memo.lines, std::vector<std::string>{"12:00:00 - " + name + " (1/1) " + c.mentions});
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_FALSE(importdts::isLoaded(results[0].outcome));
         break;
     case Expect::RefusedLine:
         EXPECT_TRUE(ok);
@@ -128,24 +166,85 @@ INSTANTIATE_TEST_SUITE_P(
                     infoZip(in / "DT355030M00201202.GDB", in / "DT355030M00201202.DTS");
                     fs::remove(in / "DT355030M00201202.GDB");
                     return in / "DT355030M00201202.DTS";
-                }},
+                },
+                "não contém um banco de dados legível"},
+        BadCase{"damaged database inside", Expect::OpenLine,
+                [](ImportTest&, const fs::path& in) {
+                    // A real database cut short after its first pages.
+                    const fs::path work = in / "work";
+                    fs::create_directories(work);
+                    dtsgen::writeDtsDatabase(work / "DT355030M00201202.GDB", smallDts());
+                    fs::resize_file(work / "DT355030M00201202.GDB", 3 * 4096);
+                    infoZip(work / "DT355030M00201202.GDB", in / "DT355030M00201202.DTS");
+                    fs::remove_all(work);
+                    return in / "DT355030M00201202.DTS";
+                },
+                "não contém um banco de dados legível"},
         BadCase{"disk too full to extract", Expect::ExtractLine,
                 [](ImportTest& t, const fs::path&) {
                     t.freeSpace = [](const fs::path&) -> std::uintmax_t { return 4096; };
                     return t.archive(smallDts());
-                }},
+                },
+                "Espaço insuficiente"},
+        BadCase{"member that inflates beyond its declared size", Expect::ExtractLine,
+                [](ImportTest&, const fs::path& in) {
+                    // 8 MB of zeros compress to a few kilobytes; the archive claims 64 KB.
+                    const fs::path member = in / "DT355030M00201202.GDB";
+                    writeText(member, std::string(8 << 20, '\0'));
+                    dtsgen::zipMember(member, in / "DT355030M00201202.DTS", member.filename().string(),
+                                      importdts::passwordFromHex(dtsgen::DtsOptions{}.passwordHex));
+                    fs::remove(member);
+                    declareSize(in / "DT355030M00201202.DTS", 64 * 1024);
+                    return in / "DT355030M00201202.DTS";
+                },
+                "descompacta além dos 65536 bytes declarados"},
+        BadCase{"member larger than the ceiling", Expect::ExtractLine,
+                [](ImportTest& t, const fs::path&) {
+                    t.maxMember = 64 * 1024;
+                    return t.archive(smallDts());
+                },
+                "mais que o limite de 65536 bytes"},
         BadCase{"database without TB_CONTROLE", Expect::Raised,
                 [](ImportTest& t, const fs::path&) {
                     auto o = smallDts();
                     o.withoutControl = true;
                     return t.archive(o);
-                }},
+                },
+                "TB_CONTROLE"},
         BadCase{"database without a table its month needs", Expect::Raised,
                 [](ImportTest& t, const fs::path&) {
                     auto o = smallDts();
                     o.dropTables = {"TB_AIH_MSG"};
                     return t.archive(o);
-                }},
+                },
+                "falta a tabela TB_AIH_MSG"},
+        BadCase{"history table with a column the consolidated layout lacks", Expect::Raised,
+                [](ImportTest& t, const fs::path&) {
+                    return t.archiveWithColumns(smallDts(), {{"TB_PA", "PA_NOVA_COLUNA", "'x'"}});
+                },
+                "A tabela TB_PA do DTS tem a coluna PA_NOVA_COLUNA, que a tabela TB_HPA do banco consolidado não tem"},
+        BadCase{"month 13", Expect::RefusedBeforeLine,
+                [](ImportTest&, const fs::path& in) {
+                    writeText(in / "DT355030M00201213.DTS", "x");
+                    return in / "DT355030M00201213.DTS";
+                },
+                "NOME DE ARQUIVO DTS INVÁLIDO (COMPETÊNCIA 201213)"},
+        BadCase{"letters where the month stands", Expect::RefusedBeforeLine,
+                [](ImportTest&, const fs::path& in) {
+                    writeText(in / "DT355030M00ABCDEF.DTS", "x");
+                    return in / "DT355030M00ABCDEF.DTS";
+                },
+                "NOME DE ARQUIVO DTS INVÁLIDO (COMPETÊNCIA ABCDEF)"},
+        BadCase{"missing file (a pattern the shell left unexpanded)", Expect::RefusedBeforeLine,
+                [](ImportTest&, const fs::path& in) { return in / "*.DTS"; }, "ARQUIVO NÃO ENCONTRADO"},
+        BadCase{"a folder", Expect::RefusedBeforeLine,
+                [](ImportTest&, const fs::path& in) {
+                    fs::create_directories(in / "DT355030M00201203.DTS");
+                    return in / "DT355030M00201203.DTS";
+                },
+                "NÃO É UM ARQUIVO"},
+        BadCase{"a device", Expect::RefusedBeforeLine, [](ImportTest&, const fs::path&) { return fs::path("/dev/null"); },
+                "NÃO É UM ARQUIVO"},
         BadCase{"refused version", Expect::RefusedLine,
                 [](ImportTest& t, const fs::path&) {
                     auto o = smallDts();

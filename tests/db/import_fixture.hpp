@@ -116,11 +116,41 @@ public:
         o.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
         o.archive.tempRoot = dir.path() / "tmp";
         o.archive.freeSpace = freeSpace;
+        if (maxMember) o.archive.maxMemberBytes = maxMember;
         o.clock = [] { return std::string("12:00:00"); };
         return o;
     }
 
     std::filesystem::path archive(const dtsgen::DtsOptions& o) { return dtsArchive(dir.path() / "in", o); }
+
+    struct ExtraColumn {
+        std::string table, column, value;  // value: an SQL expression, "" leaves the column null
+    };
+    // An archive whose tables carry columns the consolidated layout does not have, as archives
+    // of other producing versions do.
+    std::filesystem::path archiveWithColumns(const dtsgen::DtsOptions& o, const std::vector<ExtraColumn>& extra,
+                                             const std::vector<std::string>& thenRun = {}) {
+        const auto work = dir.path() / "work";
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        const std::string name = dtsgen::defaultArchiveName(o);
+        const auto member = work / (name.substr(0, name.size() - 4) + ".GDB");
+        dtsgen::writeDtsDatabase(member, o);
+        {
+            db::ConnectParams p;
+            p.database = member.string();
+            db::Session dts(p);
+            for (const auto& e : extra) {
+                dts.execRaw("alter table " + e.table + " add " + e.column + " varchar(20)");
+                if (!e.value.empty()) dts.exec("update " + e.table + " set " + e.column + " = " + e.value);
+            }
+            for (const auto& sql : thenRun) dts.exec(sql);
+        }
+        const auto to = dir.path() / "in" / name;
+        dtsgen::zipMember(member, to, member.filename().string(), importdts::passwordFromHex(o.passwordHex));
+        std::filesystem::remove_all(work);
+        return to;
+    }
 
     // Runs an import; answers run()'s verdict and keeps the memo lines.
     bool import(const std::vector<std::filesystem::path>& archives) {
@@ -149,6 +179,7 @@ public:
     MemoSink memo;
     NullProgress progress;
     std::function<std::uintmax_t(const std::filesystem::path&)> freeSpace;
+    std::uintmax_t maxMember = 0;  // 0: the program's own ceiling
     std::vector<importdts::ArchiveResult> results;
     std::string lastFailure;
 };

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace zav;
 using namespace zav::test;
@@ -200,4 +204,71 @@ TEST_F(ImportTest, TheRunTellsWhichArchiveItTakesUp) {
     ASSERT_TRUE(run.run({old, good, good}));
     const std::string n = good.filename().string();
     EXPECT_EQ(told, (std::vector<std::string>{"1/3 AB123456XYZ200712.DTS", "2/3 " + n, "3/3 " + n}));
+}
+
+TEST_F(ImportTest, ReferenceTablesWithColumnsUnknownHereLoadWithoutThem) {
+    // The same archive without the extra columns, into a database of its own, is the measure.
+    ScratchDir otherDir;
+    const std::string plainDb = copyFullDatabase(otherDir.path());
+    {
+        db::ConnectParams p;
+        p.database = plainDb;
+        auto plainSession = std::make_unique<db::Session>(p);
+        std::swap(session, plainSession);
+        ASSERT_TRUE(import({archive(smallDts())}));
+        std::swap(session, plainSession);
+    }
+    db::ConnectParams pp;
+    pp.database = plainDb;
+    db::Session plain(pp);
+
+    const fs::path extra = archiveWithColumns(smallDts(), {{"TB_TC", "TC_ORIGEM_NOVA", "'x'"},
+                                                           {"TB_TC", "TC_OUTRA", ""},
+                                                           {"TU_CID", "TU_CID_GRUPO", "'A00'"},
+                                                           {"TB_GESTOR", "GE_CAMPO_NOVO", "'a@b'"},
+                                                           {"TU_PROCEDIMENTO_LEITO", "TU_PROCLEI_NOVA", ""}},
+                                            // a table without rows is no reason to stop either
+                                            {"delete from TU_PROCEDIMENTO_LEITO"});
+    ASSERT_TRUE(import({extra}));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, importdts::ArchiveResult::Outcome::Imported);
+    const std::string n = extra.filename().string();
+    std::vector<std::string> warnings;
+    for (const auto& l : memo.lines)
+        if (l.find("colunas não copiadas") != std::string::npos) warnings.push_back(l);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "12:00:00 - " + n + " (1/1) TB_GESTOR: colunas não copiadas (o banco consolidado não as tem): GE_CAMPO_NOVO",
+                            "12:00:00 - " + n + " (1/1) TB_TC: colunas não copiadas (o banco consolidado não as tem): TC_ORIGEM_NOVA, TC_OUTRA",
+                            "12:00:00 - " + n + " (1/1) TU_CID: colunas não copiadas (o banco consolidado não as tem): TU_CID_GRUPO",
+                            "12:00:00 - " + n + " (1/1) TU_PROCEDIMENTO_LEITO: colunas não copiadas (o banco consolidado não as tem): TU_PROCLEI_NOVA",
+                        }));
+    for (const char* t : {"TB_TC", "TU_CID", "TB_GESTOR", "TB_HAIH", "TB_HPA", "TB_ESTAGIO_REMESSA", "TB_PR"}) {
+        SCOPED_TRACE(t);
+        const auto got = snapshot(t);
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got, snapshotOf(plain, t));
+    }
+}
+
+// An import that was killed leaves its extraction folder; the next import removes it, and
+// leaves alone the folder of an import still running (its lock is held).
+TEST_F(ImportTest, RemovesExtractionFoldersLeftByKilledImportsOnly) {
+    const fs::path tmp = dir.path() / "tmp";
+    const fs::path dead = tmp / "zavdts-dts-morta1", live = tmp / "zavdts-dts-viva01";
+    for (const auto& f : {dead, live}) {
+        fs::create_directories(f);
+        std::ofstream(f / "dts.gdb") << "dados de pacientes";
+        std::ofstream(f / ".em-uso");
+    }
+    const int fd = ::open((live / ".em-uso").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    ASSERT_TRUE(import({archive(smallDts())}));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live / "dts.gdb"));
+    ::close(fd);
+    // Once its holder is gone, it goes too.
+    ASSERT_TRUE(import({archive(smallDts("201203"))}));
+    EXPECT_TRUE(fs::is_empty(tmp));
 }

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -76,18 +80,24 @@ TEST_F(Cli, InitDbCreatesACompleteDatabaseAtTheCurrentVersion) {
 }
 
 TEST_F(Cli, InitDbRefusesAndExplains) {
-    const std::string existing = (dir / "existing.fdb").string();
+    const std::string existing = (dir / "existing_bddts.fdb").string();
     std::ofstream(existing) << "not a database";
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{"init-db", existing, "--admin", "admin", "--admin-password-file", pwFile.string()}, 1, "já existe"},
         {{"init-db", (dir / "a.fdb").string(), "--admin-password-file", pwFile.string()}, 2, "--admin"},
         {{"init-db", (dir / "b.fdb").string(), "--admin", "admin"}, 2, "--admin-password-file"},
         {{"init-db", (dir / "c.fdb").string(), "--admin", "admin", "--admin-password-file", (dir / "none").string()}, 1, "senha"},
-        {{"init-db", (dir / "no" / "such" / "d.fdb").string(), "--admin", "admin", "--admin-password-file", pwFile.string()}, 1, "d.fdb"},
+        {{"init-db", (dir / "no" / "such" / "BDDTS.FDB").string(), "--admin", "admin", "--admin-password-file", pwFile.string()},
+         1, "A pasta " + (dir / "no" / "such").string() + " não existe; crie-a antes."},
+        // The programs open only a database whose name contains BDDTS.
+        {{"init-db", (dir / "consolidado.fdb").string(), "--admin", "admin", "--admin-password-file", pwFile.string()},
+         2, "O nome do banco de dados deve conter BDDTS (por exemplo /dados/BDDTS.FDB)"},
+        {{"init-db", (dir / "e.fdb").string(), "--admin", "admin", "--admin-password-file", pwFile.string(), "--adm", "x"},
+         2, "Opção desconhecida: --adm (veja zavdts-cli init-db --help)"},
         {{"frobnicate"}, 2, "desconhecido"},
     };
     for (const auto& c : cases) {
@@ -97,16 +107,57 @@ TEST_F(Cli, InitDbRefusesAndExplains) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(zav::util::readFile(existing), "not a database");
-    for (const char* f : {"a.fdb", "b.fdb", "c.fdb"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    for (const char* f : {"a.fdb", "b.fdb", "c.fdb", "consolidado.fdb", "e.fdb"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
 }
 
 TEST_F(Cli, FailedInitDbLeavesNothingBehind) {
-    // The database is made, brought up to date, then the administrator is refused.
-    const std::string db = (dir / "half.fdb").string();
+    // An administrator's name longer than the users' column is refused before anything is made
+    // (a failure once the database exists is the interrupted case below).
+    const std::string db = (dir / "half_bddts.fdb").string();
     const RunResult r = cli({"init-db", db, "--admin", std::string(61, 'x'), "--admin-password-file", pwFile.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "zavdts-cli: Valor longo demais para --admin: o nome do administrador tem no máximo 60 caracteres.\n");
     EXPECT_FALSE(fs::exists(db));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "only home and the password";
+}
+
+// An init-db stopped by a signal, or killed outright, never leaves a half database under the
+// name asked for: the next init-db of the same name works and removes what the killed one left.
+TEST_F(Cli, InterruptedInitDbDoesNotBlockTheNextOne) {
+    const std::string db = (dir / "bddts.fdb").string();
+    auto partials = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) n += e.path().filename().string().find(".criando-") != std::string::npos;
+        return n;
+    };
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        // The engine's lock table of a process killed in the middle of its work may stay held:
+        // the killed program gets a lock folder of its own, shared with no other program.
+        const std::string lockDir = (dir / ("lock-" + std::to_string(sig))).string();
+        fs::create_directories(lockDir);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (const auto& [k, v] : env()) ::setenv(k.c_str(), v.c_str(), 1);
+            ::setenv("FIREBIRD_LOCK", lockDir.c_str(), 1);
+            ::execl(kCli.c_str(), kCli.c_str(), "init-db", db.c_str(), "--admin", "admin", "--admin-password-file",
+                    pwFile.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Wait until the database is being made, then stop the program.
+        for (int i = 0; i < 400 && partials() == 0; ++i) ::usleep(10000);
+        ASSERT_EQ(partials(), 1);
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_FALSE(fs::exists(db));
+        EXPECT_EQ(partials(), sig == SIGTERM ? 0 : 1);
+    }
+    const RunResult r = initDb(db);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(db));
+    EXPECT_EQ(partials(), 0);
 }
 
 TEST_F(Cli, ReleaseShowsVersionsAndInstallsWhatIsMissing) {
@@ -162,7 +213,7 @@ TEST_F(Cli, NetworkDatabaseThroughTheServer) {
     if (!server.configured()) GTEST_SKIP() << "no test server configured (scripts/test starts one)";
     const fs::path serverPw = dir / "server.pw";
     std::ofstream(serverPw) << server.password << "\n";
-    const std::string name = server.host + ":" + server.dir + "/cli-" + dir.path().filename().string() + ".fdb";
+    const std::string name = server.host + ":" + server.dir + "/cli-" + dir.path().filename().string() + "-bddts.fdb";
 
     RunResult r = initDb(name, {"--db-password-file", serverPw.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -1,8 +1,6 @@
 // zavdts-cli import, remove, remessas and months on real archives written by dtsgen, including
 // an import killed in the middle.
-#include "db/session.hpp"
-#include "support/run_program.hpp"
-#include "support/scratch.hpp"
+#include "e2e/cli_archive_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,62 +17,8 @@ using zav::test::runProgram;
 namespace {
 
 const std::string kCli = ZAV_CLI_PATH;
-const std::string kDtsgen = ZAV_DTSGEN_PATH;
 
-class CliImport : public ::testing::Test {
-protected:
-    zav::test::ScratchDir dir;
-    fs::path home = dir / "home";
-    fs::path in = dir / "in";
-
-    void SetUp() override {
-        fs::create_directories(home);
-        fs::create_directories(in);
-        std::ofstream(dir / "admin.pw") << "segredo\n";
-    }
-
-    std::map<std::string, std::string> env() const {
-        return {{"ZAVDTS_HOME", home.string()}, {"ZAVDTS_USER", "admin"},
-                {"ZAVDTS_PASSWORD_FILE", (dir / "admin.pw").string()}, {"TMPDIR", dir.path().string()}};
-    }
-
-    std::string newDatabase(const std::string& name) {
-        const std::string db = (dir / name).string();
-        const RunResult r = runProgram(kCli, {"init-db", db, "--admin", "admin", "--admin-password-file",
-                                              (dir / "admin.pw").string()}, env());
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return db;
-    }
-
-    fs::path generate(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--out", in.string()});
-        const RunResult r = runProgram(kDtsgen, args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::string path = r.out;
-        while (!path.empty() && path.back() == '\n') path.pop_back();
-        return path;
-    }
-
-    RunResult cli(const std::string& db, std::vector<std::string> args) {
-        args.insert(args.begin(), {"--db", db});
-        return runProgram(kCli, args, env());
-    }
-
-    static std::vector<std::string> rows(const std::string& db, const std::string& table) {
-        zav::db::ConnectParams p;
-        p.database = db;
-        zav::db::Session s(p);
-        std::vector<std::string> out;
-        auto rs = s.query("select * from " + table);
-        while (rs.next()) {
-            std::string r;
-            for (int i = 0; i < rs.columnCount(); ++i) r += (rs.isNull(i) ? std::string("<null>") : rs.text(i)) + "|";
-            out.push_back(r);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
+class CliImport : public zav::test::CliArchives {};
 
 // Starts the CLI, waits until its progress on standard error names `marker`, and kills it.
 void killImportAt(const std::string& marker, const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
@@ -119,10 +63,18 @@ void killImportAt(const std::string& marker, const std::vector<std::string>& arg
 
 TEST_F(CliImport, KilledImportLeavesNothingAndAReimportGivesTheCleanResult) {
     const std::string db = newDatabase("bddts.fdb");
-    const std::string clean = newDatabase("limpo.fdb");
+    const std::string clean = newDatabase("limpo_bddts.fdb");
     const fs::path dts = generate({"--admissions", "300", "--lines", "6"});
 
     killImportAt("TB_PA → TB_HPA ...", {"--db", db, "import", dts.string()}, env());
+    // The killed import left its extracted copy of the archive in the temporary folder.
+    auto extractionFolders = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            n += e.path().filename().string().rfind("zavdts-dts-", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(extractionFolders(), 1);
     // Nothing of the archive is visible: the database is as new as the untouched one.
     for (const char* t : {"TB_HAIH", "TB_HADV", "TB_HPA", "TB_ESTAGIO_REMESSA", "TB_PR", "TB_C_D", "TU_PROCEDIMENTO", "TB_GESTOR"})
         EXPECT_EQ(rows(db, t), rows(clean, t)) << t;
@@ -130,6 +82,8 @@ TEST_F(CliImport, KilledImportLeavesNothingAndAReimportGivesTheCleanResult) {
 
     const RunResult again = cli(db, {"import", dts.string()});
     ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    // The next import removed it (and its own).
+    EXPECT_EQ(extractionFolders(), 0);
     const RunResult reference = cli(clean, {"import", dts.string()});
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
     for (const char* t : {"TB_HAIH", "TB_HPA", "TB_HVPRV", "TB_HAIH_UL", "TB_HA", "TB_C_D", "TU_PROCEDIMENTO", "TB_GESTOR", "TB_PR",
@@ -174,4 +128,57 @@ TEST_F(CliImport, CommandsPrintTheMemoTheListsAndTheirExitCodes) {
         for (const auto& text : s.outHas) EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
         EXPECT_NE(r.err.find(s.errHas), std::string::npos) << r.err;
     }
+}
+
+// Exit 0 only when every archive named is loaded (now or before); every archive that is not
+// gets its own line, and the engine's text is shown only when asked for.
+TEST_F(CliImport, ExitsWithSuccessOnlyWhenEveryArchiveIsLoaded) {
+    const std::string db = newDatabase("bddts.fdb");
+    const fs::path good = generate({"--month", "201202", "--admissions", "5"});
+    const fs::path oldVersion = generate({"--month", "201203", "--admissions", "5", "--version", "169"});
+    const fs::path noMsg = generate({"--month", "201204", "--admissions", "5", "--drop-table", "TB_AIH_MSG"});
+    fs::create_directories(dir / "vazia");
+    fs::create_directories(dir / "pasta.DTS");
+    std::ofstream(in / "DT355030M00201213.DTS") << "x";
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string outHas, errHas;
+    };
+    const std::string g = good.filename().string();
+    const Case cases[] = {
+        {{"import", good.string()}, 0, g + " (1/1)\nImportação do DTS concluída.\n", ""},
+        {{"import", good.string()}, 0, g + " (1/1) DTS JÁ CARREGADO\nImportação do DTS concluída.\n", ""},
+        {{"import", (dir / "vazia" / "*.DTS").string()}, 1, "*.DTS (1/1) ARQUIVO NÃO ENCONTRADO\n",
+         "1 de 1 arquivo DTS não foi carregado."},
+        {{"import", ""}, 1, "\"\" (1/1) NOME DE ARQUIVO DTS INVÁLIDO\n", "não foi carregado"},
+        {{"import", (dir / "pasta.DTS").string(), "/dev/null", good.string()}, 1,
+         "pasta.DTS (1/3) NÃO É UM ARQUIVO\n", "2 de 3 arquivos DTS não foram carregados."},
+        {{"import", "/dev/null"}, 1, "null (1/1) NÃO É UM ARQUIVO\n", ""},
+        {{"import", (in / "DT355030M00201202EXTRA.DTS").string()}, 1, "(1/1) NOME DE ARQUIVO DTS INVÁLIDO\n", ""},
+        {{"import", (in / "DT355030M00201213.DTS").string()}, 1, "NOME DE ARQUIVO DTS INVÁLIDO (COMPETÊNCIA 201213)\n", ""},
+        {{"import", oldVersion.string()}, 1, "DTS GERADO COM VERSÃO INVÁLIDA DO ZAVD - VERSÃO 169\n", "não foi carregado"},
+        {{"import", noMsg.string()}, 1, "Erro na importação\n",
+         noMsg.filename().string() + ": o banco de dados do DTS não tem o que a competência 201204 exige: falta a tabela "
+                                     "TB_AIH_MSG no banco de dados. O arquivo não foi carregado.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const RunResult r = cli(db, c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.outHas << " in\n" << r.out;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.errHas << " in\n" << r.err;
+        // Without --verbose no engine text reaches the user: the lines after the progress
+        // are those of this program.
+        EXPECT_EQ(r.err.find("unsuccessful metadata update"), std::string::npos) << r.err;
+    }
+    // --verbose adds the engine's own text.
+    const RunResult verbose = cli(db, {"import", "--verbose", noMsg.string()});
+    EXPECT_EQ(verbose.exitCode, 1);
+    EXPECT_NE(verbose.err.find("Table TB_AIH_MSG does not exist"), std::string::npos) << verbose.err;
+    // Nothing bogus was recorded.
+    const auto months = rows(db, "TB_PR");
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].substr(0, 7), "201202|");
 }

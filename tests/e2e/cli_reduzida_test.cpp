@@ -113,20 +113,57 @@ TEST_F(CliReduzida, BusyWhileAnotherModuleHoldsTheLock) {
     {
         zav::db::Session s(params());
         s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201202', 'N', '1')");
-        s.exec("update TB_CONTROLE set CTR_IN_ATU_BD = 'S', CTR_CT_ATU_BD = 2, CTR_MODULO_ATIVO = 'Importando DTS'");
+        s.exec("update TB_CONTROLE set CTR_IN_ATU_BD = 'S', CTR_CT_ATU_BD = 2, CTR_MODULO_ATIVO = 'Atualizando Base'");
     }
-    const RunResult r = cli(args());
+    RunResult r = cli(args());
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_EQ(r.err, "Sistema ocupado.\nImportando DTS ( 2 )\n");
+    EXPECT_EQ(r.err, "Sistema ocupado.\nAtualizando Base ( 2 )\n");
     EXPECT_TRUE(fs::is_empty(out));
-    EXPECT_EQ(lockRow(), "S|2|Importando DTS|");
+    EXPECT_EQ(lockRow(), "S|2|Atualizando Base|");
 
-    // Without an open processing the flag alone does not stop the generation.
+    // The flag counts by itself, with or without an open processing.
     {
         zav::db::Session s(params());
         s.exec("delete from TB_PR where PR_CMPT = '201202'");
     }
-    EXPECT_EQ(cli(args()).exitCode, 0);
+    r = cli(args());
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(lockRow(), "S|2|Atualizando Base|");
+
+    // A lock of this program's import left by a program that was killed (no connection holds
+    // it any more) does not stop the generation, which gives the row back free.
+    {
+        zav::db::Session s(params());
+        s.exec("update TB_CONTROLE set CTR_MODULO_ATIVO = 'Importando DTS'");
+    }
+    r = cli(args());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(lockRow(), "N|2|<null>|");
+}
+
+TEST_F(CliReduzida, ReplacesExistingFilesOnlyWhenAsked) {
+    ASSERT_EQ(cli(args()).exitCode, 0);
+    const auto red = out / "REDUZIDA_M355030000_201201.DBF";
+    const auto sp = out / "SP_M355030000_201201.DBF";
+    const auto size = fs::file_size(red), spSize = fs::file_size(sp);
+    for (const auto& f : {red, sp}) std::ofstream(f, std::ios::app) << "marca";
+    for (bool withSp : {true, false}) {
+        const RunResult r = cli(args(withSp));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "zavdts-cli: O arquivo " + red.string() + " já existe; use --substituir para substituí-lo.\n");
+    }
+    fs::remove(red);
+    RunResult r = cli(args());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "zavdts-cli: O arquivo " + sp.string() + " já existe; use --substituir para substituí-lo.\n");
+    EXPECT_EQ(fs::file_size(sp), spSize + 5) << "left as it was";
+
+    auto replace = args();
+    replace.push_back("--substituir");
+    r = cli(replace);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::file_size(red), size);
+    EXPECT_EQ(fs::file_size(sp), spSize);
 }
 
 TEST_F(CliReduzida, FailedGenerationLeavesNoFileAndReleasesTheLock) {

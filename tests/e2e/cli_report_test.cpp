@@ -74,6 +74,26 @@ TEST_F(CliReport, PdfTextAndSavedReport) {
     EXPECT_EQ(zav::util::readFile(again), plain);
 }
 
+// PDFs are made without any display: a DISPLAY naming no X server (ssh, cron) or a platform
+// that cannot be used never ends the program.
+TEST_F(CliReport, PdfWithoutADisplay) {
+    const std::map<std::string, std::string> environments[] = {
+        {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", ""}},
+        {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", "xcb"}},
+        {{"QT_QPA_PLATFORM", "nenhuma"}},
+        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-97"}, {"QT_QPA_PLATFORM", "wayland"}},
+    };
+    int i = 0;
+    for (auto env : environments) {
+        SCOPED_TRACE(i);
+        env.insert({{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()}, {"ZAVDTS_HOME", dir.path().string()}});
+        const std::string pdf = (dir / ("d" + std::to_string(i++) + ".pdf")).string();
+        const RunResult r = runProgram(ZAV_CLI_PATH, {"--db", db, "report", "LAIH02R", "--cmpt", "201201", "--out", pdf}, env);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        EXPECT_NE(pdfText(pdf).find("AIHS REJEITADAS"), std::string::npos);
+    }
+}
+
 TEST_F(CliReport, EveryCriticismReportAsPdf) {
     const struct {
         const char* code;

@@ -45,19 +45,35 @@ TEST(GeraReduzidaWindow, GeneratesOnItsThreadAndAsksBeforeReplacing) {
 
     const QString folder = QString::fromStdString(dir.path().string());
     w.arquivo()->setText(folder + "/REDUZIDAanoMes.DBF");
-    std::ofstream((dir / "REDUZIDAanoMes.DBF").string()) << "old";
-    QString asked;
+    // Files of an earlier generation of this manager and month: the question names them.
+    const auto reduzidaFile = dir / "REDUZIDA_M355030000_201201.DBF", spFile = dir / "SP_M355030000_201201.DBF";
+    std::ofstream(reduzidaFile.string()) << "old";
+    std::ofstream(spFile.string()) << "old";
+    w.gerarSP()->setChecked(true);
+    QStringList asked;
     w.pergunta = [&](const QString& q) {
-        asked = q;
+        asked << q;
         return false;  // No: nothing happens
     };
     w.gerar();
     EXPECT_FALSE(w.gerando());
-    EXPECT_TRUE(asked.contains("REDUZIDAanoMes.DBF")) << asked.toStdString();
-    EXPECT_TRUE(asked.endsWith(QString::fromUtf8(" já existe. Deseja substituí-lo?"))) << asked.toStdString();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].toStdString(), "O arquivo \"" + reduzidaFile.string() + "\" já existe. Deseja substituí-lo?");
+    EXPECT_EQ(std::filesystem::file_size(reduzidaFile), 3u);
+
+    // Yes to the first, no to the second: still nothing is written.
+    asked.clear();
+    w.pergunta = [&](const QString& q) {
+        asked << q;
+        return asked.size() == 1;
+    };
+    w.gerar();
+    EXPECT_FALSE(w.gerando());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1].toStdString(), "O arquivo \"" + spFile.string() + "\" já existe. Deseja substituí-lo?");
+    EXPECT_EQ(std::filesystem::file_size(spFile), 3u);
 
     w.pergunta = [](const QString&) { return true; };
-    w.gerarSP()->setChecked(true);
     w.gerar();
     EXPECT_FALSE(w.botaoGerar()->isEnabled());
     EXPECT_FALSE(w.botaoSair()->isEnabled());
@@ -66,9 +82,8 @@ TEST(GeraReduzidaWindow, GeneratesOnItsThreadAndAsksBeforeReplacing) {
     EXPECT_TRUE(hooks.shown.empty()) << (hooks.shown.empty() ? "" : hooks.shown[0].text);
     EXPECT_TRUE(w.botaoSair()->isEnabled());
     EXPECT_FALSE(w.botaoGerar()->isEnabled());
-    EXPECT_FALSE(std::filesystem::exists(dir / "REDUZIDAanoMes.DBF"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "REDUZIDA_M355030000_201201.DBF"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "SP_M355030000_201201.DBF"));
+    EXPECT_GT(std::filesystem::file_size(reduzidaFile), 3u);
+    EXPECT_GT(std::filesystem::file_size(spFile), 3u);
     const QString log = w.historico()->toPlainText();
     EXPECT_TRUE(log.contains("Iniciando geração do arquivo Reduzida")) << log.toStdString();
     EXPECT_TRUE(log.contains("Total de gravados : 1")) << log.toStdString();

@@ -342,10 +342,32 @@ TEST(ExcluiDTSWindow, ListsFindsAndRemovesTheSelectedArchive) {
     g->clearSelection();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, 0)).center());
     ASSERT_EQ(g->selectionModel()->selectedRows().size(), 1);
+    // The question names the archive with what it holds; "No" deletes nothing.
+    const std::int64_t rowsBefore = remessaRows(bench.params(), municipal);
+    const std::int64_t aihs = count(bench.params(), "select count(*) from tb_haih where ah_no_arq_remessa = '" + municipal + "'");
+    ASSERT_GT(aihs, 1);
+    auto dotted = [](std::int64_t n) {
+        std::string t = std::to_string(n);
+        for (int i = static_cast<int>(t.size()) - 3; i > 0; i -= 3) t.insert(static_cast<std::size_t>(i), ".");
+        return t;
+    };
+    const std::string question = "Excluir o arquivo DTS carregado?\n\n" + municipal + ": " + dotted(aihs) + " AIHs, " +
+                                 dotted(rowsBefore) + " linhas\n\nOs dados excluídos só voltam com uma nova importação do arquivo.";
+    bench.hooks.answers = {false};
+    w.botaoApaga()->click();
+    ASSERT_EQ(bench.hooks.shown.size(), 1u);
+    EXPECT_EQ(bench.hooks.shown[0].kind, "question");
+    EXPECT_EQ(bench.hooks.shown[0].text, question);
+    EXPECT_TRUE(w.avisos().isEmpty());
+    EXPECT_EQ(remessaRows(bench.params(), municipal), rowsBefore);
+    EXPECT_TRUE(w.botaoApaga()->isEnabled());
+    bench.hooks.shown.clear();
+    bench.hooks.answers = {true};
     w.botaoApaga()->click();
     EXPECT_EQ(w.avisos(), QStringList{QString::fromStdString("Excluindo ... " + municipal)});
     EXPECT_FALSE(w.aguardar().visivel());
-    EXPECT_TRUE(bench.hooks.shown.empty()) << bench.hooks.shown[0].text;
+    ASSERT_EQ(bench.hooks.shown.size(), 1u);
+    EXPECT_EQ(bench.hooks.shown[0].text, question);
     EXPECT_EQ(w.totRemessas()->text().toStdString(), "Total de arquivos DTS carregados: 1");
     ASSERT_EQ(g->rowCount(), 1);
     EXPECT_EQ(g->item(0, 0)->text().toStdString(), state);
@@ -356,9 +378,11 @@ TEST(ExcluiDTSWindow, ListsFindsAndRemovesTheSelectedArchive) {
     // The month stays recorded.
     EXPECT_EQ(count(bench.params(), "select count(*) from tb_pr where pr_cmpt = '201202'"), 1);
 
-    // Nothing selected: the button only reloads the list.
+    // Nothing selected: the button only reloads the list, without a question.
     g->clearSelection();
+    bench.hooks.shown.clear();
     w.botaoApaga()->click();
+    EXPECT_TRUE(bench.hooks.shown.empty());
     EXPECT_TRUE(w.avisos().isEmpty());
     EXPECT_EQ(g->rowCount(), 1);
     EXPECT_EQ(w.totRemessas()->text().toStdString(), "Total de arquivos DTS carregados: 1");

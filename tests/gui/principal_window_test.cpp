@@ -55,8 +55,21 @@ TEST(MainWindow, GoodDatabaseLogsOnAndOffersTheMenu) {
     EXPECT_TRUE(r.window->BDLocal);
     for (const char* item : {"Importar DTS", "Gerar Reduzida", "Configurar Banco de Dados", "Espelho de AIH", "Versão"})
         EXPECT_TRUE(r.window->action(item)->isEnabled()) << item;
-    EXPECT_FALSE(r.window->action("Consulta Processamento")->isVisible());
+    // The processed months are reachable from the menu.
+    EXPECT_TRUE(r.window->action("Consulta Processamento")->isVisible());
+    EXPECT_TRUE(r.window->action("Consulta Processamento")->isEnabled());
     EXPECT_FALSE(r.window->label("Label1")->isVisible());  // production: no development label
+
+    // Opened from the menu just to look, the location dialog's "Cancel" only closes it.
+    bool sawDialog = false;
+    test::onModal<app::TFoConfiguracao>([&](app::TFoConfiguracao* d) {
+        sawDialog = true;
+        d->cancelButton()->click();
+    });
+    r.window->action("Configurar Banco de Dados")->trigger();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(r.hooks.terminated, 0);
+    EXPECT_NE(r.window->session(), nullptr);
 }
 
 TEST(MainWindow, DateBeforeTheReleaseConnectsNothing) {
@@ -69,6 +82,15 @@ TEST(MainWindow, DateBeforeTheReleaseConnectsNothing) {
     EXPECT_EQ(r.window->session(), nullptr);
     EXPECT_EQ(r.prompt.asked, 0);
     EXPECT_FALSE(r.window->banner()->isHidden());
+    // A command that needs the database says what keeps it away, not that its window is missing.
+    for (const char* item : {"Importar DTS", "Espelho de AIH", "Consulta Processamento"}) {
+        r.hooks.shown.clear();
+        r.window->action(item)->trigger();
+        ASSERT_EQ(r.hooks.shown.size(), 1u) << item;
+        EXPECT_EQ(r.hooks.shown[0].kind, "error");
+        EXPECT_EQ(r.hooks.shown[0].text, "Sem conexão com o Banco de Dados: Verifique a data do seu computador.\r\n"
+                                         "Corrija a data e abra o programa de novo.");
+    }
 }
 
 TEST(MainWindow, WithoutSettingsTheLocationDialogWritesTheFileAndConnects) {
@@ -242,7 +264,7 @@ TEST(MainWindow, RightsHideAndDisableMenuItems) {
     // No permission row: the item keeps its design state.
     EXPECT_TRUE(r.window->action("Gerar Reduzida")->isVisible());
     EXPECT_TRUE(r.window->action("Gerar Reduzida")->isEnabled());
-    EXPECT_FALSE(r.window->action("Consulta Processamento")->isVisible());
+    EXPECT_TRUE(r.window->action("Consulta Processamento")->isVisible());
 }
 
 TEST(MainWindow, MenuCaptionsHintsAndSeparators) {

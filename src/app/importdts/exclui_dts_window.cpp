@@ -162,10 +162,6 @@ void TFoExcluiDTS::seleciona(const std::vector<std::string>& remessas) {
 
 void TFoExcluiDTS::apaga() {
     if (apagando_) return;
-    apagando_ = true;
-    apaga_->setEnabled(false);
-    sair_->setEnabled(false);
-    grid_->setUpdatesEnabled(false);
     avisos_.clear();
 
     // The selected rows from the first to the last.
@@ -175,6 +171,25 @@ void TFoExcluiDTS::apaga() {
     std::vector<std::string> names;
     for (int r : rows)
         if (r >= 0 && r < static_cast<int>(lista_.size())) names.push_back(lista_[static_cast<std::size_t>(r)].remessa);
+
+    // Removing cannot be undone: the user sees what goes, archive by archive, and confirms.
+    if (!names.empty()) {
+        std::vector<std::pair<std::string, importdts::RemessaSize>> sizes;
+        try {
+            for (const auto& n : names) sizes.emplace_back(n, importdts::remessaSize(session_.transaction(), n));
+            session_.commit();
+        } catch (const std::exception& e) {
+            hooks().error(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle));
+            return;
+        }
+        if (!hooks().question(this, QString::fromStdString(importdts::perguntaExclusao(sizes)),
+                              QString::fromUtf8(kAppTitle), false))
+            return;
+    }
+    apagando_ = true;
+    apaga_->setEnabled(false);
+    sair_->setEnabled(false);
+    grid_->setUpdatesEnabled(false);
 
     bool falhou = false;
     try {

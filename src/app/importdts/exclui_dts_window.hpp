@@ -37,7 +37,8 @@ public:
     // "Localiza Remessa": moves the current row to the first archive whose name begins with
     // the typed text (upper-cased); the selection is left as it is.
     void localiza();
-    // "Apaga DTS Selecionados": deletes the selected archives at once (no question).
+    // "Apaga DTS Selecionados": asks, naming each selected archive with its admissions and
+    // rows, and deletes them when the user confirms.
     void apaga();
 
     // Selects the rows of the named archives (for the tests).

@@ -192,16 +192,15 @@ void TFoGeraReduzida::logLine(const QString& line) {
 void TFoGeraReduzida::gerar() {
     if (gerando()) return;
     const QString path = arquivo_->text();
-    if (QFileInfo::exists(path)) {
-        if (!pergunta(QString::fromStdString(reduzida::perguntaSubstituir(path.toStdString())))) return;
-        QFile::remove(path);
-    }
     if (cmpt_->currentIndex() < 0 || gestores_->currentRow() < 0) return;
     reduzida::ReduzidaRequest req;
     req.gestor = gestores_->item(gestores_->currentRow(), 0)->text().toStdString();
     req.cmpt = cmpt_->currentText().toStdString();
     req.folder = QFileInfo(path).absolutePath().toStdString();
     req.gerarSP = sp_->isChecked();
+    // The edit shows the template name; the question names the files that would be replaced.
+    for (const auto& existing : reduzida::arquivosExistentes(req))
+        if (!pergunta(QString::fromStdString(reduzida::perguntaSubstituir(existing.string())))) return;
 
     gerar_->setEnabled(false);
     sair_->setEnabled(false);

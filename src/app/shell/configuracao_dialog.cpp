@@ -175,8 +175,8 @@ void TFoConfiguracao::confirm() {
 }
 
 void TFoConfiguracao::reject() {
-    // Leaving without a successful "OK" ends the program.
-    hooks().terminate();
+    // Leaving without a successful "OK" ends a program that has no database to work on.
+    if (!b_.cancelEndsProgram || b_.cancelEndsProgram()) hooks().terminate();
     QDialog::reject();
 }
 

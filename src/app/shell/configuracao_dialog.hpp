@@ -27,6 +27,10 @@ public:
         std::function<void(bool)> setBDLocal;      // the main window's flag
         // The file chooser; by default the Qt one. Answers the chosen file or nothing.
         std::function<QString(const QString& start)> chooseFile;
+        // Whether leaving without a successful "OK" ends the program: at start-up, without a
+        // database, it does; opened from the menu of a connected program, it only closes.
+        // Empty: always.
+        std::function<bool()> cancelEndsProgram;
     };
     explicit TFoConfiguracao(Binding binding, QWidget* parent = nullptr);
 

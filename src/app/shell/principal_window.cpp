@@ -326,6 +326,7 @@ void TFoPrincipal::showEvent(QShowEvent* e) {
         const int today = opt_.today ? opt_.today() : todayNumber();
         if (today < shell::kDataRelease) {
             PrimeiraAtivacao = false;
+            semConexao_ = shell::kMsgDataComputador;
             hooks().error(this, QString::fromUtf8(shell::kMsgDataComputador), QString::fromUtf8(kAppTitle));
         }
     } catch (...) {
@@ -346,6 +347,7 @@ void TFoPrincipal::ativacao() {
     if (!PrimeiraAtivacao) return;
     PrimeiraAtivacao = false;
     if (!conectar()) {
+        semConexao_ = shell::kMsgFalhaConexao;
         hooks().error(this, QString::fromUtf8(shell::kMsgFalhaConexao), QString::fromUtf8(kAppTitle));
         mostraConfiguracao();
     }
@@ -391,6 +393,7 @@ void TFoPrincipal::mostraConfiguracao() {
         b.deployment = deployment_;
         b.reconnect = [this] { return conectar(); };
         b.setBDLocal = [this](bool local) { BDLocal = local; };
+        b.cancelEndsProgram = [this] { return !session_; };
         configuracao_ = new TFoConfiguracao(std::move(b), this);
     }
     QPointer<TFoConfiguracao> dialog = configuracao_;
@@ -496,6 +499,11 @@ void TFoPrincipal::runCommand(const MenuEntry& e) {
 }
 
 void TFoPrincipal::abreJanela(const MenuEntry& e) {
+    // Without a connection no window has data to show: say why, not that it is missing.
+    if (!session() && e.command != MenuCommand::SalvoEmArquivo) {
+        hooks().error(this, qs(shell::textoSemConexao(semConexao_)), QString::fromUtf8(kAppTitle));
+        return;
+    }
     // The window of the command; those of later versions stand in as placeholders.
     const QString caption = e.captionFromHint ? qs(shell::windowCaptionFor(e)) : qs(shell::plainCaption(e.caption));
     if (e.windowClass == "TFoGeraReduzida" && session()) {
@@ -597,7 +605,8 @@ void TFoPrincipal::liberarBD() {
                             QString::fromUtf8(kAppTitle));
         return;
     }
-    if (controle_ && controle_->LeControle(true) && controle_->EmAtualizacao) controle_->LiberaBloqueio();
+    // The row itself says whether the lock is held, with or without an open month.
+    if (controle_ && controle_->LeBloqueio()) controle_->LiberaBloqueio();
 }
 
 void TFoPrincipal::gerarReduzida() {

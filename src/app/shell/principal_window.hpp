@@ -64,6 +64,9 @@ public:
     bool PrimeiraAtivacao = true;
     bool Producao = true;
     bool BDLocal = true;
+    // Why the program has no connection (the date check, a failed connection), for the
+    // commands that need one.
+    std::string semConexao_;
     std::string CMPTAberta;
     std::string CodGestor;
     int CodUF = 0;

@@ -6,9 +6,11 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -89,17 +91,54 @@ struct OutputFile {
     }
 };
 
-fs::path makePrivateFolder(const fs::path& root) {
+constexpr const char* kFolderPrefix = "zavdts-dts-";
+constexpr const char* kLockName = ".em-uso";
+
+// Removes the extraction folders that imports killed before their clean-up left behind (each
+// holds a copy of a month's patient data). A folder in use is locked by its import for as long
+// as the import lives, and the lock goes with the process however it ends, so a folder whose
+// lock can be taken belongs to nobody. A folder of another user cannot be opened and is left.
+void sweepLeftFolders(const fs::path& base) {
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path folder = it->path();
+        if (folder.filename().string().rfind(kFolderPrefix, 0) != 0 || !it->is_directory(ec)) continue;
+        const int fd = ::open((folder / kLockName).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            // No lock file: made and left within the instant between folder and lock, or by a
+            // program before folders were locked. Gone after an hour either way.
+            const auto age = fs::file_time_type::clock::now() - fs::last_write_time(folder, ec);
+            if (!ec && age > std::chrono::hours(1) && ::access(folder.c_str(), W_OK) == 0) fs::remove_all(folder, ec);
+            ec.clear();
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(folder, ec);
+        ::close(fd);
+        ec.clear();
+    }
+}
+
+fs::path makePrivateFolder(const fs::path& root, int& lockFd) {
     std::error_code ec;
     const fs::path base = root.empty() ? fs::temp_directory_path(ec) : root;
     if (ec) throw ExtractError("Pasta temporária indisponível: " + ec.message());
     fs::create_directories(base, ec);
-    std::string templ = (base / "zavdts-dts-XXXXXX").string();
+    sweepLeftFolders(base);
+    std::string templ = (base / (std::string(kFolderPrefix) + "XXXXXX")).string();
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))  // mkdtemp makes it owner-only (0700)
         throw ExtractError("Não foi possível criar a pasta temporária em " + base.string() + ": " + std::strerror(errno));
-    return fs::path(buf.data());
+    const fs::path folder(buf.data());
+    lockFd = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0) {
+        const int e = errno;
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+        fs::remove_all(folder, ec);
+        throw ExtractError("Não foi possível criar a pasta temporária em " + base.string() + ": " + std::strerror(e));
+    }
+    return folder;
 }
 
 } // namespace
@@ -121,6 +160,10 @@ void extractMember(const fs::path& archive, const fs::path& target, const Archiv
     if (zip_stat_index(zip.za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw ExtractError("Tamanho de " + member + " ilegível: " + zip_strerror(zip.za));
 
+    if (st.size > options.maxMemberBytes)
+        throw ExtractError("O arquivo " + member + " declara " + std::to_string(st.size) +
+                           " bytes, mais que o limite de " + std::to_string(options.maxMemberBytes) +
+                           " bytes de um banco de dados DTS; arquivo recusado.");
     std::error_code ec;
     const std::uintmax_t freeBytes =
         options.freeSpace ? options.freeSpace(target.parent_path()) : fs::space(target.parent_path(), ec).available;
@@ -151,6 +194,13 @@ void extractMember(const fs::path& archive, const fs::path& target, const Archiv
             throw ExtractError("Erro ao ler " + member + ": " + why);
         }
         if (n == 0) break;
+        // A member that inflates beyond the size its archive declares is refused at once,
+        // before it can fill the disk.
+        if (total + static_cast<zip_uint64_t>(n) > st.size) {
+            zip_fclose(zf);
+            throw ExtractError("O arquivo " + member + " descompacta além dos " + std::to_string(st.size) +
+                               " bytes declarados no arquivo DTS; arquivo recusado.");
+        }
         const char* p = buf.data();
         std::size_t left = static_cast<std::size_t>(n);
         while (left > 0) {
@@ -180,7 +230,7 @@ void extractMember(const fs::path& archive, const fs::path& target, const Archiv
 }
 
 OpenedDts::OpenedDts(const fs::path& archive, const ArchiveOptions& options) {
-    folder_ = makePrivateFolder(options.tempRoot);
+    folder_ = makePrivateFolder(options.tempRoot, lockFd_);
     file_ = folder_ / "dts.gdb";
     try {
         extractMember(archive, file_, options);
@@ -216,6 +266,10 @@ void OpenedDts::close() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
         folder_.clear();
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
 }
 

@@ -32,7 +32,13 @@ std::string passwordFromHex(std::string_view hex);
 // The archive could not be read or its member could not be taken out.
 class ExtractError : public zav::Error {
 public:
-    using zav::Error::Error;
+    explicit ExtractError(const std::string& message, std::string detail = {})
+        : zav::Error(message), detail_(std::move(detail)) {}
+    // The library's own text, when the message does not carry it already.
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 // The extracted member could not be opened as a database.
 class OpenError : public zav::Error {
@@ -45,6 +51,9 @@ struct ArchiveOptions {
     std::filesystem::path tempRoot;     // where the private extraction folder is made; empty: system temp
     std::string dbUser = "SYSDBA";      // the DTS connection's user and password
     std::string dbPassword;
+    // Largest member taken out: a DTS database of one month is tens of megabytes; a member
+    // declared or found bigger than this is refused.
+    std::uintmax_t maxMemberBytes = std::uintmax_t(4) << 30;
     // Free bytes of the folder a member is written to; empty: asks the file system.
     std::function<std::uintmax_t(const std::filesystem::path&)> freeSpace;
 };
@@ -52,7 +61,8 @@ struct ArchiveOptions {
 // The member of one archive taken out into a private folder (owner-only) and opened on a
 // connection of its own (read committed, no wait, dialect 1, Windows-1252). Whatever happens,
 // the connection is closed and the extracted file and its folder are deleted when this object
-// goes away; the archive itself is never changed.
+// goes away; the archive itself is never changed. Folders left by an import that was killed
+// are removed when the next one starts.
 class OpenedDts {
 public:
     // Raises ExtractError or OpenError with the reason.
@@ -68,6 +78,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    int lockFd_ = -1;  // holds the folder's lock: a folder whose lock is free was left behind
     std::filesystem::path file_;
     std::unique_ptr<db::Session> session_;
 };

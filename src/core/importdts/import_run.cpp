@@ -1,9 +1,17 @@
 #include "importdts/import_run.hpp"
 
+#include "db/db_error.hpp"
 #include "db/session.hpp"
 #include "importdts/incoming_upgrade.hpp"
+#include "shell/controle.hpp"
+#include "shell/module_lock.hpp"
 
+#include <ibase.h>
+
+#include <chrono>
 #include <ctime>
+#include <thread>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -47,7 +55,71 @@ std::int64_t countOf(db::Transaction& tr, const std::string& sql, const std::str
     return rs.next() ? rs.integer(0) : 0;
 }
 
+// Rolls back the archive in hand; a connection already lost has nothing left to undo.
+void undo(db::Transaction& tr) {
+    try {
+        tr.rollback();
+    } catch (const zav::Error&) {
+    }
+}
+
+// The name the engine gives after one of its lines ("-Table unknown" then "-TB_X").
+std::string nameAfter(const std::string& text, const std::string& line) {
+    const auto at = text.find(line + "\n-");
+    if (at == std::string::npos) return {};
+    const auto start = at + line.size() + 2;
+    auto end = text.find('\n', start);
+    std::string name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.pop_back();
+    return name;
+}
+
 } // namespace
+
+std::string describeDbFailure(const zav::Error& error) {
+    const std::string text = error.what();
+    const auto* dbe = dynamic_cast<const db::Error*>(&error);
+    auto has = [&](std::intptr_t code) { return dbe && dbe->hasCode(code); };
+    if (const auto at = text.find("-Table "); at != std::string::npos && text.find(" does not exist", at) != std::string::npos) {
+        const auto start = at + 7;
+        return "falta a tabela " + text.substr(start, text.find(" does not exist", at) - start) + " no banco de dados";
+    }
+    if (has(isc_dsql_relation_err) || text.find("Table unknown") != std::string::npos) {
+        const std::string table = nameAfter(text, "-Table unknown");
+        return table.empty() ? "falta uma tabela no banco de dados" : "falta a tabela " + table + " no banco de dados";
+    }
+    if (has(isc_dsql_field_err) || text.find("Column unknown") != std::string::npos) {
+        const std::string column = nameAfter(text, "-Column unknown");
+        return column.empty() ? "falta uma coluna no banco de dados" : "falta a coluna " + column + " no banco de dados";
+    }
+    if (text.find("No space left") != std::string::npos || text.find("Disk full") != std::string::npos)
+        return "sem espaço em disco";
+    if (has(isc_io_error)) return "erro de leitura ou gravação em disco";
+    if (has(isc_db_corrupt) || has(isc_bad_db_format) || text.find("corrupt") != std::string::npos ||
+        text.find("not a valid database") != std::string::npos)
+        return "banco de dados danificado";
+    if (dbe && dbe->isDuplicateKey()) return "linha que já existe no banco consolidado (chave repetida)";
+    if (dbe && dbe->isUpdateConflict()) return "registro em uso por outra estação";
+    return {};
+}
+
+bool validMonth(std::string_view month) {
+    if (month.size() != 6) return false;
+    for (char c : month)
+        if (c < '0' || c > '9') return false;
+    const int mm = (month[4] - '0') * 10 + (month[5] - '0');
+    return mm >= 1 && mm <= 12;
+}
+
+bool isLoaded(ArchiveResult::Outcome outcome) {
+    return outcome == ArchiveResult::Outcome::Imported || outcome == ArchiveResult::Outcome::AlreadyLoaded;
+}
+
+bool ImportRun::allLoaded() const {
+    for (const auto& r : results_)
+        if (!isLoaded(r.outcome)) return false;
+    return true;
+}
 
 const std::vector<std::pair<const char*, const char*>>& importCleanupOrder() {
     static const std::vector<std::pair<const char*, const char*>> order = {
@@ -71,6 +143,21 @@ ImportRun::ImportRun(db::Session& consolidated, LineSink& memo, Progress& progre
 std::string ImportRun::prefix() const { return options_.clock() + " - "; }
 
 bool ImportRun::run(const std::vector<fs::path>& archives) {
+    // Imports of one database go one after the other, and never while another module works.
+    shell::TControle controle(session_.transaction(), 0, 0, 0);
+    shell::ModuleLock lock(controle, shell::kModuloImportandoDTS);
+    const auto started = std::chrono::steady_clock::now();
+    bool told = false;
+    while (!lock.held()) {
+        if (lock.holder() != shell::kModuloImportandoDTS) throw shell::SistemaOcupado(lock.busyText());
+        if (progress_.cancelled()) throw Cancelled();
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(options_.waitSeconds))
+            throw shell::SistemaOcupado(lock.busyText());
+        if (!told) memo_.line(prefix() + "Aguardando o fim de outra importação neste banco de dados...");
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        lock.retry();
+    }
     const std::size_t n = archives.size();
     for (std::size_t i = 0; i < n; ++i) {
         const std::string counter = "(" + std::to_string(i + 1) + "/" + std::to_string(n) + ")";
@@ -92,10 +179,26 @@ ArchiveResult::Outcome ImportRun::importOne(const fs::path& archive, const std::
     // Whatever the session read before belongs to no archive.
     tr.commit();
 
+    if (archive.empty() || name.empty()) {
+        memo_.line(prefix() + "\"\" " + counter + " NOME DE ARQUIVO DTS INVÁLIDO");
+        return Outcome::BadName;
+    }
     // A name the 21-character remessa columns cannot hold as it is would be stored altered.
     if (!storableRemessaName(name)) {
         memo_.line(prefix() + name + " " + counter + " NOME DE ARQUIVO DTS INVÁLIDO");
         return Outcome::BadName;
+    }
+    {
+        std::error_code ec;
+        const auto st = fs::status(archive, ec);
+        if (!fs::exists(st)) {
+            memo_.line(prefix() + name + " " + counter + " ARQUIVO NÃO ENCONTRADO");
+            return Outcome::NotFound;
+        }
+        if (!fs::is_regular_file(st)) {
+            memo_.line(prefix() + name + " " + counter + " NÃO É UM ARQUIVO");
+            return Outcome::NotAFile;
+        }
     }
     if (countOf(tr, "select count(*) from tb_estagio_remessa where no_arq_remessa = :pREMESSA", "pREMESSA", name) > 0) {
         tr.commit();
@@ -108,10 +211,19 @@ ArchiveResult::Outcome ImportRun::importOne(const fs::path& archive, const std::
         memo_.line(prefix() + name + " " + counter + " DTS ANTERIOR A 01/2008 NÃO É CARREGADO");
         return Outcome::TooOld;
     }
+    // Characters 12 to 17 that are no month would record a month that does not exist.
+    if (!validMonth(month)) {
+        tr.commit();
+        memo_.line(prefix() + name + " " + counter + " NOME DE ARQUIVO DTS INVÁLIDO (COMPETÊNCIA " + month + ")");
+        return Outcome::BadName;
+    }
 
+    // What the archive is going through, for the one line that tells why it was not loaded.
+    std::string stage;
     // From here to the load record everything happens in one transaction: an import that
     // breaks off anywhere leaves nothing of this archive in the database.
     try {
+        stage = "erro ao preparar a importação";
         deleteRemessaRows(name);
         memo_.line(prefix() + name + " " + counter);
 
@@ -121,34 +233,40 @@ ArchiveResult::Outcome ImportRun::importOne(const fs::path& archive, const std::
         } catch (const ExtractError& e) {
             tr.rollback();
             memo_.line(prefix() + "Erro na extração do BD zipado");
-            lastFailure_ = e.what();
+            lastFailure_ = name + ": " + e.what();
+            lastFailureDetail_ = e.detail();
             return Outcome::ExtractFailed;
         } catch (const OpenError& e) {
             tr.rollback();
             memo_.line(prefix() + "Erro na abertura do banco de dados");
-            lastFailure_ = e.what();
+            const std::string why = describeDbFailure(e);
+            lastFailure_ = name + ": o arquivo não contém um banco de dados legível (" +
+                           (why.empty() ? std::string("danificado ou de outro formato") : why) + ").";
+            lastFailureDetail_ = e.what();
             return Outcome::OpenFailed;
         }
 
-        try {
-            result.version = readDtsVersion(dts->session().transaction());
-            dts->session().transaction().commit();
-        } catch (const zav::Error& e) {
-            throw zav::Error(name + ": versão do DTS ilegível: " + e.what());
-        }
+        stage = "versão do DTS ilegível (o banco de dados do DTS não tem a tabela TB_CONTROLE ou está danificado)";
+        result.version = readDtsVersion(dts->session().transaction());
+        dts->session().transaction().commit();
         if (!isAcceptedVersion(result.version)) {
             tr.rollback();
             memo_.line(refusedVersionLine(result.version));
             return Outcome::RefusedVersion;
         }
-        try {
-            upgradeIncoming(dts->session(), result.version, name, month);
-        } catch (const zav::Error& e) {
-            throw zav::Error(name + ": erro na atualização do banco de dados do DTS: " + e.what());
-        }
+        stage = "o banco de dados do DTS não tem o que a competência " + month + " exige";
+        upgradeIncoming(dts->session(), result.version, name, month);
 
+        stage = "erro ao copiar as tabelas do DTS";
         PrefixedProgress progress(progress_, name + " " + counter + " ");
         result.tables = transferArchive(dts->session().transaction(), tr, month, progress);
+        for (const auto& t : result.tables)
+            if (!t.leftOut.empty()) {
+                std::string cols;
+                for (const auto& c : t.leftOut) cols += (cols.empty() ? "" : ", ") + c;
+                memo_.line(prefix() + name + " " + counter + " " + t.source + ": colunas não copiadas (o banco consolidado não as tem): " + cols);
+            }
+        stage = "erro ao registrar a competência e o arquivo";
         recordMonth(month);
         fixManagerNames();
         db::Statement record(tr, "INSERT INTO TB_ESTAGIO_REMESSA VALUES (:pREMESSA, :pVERSAO)");
@@ -157,9 +275,21 @@ ArchiveResult::Outcome ImportRun::importOne(const fs::path& archive, const std::
         tr.commit();
         dts->close();
         return Outcome::Imported;
+    } catch (const Cancelled&) {
+        undo(tr);
+        throw;
+    } catch (const ColumnMismatch& e) {
+        undo(tr);
+        throw ImportError(name + ": " + e.what() + " O arquivo não foi carregado.", "");
+    } catch (const zav::Error& e) {
+        // Undo the archive in hand; the user gets one line, the engine's text goes with it.
+        undo(tr);
+        const std::string why = describeDbFailure(e);
+        const auto* dbe = dynamic_cast<const db::Error*>(&e);
+        const std::string line = why.empty() ? (dbe ? stage : std::string(e.what())) : stage + ": " + why;
+        throw ImportError(name + ": " + line + ". O arquivo não foi carregado.", dbe || !why.empty() ? e.what() : "");
     } catch (...) {
-        // Undo the archive in hand, then let the failure go on to the caller.
-        tr.rollback();
+        undo(tr);
         throw;
     }
 }

@@ -1,6 +1,8 @@
 #include "importdts/removal.hpp"
 
 #include "db/session.hpp"
+#include "importdts/import_run.hpp"
+#include "shell/format.hpp"
 
 #include <cctype>
 #include <cstdlib>
@@ -29,6 +31,28 @@ std::int64_t countLoaded(db::Transaction& tr) {
     db::Statement st(tr, "select count(no_arq_remessa) total from tb_estagio_remessa");
     auto rs = st.open();
     return rs.next() ? rs.integer("total") : 0;
+}
+
+RemessaSize remessaSize(db::Transaction& tr, const std::string& remessa) {
+    RemessaSize size;
+    for (const auto& [table, column] : importCleanupOrder()) {
+        db::Statement st(tr, std::string("select count(*) from ") + table + " where " + column + " = :pREMESSA");
+        st.set("pREMESSA", remessa);
+        auto rs = st.open();
+        const std::int64_t n = rs.next() ? rs.integer(0) : 0;
+        size.rows += n;
+        if (std::string(table) == "tb_haih") size.aihs = n;
+    }
+    return size;
+}
+
+std::string perguntaExclusao(const std::vector<std::pair<std::string, RemessaSize>>& remessas) {
+    std::string t = remessas.size() == 1 ? "Excluir o arquivo DTS carregado?\n" : "Excluir os " + std::to_string(remessas.size()) + " arquivos DTS carregados?\n";
+    for (const auto& [name, size] : remessas)
+        t += "\n" + name + ": " + shell::fmt::integer(size.aihs) + (size.aihs == 1 ? " AIH, " : " AIHs, ") +
+             shell::fmt::integer(size.rows) + (size.rows == 1 ? " linha" : " linhas");
+    t += "\n\nOs dados excluídos só voltam com uma nova importação do arquivo.";
+    return t;
 }
 
 std::string loadedCountLabel(std::int64_t total) { return "Total de arquivos DTS carregados: " + std::to_string(total); }

@@ -31,6 +31,16 @@ std::string loadedCountLabel(std::int64_t total);
 // when the text is empty or nothing matches.
 std::optional<std::size_t> findRemessa(const std::vector<LoadedRemessa>& list, const std::string& text);
 
+// What removing an archive deletes: its admissions (TB_HAIH rows) and every row it left in
+// the history and per-remessa reference tables.
+struct RemessaSize {
+    std::int64_t aihs = 0;
+    std::int64_t rows = 0;
+};
+RemessaSize remessaSize(db::Transaction& tr, const std::string& remessa);
+// The question asked before removing: every archive with its admissions and rows.
+std::string perguntaExclusao(const std::vector<std::pair<std::string, RemessaSize>>& remessas);
+
 // Deletes each archive's history and per-remessa reference rows and, last, its load record,
 // in one transaction per archive. The status sink gets "Excluindo ... " + name before each.
 // Names that are not loaded are passed over as well (their statements find nothing).

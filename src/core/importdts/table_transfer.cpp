@@ -345,10 +345,40 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
     std::vector<unsigned char> row;
 
     try {
-        const std::string query = db::utf8ToCp1252(rule.query);
+        std::string query = db::utf8ToCp1252(rule.query);
         select.p = srcAtt->prepare(&status, source.handle(), 0, query.c_str(), db::detail::kDialect,
                                    IStatement::PREPARE_PREFETCH_METADATA);
         rowMeta.p = select->getOutputMetadata(&status);
+
+        // Archives of other producing versions may carry columns the consolidated layout does
+        // not have. Reference tables are copied with the columns both sides know; a history
+        // table with an unknown column is refused as a whole.
+        {
+            const auto targetColumns = db::listColumns(target, rule.target);
+            const std::unordered_set<std::string> known(targetColumns.begin(), targetColumns.end());
+            std::vector<std::string> kept;
+            for (unsigned i = 0, count = rowMeta->getCount(&status); i < count; ++i) {
+                const std::string name = db::cp1252ToUtf8(rowMeta->getField(&status, i));
+                if (known.count(name)) kept.push_back(name);
+                else counts.leftOut.push_back(name);
+            }
+            if (!counts.leftOut.empty() && !tolerant)
+                throw ColumnMismatch("A tabela " + rule.source + " do DTS tem a coluna " + counts.leftOut.front() +
+                                     ", que a tabela " + rule.target + " do banco consolidado não tem.");
+            const auto star = rule.query.find("* from ");
+            if (!counts.leftOut.empty() && !kept.empty() && star != std::string::npos) {
+                std::string list;
+                for (const auto& c : kept) list += (list.empty() ? "" : ", ") + c;
+                query = db::utf8ToCp1252(rule.query.substr(0, star) + list + rule.query.substr(star + 1));
+                rowMeta.p->release();
+                rowMeta.p = nullptr;
+                select->free(&status);
+                select.p = nullptr;
+                select.p = srcAtt->prepare(&status, source.handle(), 0, query.c_str(), db::detail::kDialect,
+                                           IStatement::PREPARE_PREFETCH_METADATA);
+                rowMeta.p = select->getOutputMetadata(&status);
+            }
+        }
         const unsigned n = rowMeta->getCount(&status);
 
         // The insert names the source's columns; its parameters take the source row as it was

@@ -22,6 +22,13 @@ public:
     Cancelled() : zav::Error("Importação cancelada pelo usuário.") {}
 };
 
+// A history (strict) table of the archive carries a column its target lacks: the archive is not
+// loaded. The text names table and column.
+class ColumnMismatch : public zav::Error {
+public:
+    using zav::Error::Error;
+};
+
 // Strict tables end the run on a failing row; tolerant tables leave out a row that is already
 // there (or that the target refuses) and go on.
 enum class TransferMode { Strict, Tolerant };
@@ -46,6 +53,8 @@ struct TableCounts {
     std::int64_t present = 0;   // tolerant: rows already in the target, left alone
     std::int64_t refused = 0;   // tolerant: rows the target refused for another reason
     double seconds = 0;         // time spent on the table, from the query to the last row
+    // tolerant: columns of the DTS table the target does not have, left out of the copy
+    std::vector<std::string> leftOut;
 };
 
 // Copies one table: the source query's rows are read forward through `source` and written by
@@ -53,6 +62,8 @@ struct TableCounts {
 // (nothing is committed here: the caller owns the transaction). Tolerant rows already present
 // (same primary key) are recognised by a keyed look-up instead of a failing insert; any other
 // refusal of a tolerant row is undone by the engine for that row alone and counted.
+// Columns of the source the target lacks: a tolerant table is copied without them (named in
+// `leftOut`); a strict table raises ColumnMismatch before any row is written.
 TableCounts transferTable(db::Transaction& source, db::Transaction& target, const TransferRule& rule,
                           Progress& progress);
 

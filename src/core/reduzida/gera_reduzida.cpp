@@ -439,6 +439,16 @@ std::string reduzidaFileName(const std::string& gestor, const std::string& cmpt)
 
 std::string spFileName(const std::string& gestor, const std::string& cmpt) { return "SP_" + gestor + "_" + cmpt + ".DBF"; }
 
+std::vector<std::filesystem::path> arquivosExistentes(const ReduzidaRequest& rq) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    const auto reduzida = rq.folder / reduzidaFileName(rq.gestor, rq.cmpt);
+    if (std::filesystem::exists(reduzida, ec)) out.push_back(reduzida);
+    const auto sp = rq.folder / spFileName(rq.gestor, rq.cmpt);
+    if (rq.gerarSP && std::filesystem::exists(sp, ec)) out.push_back(sp);
+    return out;
+}
+
 const std::vector<DbfField>& reduzidaFields() {
     static const std::vector<DbfField> f = {
         {"UF_ZI", 'C', 6, 0},      {"ANO_CMPT", 'C', 4, 0},   {"MES_CMPT", 'C', 2, 0},   {"ESPEC", 'C', 2, 0},

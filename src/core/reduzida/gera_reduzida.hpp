@@ -14,6 +14,7 @@
 #include "line_sink.hpp"
 #include "progress.hpp"
 #include "reduzida/dbf_writer.hpp"
+#include "shell/module_lock.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +38,7 @@ inline constexpr const char* kLogFinalizado = "Finalizado!";
 // Raised when a REDUZIDA record cannot be filled; detail() tells why.
 inline constexpr const char* kProblemasGravacao = "Problemas na gravacao do arquivo";
 // Activity text of the module lock while the generation window is open.
-inline constexpr const char* kModuloGerandoReduzida = "Gerando Reduzida";
+inline constexpr const char* kModuloGerandoReduzida = shell::kModuloGerandoReduzida;
 // The window's warning.
 inline constexpr const char* kAvisoCompetencias = "Atencao: reduzida somente e´gerada para competencias encerradas!";
 
@@ -92,6 +93,10 @@ struct ReduzidaResult {
     std::filesystem::path sp;    // empty when not asked for
     std::int64_t consultasHospital = 0;  // hospital lookups run (one per change of CNES)
 };
+
+// The files of the request that exist already and the generation would replace (REDUZIDA,
+// then SP when asked for), full paths.
+std::vector<std::filesystem::path> arquivosExistentes(const ReduzidaRequest& request);
 
 class GeraReduzida {
 public:

@@ -8,6 +8,14 @@
 
 namespace zav::shell {
 
+std::string textoSemConexao(const std::string& motivo) {
+    std::string t = "Sem conexão com o Banco de Dados";
+    t += motivo.empty() ? std::string(".") : ": " + motivo + ".";
+    if (motivo == kMsgDataComputador) t += "\r\nCorrija a data e abra o programa de novo.";
+    else t += "\r\nIndique o banco de dados em Configuração > Configurar Banco de Dados.";
+    return t;
+}
+
 std::string mensagemVersaoIncompativel(const TControle& c) {
     if (!c.PermiteRelease) return kMsgNaoProducao;
     std::string m = "Versão incompatível com o Banco de Dados.";

@@ -21,6 +21,10 @@ inline constexpr const char* kMsgDataComputador = "Verifique a data do seu compu
 inline constexpr const char* kMsgFalhaConexao = "Falha na conexão com o Banco de Dados.";
 inline constexpr const char* kMsgNaoProducao = "O Banco de Dados não é de produção.";
 
+// What a menu command that needs the database says while the program has no connection:
+// the reason ("" when none is known) and how to go on.
+std::string textoSemConexao(const std::string& motivo);
+
 // What the main window does once a user has logged on: the values it keeps, the texts it
 // shows and the decisions it takes. Built by afterLogon(); the window only applies it.
 struct AfterLogonResult {

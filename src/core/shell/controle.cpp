@@ -1,7 +1,12 @@
 #include "shell/controle.hpp"
 
+#include "db/db_error.hpp"
+#include "shell/module_lock.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace zav::shell {
 
@@ -105,6 +110,79 @@ void TControle::LiberaBloqueio() {
     st.execute();
     ConfirmaTransacoes(confirm_);
     if (Contador == 0) ModuloAtivo.clear();
+}
+
+bool TControle::LeBloqueio() {
+    db::Statement st(tr_, "select CTR_IN_ATU_BD, CTR_MODULO_ATIVO, CTR_CT_ATU_BD from TB_CONTROLE");
+    auto rs = st.open();
+    const bool row = rs.next();
+    EmAtualizacao = row && rtrim(rs.text(0)) == "S";
+    ModuloAtivo = EmAtualizacao && !rs.isNull(1) ? rtrim(rs.text(1)) : std::string();
+    Contador = row && !rs.isNull(2) ? static_cast<int>(rs.integer(2)) : 0;
+    rs.close();
+    return EmAtualizacao;
+}
+
+namespace {
+
+// Each connection that takes the lock marks itself with this session variable, which the
+// engine drops with the connection however the program ends. A lock of one of this program's
+// own modules whose holder no longer has a connection was left by a program that was killed.
+constexpr const char* kMarca = "ZAVDTS_MODULO";
+
+void marcaConexao(db::Transaction& tr, const std::string& nome) {
+    db::Statement st(tr, "select rdb$set_context('USER_SESSION', 'ZAVDTS_MODULO', :pMODULO) from rdb$database");
+    if (nome.empty()) st.setNull("pMODULO");
+    else st.set("pMODULO", nome);
+    auto rs = st.open();
+    rs.next();
+    rs.close();
+}
+
+} // namespace
+
+bool TControle::TentaBloquear(const std::string& nome) {
+    // Another station taking it in the same instant holds the row for the moment of its own
+    // commit, and a holder may give it back between our update and our read: try again a few
+    // times before counting the lock as held by another.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            marcaConexao(tr_, nome);
+            db::Statement st(tr_, std::string("update TB_CONTROLE set CTR_IN_ATU_BD = 'S', CTR_MODULO_ATIVO = :pMODULO "
+                                              "where CTR_IN_ATU_BD is distinct from 'S' "
+                                              "or (CTR_MODULO_ATIVO in (:pIMPORTA, :pREDUZIDA) and not exists ("
+                                              "select 1 from mon$context_variables v where v.mon$variable_name = '") +
+                                      kMarca + "' and v.mon$attachment_id <> current_connection))");
+            st.set("pMODULO", nome).set("pIMPORTA", std::string(kModuloImportandoDTS)).set("pREDUZIDA", std::string(kModuloGerandoReduzida));
+            const auto taken = st.execute();
+            ConfirmaTransacoes(confirm_);
+            if (taken > 0) {
+                ModuloAtivo = nome;
+                EmAtualizacao = true;
+                return true;
+            }
+            marcaConexao(tr_, "");
+            LeBloqueio();
+            tr_.commit();
+            if (EmAtualizacao || attempt >= 40) return false;
+            // Freed in the meantime: try to take it again.
+        } catch (const db::Error& e) {
+            if (!e.isUpdateConflict() || attempt >= 40) throw;
+            tr_.rollback();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+void TControle::LiberaSeDono(const std::string& nome) {
+    db::Statement st(tr_, "update TB_CONTROLE set CTR_IN_ATU_BD = 'N', CTR_MODULO_ATIVO = null "
+                          "where CTR_IN_ATU_BD = 'S' and CTR_MODULO_ATIVO = :pMODULO");
+    st.set("pMODULO", nome);
+    st.execute();
+    marcaConexao(tr_, "");
+    ConfirmaTransacoes(confirm_);
+    ModuloAtivo.clear();
+    EmAtualizacao = false;
 }
 
 std::string TControle::TextoOcupado() const {

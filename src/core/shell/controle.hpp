@@ -28,6 +28,17 @@ public:
     void BloqueiaModulo(const std::string& nome);
     void LiberaBloqueio();
 
+    // The lock as it stands in the row, whether or not a month is open: EmAtualizacao,
+    // ModuloAtivo (the holder's name, "" when free) and Contador. Answers EmAtualizacao.
+    bool LeBloqueio();
+    // Takes the lock for the module only when nobody holds it, in one statement, so two
+    // stations can never both have it; committed at once. Answers false (the holder read into
+    // ModuloAtivo and Contador) when another module holds it.
+    bool TentaBloquear(const std::string& nome);
+    // Gives the lock back only when this module still holds it; a lock cleared by hand and
+    // taken by another module meanwhile stays with that module.
+    void LiberaSeDono(const std::string& nome);
+
     // "Sistema ocupado." message shown when a module finds the lock held.
     std::string TextoOcupado() const;
 

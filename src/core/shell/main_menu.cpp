@@ -81,8 +81,6 @@ std::vector<MenuEntry> build() {
 
     auto consulta = item("Consulta Processamento", hint(menu::kConsultaProcessamento, "Mostra os processamentos."),
                          C::ConsultaProcessamento, "TFoConsultaParam", true);
-    consulta.visible = false;  // hidden and disabled in the delivered program
-    consulta.enabled = false;
     m.push_back(menu("&Configuração", "1 Configuração|Configuração do Sistema",
                      {consulta, separator(),
                       submenu("&Controle de Acesso", "Controle de Acesso",
