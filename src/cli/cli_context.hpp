@@ -36,7 +36,9 @@ struct Context {
     db::ConnectParams connectParams() const;
 };
 
-// Reads a secret from a file: the first line, without its line ending.
+// Reads a secret from a file: the first line, without its line ending. A file longer than
+// kSecretFileLimit bytes is refused unread beyond that.
+inline constexpr std::size_t kSecretFileLimit = 4096;
 std::string readSecretFile(const std::string& file);
 
 } // namespace zav::cli

@@ -4,6 +4,7 @@
 
 #include "consulta/consulta_window.hpp"
 #include "consulta/result_model.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "util/files.hpp"
 
 #include <QDir>
@@ -24,7 +25,7 @@ TEST(ConsultaWindow, RunRefuseCopyExport) {
     p.database = test::copyFullDatabase(dir.path());
     db::Session s(p);
     test::RecordingHooks hooks;
-    app::TFoConsultaBD w(s);
+    app::TFoConsultaBD w(consulta::conexaoConsulta(p, consulta::UsuarioConsulta{}));
     w.show();
 
     w.editor()->setPlainText(QStringLiteral("select mun_cod, mun_nome\nfrom tb_mun order by mun_cod"));

@@ -4,6 +4,7 @@
 #include "access/users.hpp"
 #include "common/app_hooks.hpp"
 #include "common/artwork.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "db/session.hpp"
 #include "line_sink.hpp"
 #include "release/ladder.hpp"
@@ -223,10 +224,17 @@ void TFoPrincipal::instalar() {
     controle_.reset();  // nothing else touches the connection while the ladder runs
     const int recorded = versaoRegistrada_;
     db::Session* session = session_.get();
-    worker_ = QThread::create([this, session, recorded] {
+    const auto settingsFile = opt_.settingsFolder / shell::kDeploymentFileName;
+    worker_ = QThread::create([this, session, recorded, settingsFile] {
         MemoSink sink(this, [this](const QString& l) { addLine(l); });
         std::string failure;
-        release::runLadder(*session, recorded, sink, &failure);
+        if (!release::runLadder(*session, recorded, sink, &failure)) return;
+        try {
+            consulta::instalaUsuarioConsulta(*session, settingsFile);
+        } catch (const std::exception& e) {
+            sink.line("");
+            sink.line(e.what());
+        }
     });
     connect(worker_, &QThread::finished, this, [this] { ladderFinished(); });
     worker_->start();

@@ -49,6 +49,9 @@ public:
     // Describes the columns of the result without running the statement.
     std::vector<ColumnInfo> columns() const;
     bool isSelect() const;
+    // A plain selection: a SELECT that locks nothing (not FOR UPDATE, not WITH LOCK), neither a
+    // procedure call nor a block.
+    bool isPlainSelect() const;
     // The engine's access plan ("PLAN (TB_PR NATURAL)"), empty when it has none.
     std::string plan() const;
 
