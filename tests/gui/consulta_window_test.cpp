@@ -71,4 +71,18 @@ TEST(ConsultaWindow, RunRefuseCopyExport) {
     }
 }
 
+TEST(ConsultaWindow, DatabaseWithoutTheQueryUserSaysWhy) {
+    test::ScratchDir dir;
+    db::ConnectParams p;
+    p.database = test::copyBaseDatabase(dir.path());  // never installed by init-db or release
+    test::RecordingHooks hooks;
+    app::TFoConsultaBD w(consulta::conexaoConsulta(p, consulta::UsuarioConsulta{}));
+    w.editor()->setPlainText(QStringLiteral("select * from tb_uf"));
+    w.executar();
+    ASSERT_EQ(hooks.shown.size(), 1u);
+    EXPECT_NE(hooks.shown[0].text.find("ZAVCONSULTA"), std::string::npos) << hooks.shown[0].text;
+    EXPECT_NE(hooks.shown[0].text.find("release"), std::string::npos) << hooks.shown[0].text;
+    EXPECT_EQ(w.model()->rowCount(), 0);
+}
+
 } // namespace

@@ -78,6 +78,17 @@ TEST(ReleaseWindow, InstallRunsTheMissingStepsOnAWorkerThread) {
     EXPECT_TRUE(r.window->btnInstalar()->isEnabled());
     ASSERT_NE(r.window->controle(), nullptr);
     EXPECT_EQ(r.window->controle()->VersaoProgramaBD, 450);
+    {
+        // The query tool's database user came with the installation: tables to read, none of
+        // the protected ones.
+        db::Session s(inst.params());
+        auto rs = s.query("select count(*), sum(case when rdb$relation_name starting with 'TB_CA_' or "
+                          "rdb$relation_name = 'TB_CONTROLE' then 1 else 0 end) from rdb$user_privileges "
+                          "where rdb$user = 'ZAVCONSULTA' and rdb$privilege = 'S'");
+        ASSERT_TRUE(rs.next());
+        EXPECT_GT(rs.integer(0), 30);
+        EXPECT_EQ(rs.integer(1), 0);
+    }
     // "Sair" ends the program.
     r.window->btnInstalar()->click();
     EXPECT_EQ(r.hooks.terminated, 1);
