@@ -251,7 +251,8 @@ db::Connection& ConsultaBD::conexao() {
         tr.rollback();
         if (!instalado)
             throw Error("O usuário de consulta " + params_.user +
-                        " não tem acesso a este banco de dados: execute a instalação do release.");
+                        " não tem acesso a este banco de dados: execute a instalação do release "
+                        "(zavdts-cli release --install).");
     }
     connection_ = std::move(c);
     return connection_;
