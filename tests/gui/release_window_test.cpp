@@ -94,6 +94,26 @@ TEST(ReleaseWindow, InstallRunsTheMissingStepsOnAWorkerThread) {
     EXPECT_EQ(r.hooks.terminated, 1);
 }
 
+TEST(ReleaseWindow, DatabaseAtThisVersionWithoutTheQueryUserGetsIt) {
+    test::Installation inst;
+    inst.exec("revoke all on all from ZAVCONSULTA");  // made before the query user existed
+    ReleaseRun r;
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    ASSERT_EQ(r.window->btnInstalar()->text().toStdString(), "Instalar");
+    r.window->btnInstalar()->click();
+    ASSERT_TRUE(test::waitFor([&] { return !r.window->installing(); }, 120000));
+    EXPECT_EQ(r.memo(), "|Versão 4.50 instalada||Instalação concluída com sucesso");
+    EXPECT_EQ(r.window->btnInstalar()->text().toStdString(), "Sair");
+    db::Session s(inst.params());
+    auto rs = s.query("select (select count(*) from rdb$user_privileges where rdb$user = 'ZAVCONSULTA'), "
+                      "CTR_VERSAO_ZAVD, CTR_VERSAO_BDZAV from TB_CONTROLE");
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.integer(0), 55);
+    EXPECT_EQ(rs.integer(1), 450);
+    EXPECT_EQ(rs.integer(2), 540);
+}
+
 TEST(ReleaseWindow, FailingStepIsReportedInTheMemo) {
     test::Installation inst(false);
     inst.exec("update TB_CONTROLE set CTR_VERSAO_ZAVD = 290, CTR_VERSAO_BDZAV = 100");

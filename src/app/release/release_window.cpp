@@ -194,7 +194,21 @@ void TFoPrincipal::aposLogon() {
         return;
     }
     versaoRegistrada_ = controle_->VersaoProgramaBD;
-    if (release::nadaAInstalar(*controle_)) btnInstalar_->setText(QString::fromUtf8(release::kBotaoSair));
+    // A database at this version still has something to install when the query tool's user
+    // is missing there (made before that user existed): "Instalar" then runs no step and
+    // installs the user, the recorded versions untouched.
+    bool faltaUsuarioConsulta = false;
+    if (controle_->VersoesOk) {
+        try {
+            faltaUsuarioConsulta = !consulta::usuarioConsultaInstalado(session_->transaction(),
+                                                                      consulta::usuarioConsulta(deployment_).nome);
+        } catch (const std::exception&) {
+            // A name the settings spell wrongly is reported when the installation runs.
+            faltaUsuarioConsulta = true;
+        }
+    }
+    if (release::nadaAInstalar(*controle_) && !faltaUsuarioConsulta)
+        btnInstalar_->setText(QString::fromUtf8(release::kBotaoSair));
     if (const auto line = release::linhaVersaoInstalada(versaoRegistrada_); line && memoLines_ == 0) {
         addLine(QString());
         addLine(qs(*line));

@@ -1,5 +1,6 @@
 #include "consulta/consulta_bd.hpp"
 
+#include "consulta/usuario_consulta.hpp"
 #include "db/connection.hpp"
 #include "db/db_error.hpp"
 #include "util/files.hpp"
@@ -242,12 +243,7 @@ db::Connection& ConsultaBD::conexao() {
         db::TransactionOptions ro;
         ro.readOnly = true;
         db::Transaction tr(c, ro);
-        db::Statement st(tr, "select count(*) from rdb$user_privileges where rdb$user = :pUSER and "
-                             "rdb$privilege = 'S' and rdb$user_type = 8");
-        st.set("pUSER", params_.user);
-        auto rs = st.open();
-        const bool instalado = rs.next() && rs.integer(0) > 0;
-        rs.close();
+        const bool instalado = usuarioConsultaInstalado(tr, params_.user);
         tr.rollback();
         if (!instalado)
             throw Error("O usuário de consulta " + params_.user +

@@ -59,6 +59,14 @@ db::ConnectParams conexaoConsulta(const db::ConnectParams& principal, const Usua
     return p;
 }
 
+bool usuarioConsultaInstalado(db::Transaction& tr, const std::string& nome) {
+    db::Statement st(tr, "select count(*) from rdb$user_privileges where rdb$user = :pUSER and "
+                         "rdb$privilege = 'S' and rdb$user_type = 8");
+    st.set("pUSER", identificador(nome));
+    auto rs = st.open();
+    return rs.next() && rs.integer(0) > 0;
+}
+
 void instalaUsuarioConsulta(db::Session& admin, const UsuarioConsulta& usuario) {
     const std::string nome = identificador(usuario.nome);
     if (db::isRemoteName(admin.connection().params().database)) {

@@ -11,6 +11,7 @@
 
 namespace zav::db {
 class Session;
+class Transaction;
 }
 namespace zav::shell {
 struct DeploymentSettings;
@@ -42,6 +43,9 @@ db::ConnectParams conexaoConsulta(const db::ConnectParams& principal, const Usua
 // server the user is also created in the server's users (or its password set), which needs a
 // password. Commits. Safe to run again: the result is the same.
 void instalaUsuarioConsulta(db::Session& admin, const UsuarioConsulta& usuario);
+
+// Whether the query user holds any right on the database (false: never installed there).
+bool usuarioConsultaInstalado(db::Transaction& tr, const std::string& nome);
 
 // What the installers (init-db, release) run: the query user named by the deployment settings
 // file, installed as above. Through a server a missing password is first generated and written
