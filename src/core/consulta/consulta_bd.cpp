@@ -286,8 +286,9 @@ db::ResultSet ConsultaBD::executar(std::string_view text) {
         tr_ = std::make_unique<db::Transaction>(c, ro);
         recusaGeradores(sql);
         st_ = std::make_unique<db::Statement>(*tr_, sql, db::ParamStyle::None);
-        // The engine's own statement type: a plain selection only (no block, no procedure
-        // call, no change, no lock).
+        // The engine's own statement type: a plain selection only (no change, no procedure
+        // call, no FOR UPDATE). It types a block that suspends as a selection: the first word
+        // above refuses that.
         if (!st_->isPlainSelect()) throw ComandoRecusado("não é uma seleção");
         return st_->open();
     } catch (const ComandoRecusado&) {
