@@ -112,10 +112,16 @@ void Context::expectNoMore() const {
 std::string readSecretFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Failure{"Não foi possível ler o arquivo de senha: " + file};
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    return line;
+    // A password file is small: read one byte past the limit and refuse anything longer, so
+    // that a device or a huge file (/dev/zero) is never read without end.
+    std::string data(kSecretFileLimit + 1, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    if (data.size() > kSecretFileLimit)
+        throw Failure{"O arquivo de senha passa de " + std::to_string(kSecretFileLimit) + " bytes: " + file};
+    const auto end = data.find_first_of("\r\n");
+    if (end != std::string::npos) data.resize(end);
+    return data;
 }
 
 db::ConnectParams Context::connectParams() const {

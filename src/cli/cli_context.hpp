@@ -48,7 +48,9 @@ void checkWidth(const std::string& option, const std::string& value);
 // Whether an argument is an option ("--name", no blanks in it).
 bool looksLikeOption(const std::string& a);
 
-// Reads a secret from a file: the first line, without its line ending.
+// Reads a secret from a file: the first line, without its line ending. A file longer than
+// kSecretFileLimit bytes is refused unread beyond that.
+inline constexpr std::size_t kSecretFileLimit = 4096;
 std::string readSecretFile(const std::string& file);
 
 } // namespace zav::cli

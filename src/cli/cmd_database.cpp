@@ -3,6 +3,7 @@
 #include "logon.hpp"
 
 #include "access/users.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "db/db_error.hpp"
 #include "db/session.hpp"
 #include "line_sink.hpp"
@@ -10,6 +11,7 @@
 #include "schema/create_database.hpp"
 #include "shell/controle.hpp"
 #include "shell/location_dialog_rules.hpp"
+#include "shell/settings.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -33,6 +35,14 @@ class StdoutSink : public LineSink {
 public:
     void line(const std::string& text) override { std::cout << text << '\n' << std::flush; }
 };
+
+// The query tool's database user, confined to the tables it may show. Through a server it
+// needs a password: one is made and kept in the deployment settings when there is none.
+void instalaUsuarioConsulta(db::Session& session) {
+    const auto file = shell::settingsFolder() / shell::kDeploymentFileName;
+    if (consulta::instalaUsuarioConsulta(session, file))
+        std::cout << "Senha do usuário de consulta gravada em " << file.string() << '\n';
+}
 } // namespace
 
 namespace {
@@ -119,6 +129,7 @@ int cmdInitDb(Context& ctx) {
         if (!release::runLadder(session, 100, quiet, &error))
             throw Failure{"Não foi possível completar a Instalação: " + error};
         access::createAdministrator(session, access::kAppName, *admin, password);
+        instalaUsuarioConsulta(session);
     } catch (...) {
         discard();
         throw;
@@ -167,6 +178,8 @@ int cmdRelease(Context& ctx) {
     const bool ok = release::runLadder(session, recorded, sink, &error);
     controle = std::make_unique<shell::TControle>(session.transaction(), release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);
     if (!ok) throw Failure{error.empty() ? "Não foi possível completar a Instalação" : error};
+    // Also on a database already at this version: the recorded versions stay as they are.
+    instalaUsuarioConsulta(session);
     return 0;
 }
 

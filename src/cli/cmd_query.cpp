@@ -1,11 +1,12 @@
-// query: the query tool from the command line, with the same word check and the same
-// read-only guarantee as the window.
+// query: the query tool from the command line: the same checks as the window, on the tool's
+// own attachment as the query user.
 #include "commands.hpp"
 #include "logon.hpp"
 
 #include "consulta/consulta_bd.hpp"
-#include "db/session.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "shell/menu_functions.hpp"
+#include "shell/settings.hpp"
 
 #include <iostream>
 #include <iterator>
@@ -60,8 +61,9 @@ int cmdQuery(Context& ctx) {
     if (sep.size() > 5) throw Failure{"O separador de campo tem no máximo 5 caracteres.", 2};
 
     Logon logon = logOnCompatible(ctx, shell::menu::kConsultarBanco);
-    db::Session session(ctx.connectParams());
-    consulta::ConsultaBD tool(session.connection());
+    logon.control->disconnect();  // the tool attaches as its own user; the log-on's work is done
+    const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
+    consulta::ConsultaBD tool(consulta::conexaoConsulta(ctx.connectParams(), consulta::usuarioConsulta(deployment)));
     db::ResultSet rs;
     try {
         rs = tool.executar(sql);

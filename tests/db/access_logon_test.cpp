@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 
 namespace {
@@ -91,14 +92,18 @@ TEST_F(AccessDb, ChancesDecideTheLogon) {
         std::vector<LogonPrompt::Answer> answers;
         bool loggedOn;
         std::vector<std::string> refusals;
+        std::vector<int> pausesMs;  // after each refusal that named a user
     } cases[] = {
-        {{{"maria", "x"}, {"maria", "y"}, {"maria", "z"}}, false, {"Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida"}},
-        {{{"maria", "x"}, {"maria", "y"}, {"maria", "m1"}}, true, {"Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida"}},
-        {{{"", ""}, {"ninguem", "x"}, {"MARIA", "m1"}}, true, {"Nenhum Usuário foi especificado", "Usuário não cadastrado"}},
-        {{}, false, {}},  // cancelled
+        {{{"maria", "x"}, {"maria", "y"}, {"maria", "z"}}, false, {"Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida"}, {250, 500, 1000}},
+        {{{"maria", "x"}, {"maria", "y"}, {"maria", "m1"}}, true, {"Acesso negado: Senha Inválida", "Acesso negado: Senha Inválida"}, {250, 500}},
+        // An unknown name hears what a wrong password hears.
+        {{{"", ""}, {"ninguem", "x"}, {"MARIA", "m1"}}, true, {"Nenhum Usuário foi especificado", "Acesso negado: Senha Inválida"}, {250}},
+        {{}, false, {}, {}},  // cancelled
     };
     for (const auto& c : cases) {
         AccessControl ac(params(), kAppName);
+        std::vector<int> pauses;
+        ac.failureSleep = [&](std::chrono::milliseconds d) { pauses.push_back(static_cast<int>(d.count())); };
         ScriptedPrompt p;
         p.answers.assign(c.answers.begin(), c.answers.end());
         p.answers.push_back({"maria", "m1"});  // a fourth try must never be asked for
@@ -109,6 +114,7 @@ TEST_F(AccessDb, ChancesDecideTheLogon) {
         EXPECT_EQ(ac.Logon(p), c.loggedOn);
         EXPECT_EQ(ac.IsLoggedOn(), c.loggedOn);
         EXPECT_EQ(p.refusals, c.refusals);
+        EXPECT_EQ(pauses, c.pausesMs);
         EXPECT_LE(p.chancesSeen.size(), 3u);
         EXPECT_EQ(denied, c.loggedOn ? 0 : 1);
         EXPECT_EQ(after, c.loggedOn ? 1 : 0);
@@ -120,8 +126,9 @@ TEST_F(AccessDb, ChancesDecideTheLogon) {
     }
 }
 
-TEST_F(AccessDb, MembershipAndDisabledUsersAreRefused) {
+TEST_F(AccessDb, RefusalsRevealNothingAboutTheName) {
     addMember("inativo", "i1", "O", "F");
+    addMember("semsenha", "");
     auto rs = s.query("select IDNT from GETUSRIDNT");
     rs.next();
     const auto other = rs.integer(0);
@@ -129,21 +136,76 @@ TEST_F(AccessDb, MembershipAndDisabledUsersAreRefused) {
     s.exec("insert into TB_CA_USR (IDNT, NAME) values (:i, 'estranho')", {{"i", other}});
     const struct {
         const char* user;
+        const char* password;
         const char* message;
         const char* caption;
-    } cases[] = {{"inativo", "Usuário desabilitado nesta Aplicação", "Controle de Acesso"},
-                 {"estranho", "Usuário não cadastrado nesta Aplicação", "Controle de Acesso"},
-                 {"Admin", "Acesso negado: Senha Inválida", "ZAVDTS"}};
+    } cases[] = {
+        // Unknown name, name outside the application, wrong password, a disabled member with a
+        // wrong password: one message, one caption.
+        {"ninguem", "i1", "Acesso negado: Senha Inválida", "ZAVDTS"},
+        {"estranho", "i1", "Acesso negado: Senha Inválida", "ZAVDTS"},
+        {"Admin", "i1", "Acesso negado: Senha Inválida", "ZAVDTS"},
+        {"inativo", "errada", "Acesso negado: Senha Inválida", "ZAVDTS"},
+        {"semsenha", "x", "Acesso negado: Senha Inválida", "ZAVDTS"},
+        // Only his own password tells a disabled member why.
+        {"inativo", "i1", "Usuário desabilitado nesta Aplicação", "Controle de Acesso"},
+        {"", "i1", "Nenhum Usuário foi especificado", "Controle de Acesso"},
+    };
     for (const auto& c : cases) {
         AccessControl ac(params(), kAppName);
+        ac.failureSleep = [](std::chrono::milliseconds) {};
         ac.setMaxChances(1);
         ScriptedPrompt p;
-        p.answers.push_back({c.user, "i1"});
+        p.answers.push_back({c.user, c.password});
         EXPECT_FALSE(ac.Logon(p)) << c.user;
         ASSERT_EQ(p.refusals.size(), 1u);
-        EXPECT_EQ(p.refusals[0], c.message);
-        EXPECT_EQ(p.captions[0], c.caption);
+        EXPECT_EQ(p.refusals[0], c.message) << c.user << "/" << c.password;
+        EXPECT_EQ(p.captions[0], c.caption) << c.user << "/" << c.password;
     }
+    // A member without a password logs on with the empty one only.
+    AccessControl ac(params(), kAppName);
+    ScriptedPrompt p;
+    p.answers.push_back({"semsenha", ""});
+    EXPECT_TRUE(ac.Logon(p));
+}
+
+TEST_F(AccessDb, RepeatedFailuresSlowDownPerName) {
+    addMember("maria", "m1");
+    addMember("joao", "j1");
+    AccessControl ac(params(), kAppName);
+    ac.failureDelayBase = std::chrono::milliseconds(10);
+    ac.setMaxChances(10);
+    std::vector<std::pair<std::string, int>> pauses;
+    std::string current;
+    ac.failureSleep = [&](std::chrono::milliseconds d) { pauses.emplace_back(current, static_cast<int>(d.count())); };
+    // Wrong tries alternate between names; each name keeps its own count, in any case, and an
+    // unknown name is counted like a known one. The pause stops growing at sixteen times the base.
+    const std::vector<LogonPrompt::Answer> tries = {
+        {"maria", "x"}, {"MARIA", "x"}, {"joao", "x"}, {"Maria", "x"}, {"ninguem", "x"}, {"maria", "x"},
+        {"maria", "x"}, {"maria", "x"}, {"ninguem", "x"}, {"maria", "m1"}};
+    class Tracking : public ScriptedPrompt {
+    public:
+        std::string* current = nullptr;
+        std::optional<Answer> ask(const std::string& u, bool locked, int chances) override {
+            auto a = ScriptedPrompt::ask(u, locked, chances);
+            if (a) *current = a->user;
+            return a;
+        }
+    } p;
+    p.current = &current;
+    p.answers.assign(tries.begin(), tries.end());
+    ASSERT_TRUE(ac.Logon(p));
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"maria", 10}, {"MARIA", 20}, {"joao", 10}, {"Maria", 40}, {"ninguem", 10},
+        {"maria", 80}, {"maria", 160}, {"maria", 160}, {"ninguem", 20}};
+    EXPECT_EQ(pauses, expected);
+    // The success cleared maria's count; joao's stays.
+    pauses.clear();
+    ScriptedPrompt check;
+    check.answers = {{"maria", "y"}, {"maria", "m1"}};
+    EXPECT_TRUE(ac.CheckPassword(check));
+    EXPECT_EQ(pauses.size(), 1u);
+    if (!pauses.empty()) EXPECT_EQ(pauses[0].second, 10);
 }
 
 TEST_F(AccessDb, ApplicationAndAdministratorRules) {

@@ -1,7 +1,10 @@
 // The query tool: the word check, read-only execution whatever the text, the table list and the
 // export, on a real database.
 #include "consulta/consulta_bd.hpp"
+#include "consulta/usuario_consulta.hpp"
+#include "db/db_error.hpp"
 #include "db/session.hpp"
+#include "support/consulta_attempts.hpp"
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 #include "util/files.hpp"
@@ -17,25 +20,9 @@ using namespace zav::consulta;
 
 class Consulta : public test::FullDatabaseTest {
 protected:
-    void SetUp() override {
-        s.exec("insert into TB_PR (PR_CMPT, PR_NUM, PR_CONCLUIDO) values ('201201', '0001', 'S')");
-        s.execRaw("create generator G_CONSULTA");
-        s.execRaw("create procedure P_GRAVA returns (N INTEGER) as begin "
-                  "insert into TB_PR (PR_CMPT, PR_NUM) values ('209901', '9999'); N = 1; suspend; end");
-    }
-    // What the tool must never change.
-    std::string estado() {
-        auto rs = s.query("select count(*), max(PR_NUM) from TB_PR");
-        rs.next();
-        std::string v = rs.text(0) + "/" + rs.text(1);
-        rs.close();
-        auto g = s.query("select gen_id(G_CONSULTA, 0), gen_id(GETUSRIDNT, 0) from rdb$database");
-        g.next();
-        v += "/" + g.text(0) + "/" + g.text(1);
-        g.close();
-        s.commit();
-        return v;
-    }
+    void SetUp() override { test::prepareConsultaAttempts(s, kUsuarioConsultaPadrao); }
+    // The tool's own attachment, as init-db leaves it on this computer.
+    db::ConnectParams paramsConsulta() const { return conexaoConsulta(params(), UsuarioConsulta{}); }
 };
 
 TEST(ConsultaWords, CheckAsTheToolDoes) {
@@ -53,56 +40,177 @@ TEST(ConsultaWords, CheckAsTheToolDoes) {
         {"select * from tb_mod_inc", false},
         {"select * from tb_municipio_dummy", true},
         {"select 'updater' from tb_pr", true},          // "UPDATE" without a blank after it
+        {"update\ttb_pr set pr_num = '1'", false},     // any white space stands for the blank
+        {"execute\vblock as begin end", false},
+        {"select 1 from tb_pr where 1 = 1 or\fset x", false},
+        {"insert/**/into tb_pr values (1)", false},    // so does a comment
+        {"update--x\ntb_pr set pr_num = '1'", false},
+        {"select q'{update }' from tb_pr", false},      // the words count inside quoted text too
+        {"select pr_num, q'{x}' from tb_pr", true},
     };
     for (const auto& c : cases) EXPECT_EQ(comandoPermitido(c.sql), c.allowed) << c.sql;
     EXPECT_EQ(palavrasProibidas().size(), 42u);
+    for (const char* t : {"TB_CONTROLE", "tb_ca_usr", "TB_MOD_INC", "TMP_CARGA", "TB_CS", "TB_CSX", "TB_LOGX"})
+        EXPECT_FALSE(tabelaConsultavel(t)) << t;
+    for (const char* t : {"TB_PR", "TB_AIH", "TB_CAX", "TB_C_D", "TB_AUTORIZADOR"}) EXPECT_TRUE(tabelaConsultavel(t)) << t;
     EXPECT_EQ(normaliza("a\r\nb\nc\rd"), "a b c d");
 }
 
-TEST_F(Consulta, NothingCanChangeTheDatabase) {
-    const std::string before = estado();
-    ConsultaBD tool(s.connection());
-    const char* attempts[] = {
-        "update tb_pr set pr_num = '7'",
-        "update\ttb_pr set pr_num = '7'",
-        "UPDATE/**/tb_pr set pr_num = '7'",
-        "insert/**/into tb_pr (pr_cmpt) values ('209912')",
-        "delete\tfrom tb_pr",
-        "execute\tblock as begin update tb_pr set pr_num = '7'; end",
-        "EXECUTE\tPROCEDURE P_GRAVA",
-        "select * from P_GRAVA",
-        "select N from P_GRAVA -- a comment\n",
-        "select gen_id(G_CONSULTA, 100) from tb_pr",
-        "select next value for G_CONSULTA from tb_pr",
-        "select Next /* x */ Value\nFor G_CONSULTA from tb_pr",
-        "select * from GETUSRIDNT g",
-        "select (select idnt from getusridnt) from tb_uf",
-        "merge into tb_pr t using tb_pr s on t.pr_cmpt = s.pr_cmpt when matched then update set pr_num = '7'",
-        "drop\ttable tb_pr",
-        "recreate\ttable tb_pr (x integer)",
-        "alter\tsequence G_CONSULTA restart with 500",
-        "select * from no_such_table",
+TEST(ConsultaWords, WordsOutsideQuotesAndComments) {
+    using V = std::vector<std::string>;
+    const struct {
+        const char* sql;
+        V words;
+    } cases[] = {
+        {"select a from t", V{"SELECT", "A", "FROM", "T"}},
+        {"select 'gen_id(''x'')' from t", V{"SELECT", "FROM", "T"}},
+        // q'…' with each pair of delimiters, or any other character at both ends: the quote
+        // inside ends nothing, and what follows the literal is code again.
+        {"select q'{'}' x, gen_id(g, 1) from t", V{"SELECT", "X", "GEN_ID", "G", "FROM", "T"}},
+        {"select Q'('')' x, next value for g from t", V{"SELECT", "X", "NEXT", "VALUE", "FOR", "G", "FROM", "T"}},
+        {"select q'['']' a, q'<'>' b, q'!'!' c from t", V{"SELECT", "A", "B", "C", "FROM", "T"}},
+        {"select aq'x' from t", V{"SELECT", "AQ", "FROM", "T"}},  // an identifier ending in q is no literal
+        {"select /* gen_id */ a -- b\n from t", V{"SELECT", "A", "FROM", "T"}},
+        {"select \"x y\" from t", V{"SELECT", "FROM", "T"}},
+        {"select rdb$x from t", V{"SELECT", "RDB$X", "FROM", "T"}},
     };
-    for (const char* sql : attempts) {
-        try {
-            auto rs = tool.executar(sql);
-            while (rs.next()) {
-            }
-        } catch (const ComandoRecusado& e) {
-            EXPECT_STREQ(e.what(), "Verifique o comando.");
-        } catch (const zav::Error& e) {
-            // Raised while fetching (the engine refuses the write inside the read-only transaction).
-            EXPECT_NE(std::string(e.what()).size(), 0u);
-        }
-        tool.fechar();
-        EXPECT_EQ(estado(), before) << sql;
+    for (const auto& c : cases) EXPECT_EQ(palavrasDoComando(c.sql), c.words) << c.sql;
+}
+
+TEST_F(Consulta, ToolRefusesEveryWriteAndEveryEscape) {
+    // Each statement of the table is refused, shows no protected value and leaves every
+    // table, sequence, privilege and piece of metadata as it was.
+    test::checkToolRefusesEverything(s, paramsConsulta());
+}
+
+TEST_F(Consulta, PrivilegesAloneConfineTheQueryUser) {
+    // Without the tool's checks, on a read-write transaction of the query user's embedded
+    // attachment: the engine refuses every write, sequence, procedure and protected table.
+    test::checkPrivilegesConfine(s, paramsConsulta());
+}
+
+TEST_F(Consulta, EngineStatementTypeTellsAPlainSelection) {
+    // What the engine reports after prepare, on the administrator's attachment. A selectable
+    // block (one that suspends) and WITH LOCK are typed as plain selections, and so is a
+    // selectable procedure read in FROM: the type alone is not enough, which is why the tool
+    // also wants its statement to begin with SELECT or WITH and its user holds no EXECUTE or
+    // UPDATE right.
+    const struct {
+        const char* sql;
+        bool plain;
+    } cases[] = {
+        {"select * from TB_PR", true},
+        {"with x as (select 1 a from TB_UF) select * from x", true},
+        {"select * from P_GRAVA", true},
+        {"select * from TB_PR for update", false},
+        {"select * from TB_PR with lock", true},
+        {"execute block returns (n integer) as begin n = 1; suspend; end", true},
+        {"execute block as begin end", false},
+        {"execute procedure P_GRAVA", false},
+        {"update TB_PR set PR_NUM = PR_NUM", false},
+        {"insert into TB_PR (PR_CMPT, PR_NUM) values ('209901', '2')", false},
+        {"delete from TB_PR", false},
+        {"merge into TB_PR t using TB_PR s on t.PR_CMPT = s.PR_CMPT when matched then delete", false},
+        {"create table ZZ (A integer)", false},
+        {"set generator G_CONSULTA to 1", false},
+    };
+    for (const auto& c : cases) {
+        db::Statement st(s.transaction(), c.sql, db::ParamStyle::None);
+        EXPECT_EQ(st.isPlainSelect(), c.plain) << c.sql;
     }
+    s.transaction().rollback();
+}
+
+TEST_F(Consulta, QueryUserReadsExactlyTheTablesTheToolLists) {
+    std::set<std::string> listed;
+    {
+        ConsultaBD tool(paramsConsulta());
+        auto rs = tool.listaTabelas();
+        while (rs.next()) {
+            std::string t = rs.text("TABELA");
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            listed.insert(t);
+        }
+    }
+    db::Connection c = db::Connection::attach(paramsConsulta());
+    int readable = 0, refused = 0;
+    for (const auto& t : db::listUserTables(s.transaction())) {
+        bool reads = true;
+        try {
+            db::Transaction tr(c);
+            db::Statement st(tr, "select count(*) from " + t, db::ParamStyle::None);
+            auto rs = st.open();
+            rs.next();
+        } catch (const db::Error& e) {
+            reads = false;
+            EXPECT_EQ(e.sqlState(), "28000") << t << ": " << e.what();
+        }
+        EXPECT_EQ(reads, listed.count(t) == 1) << t;
+        EXPECT_EQ(reads, tabelaConsultavel(t)) << t;
+        ++(reads ? readable : refused);
+    }
+    s.commit();
+    EXPECT_EQ(readable, 55);
+    EXPECT_EQ(refused, 20);  // TB_CA_*, TB_CONTROLE, TB_RSTR, TB_LOG, TB_MOD, TMP_CARGA, ...
+    // SELECT on tables is all the user holds: no sequence, procedure or other right.
+    auto rs = s.query("select distinct trim(rdb$privilege) || rdb$object_type from rdb$user_privileges "
+                      "where rdb$user = 'ZAVCONSULTA'");
+    std::set<std::string> kinds;
+    while (rs.next()) kinds.insert(rs.text(0));
+    EXPECT_EQ(kinds, std::set<std::string>{"S0"});
+}
+
+TEST_F(Consulta, InstallingAgainRevokesWhatTheUserShouldNotHold) {
+    auto grants = [&] {
+        auto rs = s.query("select trim(rdb$relation_name) || ' ' || rdb$privilege from rdb$user_privileges "
+                          "where rdb$user = 'ZAVCONSULTA' order by 1");
+        std::vector<std::string> v;
+        while (rs.next()) v.push_back(rs.text(0));
+        rs.close();
+        s.commit();
+        return v;
+    };
+    const auto installed = grants();
+    s.execRaw("grant update on TB_UF to ZAVCONSULTA");
+    s.execRaw("grant select on TB_CA_AUSR to ZAVCONSULTA");
+    s.execRaw("grant usage on sequence GETUSRIDNT to ZAVCONSULTA");
+    s.execRaw("grant execute on procedure P_GRAVA to ZAVCONSULTA");
+    EXPECT_EQ(grants().size(), installed.size() + 4);
+    instalaUsuarioConsulta(s, UsuarioConsulta{});
+    EXPECT_EQ(grants(), installed);
+    test::checkPrivilegesConfine(s, paramsConsulta());
+}
+
+TEST(ConsultaUser, NamesAndADatabaseWithoutTheUser) {
+    test::ScratchDir dir;
+    db::ConnectParams base;
+    base.database = test::copyBaseDatabase(dir.path());  // never installed
+    ConsultaBD tool(conexaoConsulta(base, UsuarioConsulta{}));
+    try {
+        tool.executar("select * from tb_uf");
+        FAIL() << "ran without the query user";
+    } catch (const ComandoRecusado&) {
+        FAIL() << "a missing query user must not read as a bad statement";
+    } catch (const zav::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("ZAVCONSULTA"), std::string::npos) << e.what();
+    }
+    for (const char* bad : {"", "1X", "ZAV CONSULTA", "zav;drop", "SYSDBA", "public", "A23456789012345678901234567890123"}) {
+        UsuarioConsulta u;
+        u.nome = bad;
+        EXPECT_THROW(conexaoConsulta(base, u), zav::Error) << bad;
+    }
+    UsuarioConsulta u{"zavleitor", "senha"};
+    const auto p = conexaoConsulta(base, u);
+    EXPECT_EQ(p.user, "ZAVLEITOR");
+    EXPECT_EQ(p.password, "");  // embedded: no authentication, the name alone counts
+    base.database = "127.0.0.1/3050:/srv/bddts.fdb";
+    EXPECT_EQ(conexaoConsulta(base, u).password, "senha");
 }
 
 TEST_F(Consulta, SelectionsRunAndExport) {
     s.exec("insert into TB_C_D values ('9999', 'A1', '200801', '999999', 'PRIMEIRO')");
     s.exec("insert into TB_C_D values ('9999', 'A2', '200801', '999999', 'SEGUNDO')");
-    ConsultaBD tool(s.connection());
+    ConsultaBD tool(paramsConsulta());
     auto rs = tool.executar("select c_d_cod_item, c_d_descricao, 12.5 from tb_c_d\nwhere c_d_cod_tab = '9999' order by 1");
     const auto out = dir / "x.txt";
     EXPECT_EQ(exportar(rs, out, "|"), 2);
@@ -111,7 +219,7 @@ TEST_F(Consulta, SelectionsRunAndExport) {
 }
 
 TEST_F(Consulta, TableListLeavesOutProtectedTables) {
-    ConsultaBD tool(s.connection());
+    ConsultaBD tool(paramsConsulta());
     auto rs = tool.listaTabelas();
     std::set<std::string> tables;
     while (rs.next()) {
@@ -127,7 +235,7 @@ TEST_F(Consulta, TableListLeavesOutProtectedTables) {
 
 TEST_F(Consulta, LargeResultStreamsToAFile) {
     // Every municipality with every state: 150,390 rows, fetched and written one at a time.
-    ConsultaBD tool(s.connection());
+    ConsultaBD tool(paramsConsulta());
     auto rs = tool.executar("select a.mun_cod, b.uf_cod from tb_mun a, tb_uf b");
     const auto out = dir / "big.txt";
     EXPECT_EQ(exportar(rs, out, ";"), 5570 * 27);

@@ -77,6 +77,80 @@ TEST_F(Cli, InitDbCreatesACompleteDatabaseAtTheCurrentVersion) {
     EXPECT_NE(out.find("$argon2id$"), std::string::npos) << out;
     EXPECT_EQ(out.find("S3nha"), std::string::npos) << out;
     EXPECT_EQ(out.find("ahneS3"), std::string::npos) << out;
+    // The file is its owner's alone: whoever opens it embedded may act as its administrator.
+    EXPECT_EQ(fs::status(db).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Cli, InitDbConfinesTheQueryUser) {
+    const std::string db = (dir / "bddts.fdb").string();
+    ASSERT_EQ(initDb(db).exitCode, 0);
+    // Seen by isql-fb attached embedded as the query user: the engine refuses what it holds no
+    // right on and gives it the tables the tool shows.
+    const std::string sequence = "select gen_id(GETUSRIDNT, 0) as G from rdb$database;";
+    const std::string before = isql(db, sequence);
+    const RunResult r = runProgram("/usr/bin/isql-fb", {"-q", "-user", "ZAVCONSULTA", db}, {},
+                                   "select count(*) as UFS from TB_UF;\n"
+                                   "select PASS from TB_CA_AUSR;\nselect CTR_VERSAO_ZAVD from TB_CONTROLE;\n"
+                                   "select gen_id(GETUSRIDNT, 1) from TB_UF;\nselect * from GETUSRIDNT;\n");
+    EXPECT_NE(r.out.find("27"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("argon2"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("no permission for SELECT access to TABLE TB_CA_AUSR"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no permission for SELECT access to TABLE TB_CONTROLE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no permission for USAGE access to GENERATOR GETUSRIDNT"), std::string::npos) << r.err;
+    // The procedure is refused too (the engine names the first right missing: the sequence
+    // its body moves, before EXECUTE on the procedure itself).
+    std::size_t refusals = 0;
+    for (auto at = r.err.find("SQLSTATE = 28000"); at != std::string::npos; at = r.err.find("SQLSTATE = 28000", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 4u) << r.err;
+    EXPECT_EQ(isql(db, sequence), before);
+}
+
+TEST_F(Cli, ReleaseInstallsTheQueryUserWithoutTouchingTheVersions) {
+    const std::string db = (dir / "bddts.fdb").string();
+    ASSERT_EQ(initDb(db).exitCode, 0);
+    // A database made before the query user existed.
+    isql(db, "revoke all on all from ZAVCONSULTA; commit;");
+    RunResult r = cli({"--db", db, "query", "select count(*) from tb_uf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("ZAVCONSULTA"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("release"), std::string::npos) << r.err;
+
+    r = cli({"--db", db, "release", "--install"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("Instalando"), std::string::npos) << r.out;
+    EXPECT_NE(isql(db, "select trim(CTR_VERSAO_ZAVD) || '/' || trim(CTR_VERSAO_BDZAV) as V from TB_CONTROLE;").find("450/540"),
+              std::string::npos);
+    r = cli({"--db", db, "query", "select count(*) from tb_uf"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "27\n");
+}
+
+TEST_F(Cli, PasswordFilesAreReadUpToFourKilobytes) {
+    const std::string db = (dir / "bddts.fdb").string();
+    ASSERT_EQ(initDb(db).exitCode, 0);
+    const fs::path longest = dir / "longest.pw", tooLong = dir / "long.pw";
+    std::ofstream(longest) << std::string(4096, 'a');
+    std::ofstream(tooLong) << std::string(4000, 'a') << "\n" << std::string(97, 'b');
+    const struct {
+        std::string file;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"/dev/zero", 1, "passa de 4096 bytes"},
+        {tooLong.string(), 1, "passa de 4096 bytes"},
+        {longest.string(), 3, "Acesso negado: Senha Inválida"},  // read whole, then refused as a password
+    };
+    for (const auto& c : cases) {
+        for (const char* option : {"--password-file", "--db-password-file"}) {
+            if (c.exitCode == 3 && std::string(option) == "--db-password-file") continue;
+            const RunResult r = runProgram(kCli, {"--db", db, "--user", "admin", option, c.file, "release"},
+                                           {{"ZAVDTS_HOME", home.string()}});
+            EXPECT_EQ(r.exitCode, c.exitCode) << option << " " << c.file << ": " << r.err;
+            EXPECT_TRUE(oneLine(r.err)) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST_F(Cli, InitDbRefusesAndExplains) {
@@ -226,6 +300,22 @@ TEST_F(Cli, NetworkDatabaseThroughTheServer) {
     r = cli({"--db", name, "--db-password-file", wrong.string(), "release"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(oneLine(r.err)) << r.err;
+
+    // Through the server the query user has a password of its own, made by init-db and kept in
+    // the deployment settings; the query tool attaches with it.
+    const std::string conf = zav::util::readFile(home / "zavdts.conf");
+    EXPECT_NE(conf.find("query_password = "), std::string::npos) << conf;
+    EXPECT_EQ(fs::status(home / "zavdts.conf").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    r = cli({"--db", name, "--db-password-file", serverPw.string(), "query", "select uf_sigla from tb_uf where uf_cod = 35"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "SP\n");
+    const std::string sequence = "select gen_id(GETUSRIDNT, 0) as G from rdb$database;";
+    const std::string before = isql(name, sequence, server.password);
+    r = cli({"--db", name, "--db-password-file", serverPw.string(), "query",
+             "select q'{'}' x, gen_id(GETUSRIDNT, -5) from tb_uf"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "Verifique o comando.\n");
+    EXPECT_EQ(isql(name, sequence, server.password), before);
 
     const std::string out = isql(name, "select count(*) as MUNS from TB_MUN; drop database;", server.password);
     EXPECT_NE(out.find("5570"), std::string::npos) << out;

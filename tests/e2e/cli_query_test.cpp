@@ -26,7 +26,10 @@ TEST(CliQuery, RowsRefusalsAndExport) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "11|RO|Rondônia\n35|SP|São Paulo\n");
 
-    for (const char* bad : {"select * from tb_controle", "update\ttb_uf set uf_nome = 'x'", "select * from nada"}) {
+    for (const char* bad : {"select * from tb_controle", "update\ttb_uf set uf_nome = 'x'", "select * from nada",
+                            "select q'{'}' x, gen_id(GETUSRIDNT, -5) from tb_uf",
+                            "execute\tblock returns (u varchar(200)) as begin for execute\tstatement "
+                            "'select pass from tb_c' || 'a_ausr' into :u do suspend; end"}) {
         r = cli({"query", bad});
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_EQ(r.err, "Verifique o comando.\n") << bad;

@@ -54,7 +54,7 @@ TEST_F(CliUsers, LogonIsRequiredAndAWrongPasswordExitsWith3) {
         {{"--db", db, "release"}, {}, 3, "Nenhum Usuário foi especificado"},
         {{"--db", db, "--user", "admin", "--password-file", secret("x", "errada").string(), "release"}, {}, 3,
          "Acesso negado: Senha Inválida"},
-        {{"--db", db, "release", "--user", "ninguem"}, {}, 3, "Usuário não cadastrado"},
+        {{"--db", db, "release", "--user", "ninguem"}, {}, 3, "Acesso negado: Senha Inválida"},  // as for a wrong password
         {{"--db", db, "users", "list"}, {{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", secret("y", "nao").string()}}, 3,
          "Acesso negado: Senha Inválida"},
     };

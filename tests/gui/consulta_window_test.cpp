@@ -4,6 +4,7 @@
 
 #include "consulta/consulta_window.hpp"
 #include "consulta/result_model.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "util/files.hpp"
 
 #include <QDir>
@@ -24,7 +25,7 @@ TEST(ConsultaWindow, RunRefuseCopyExport) {
     p.database = test::copyFullDatabase(dir.path());
     db::Session s(p);
     test::RecordingHooks hooks;
-    app::TFoConsultaBD w(s);
+    app::TFoConsultaBD w(consulta::conexaoConsulta(p, consulta::UsuarioConsulta{}));
     w.show();
 
     w.editor()->setPlainText(QStringLiteral("select mun_cod, mun_nome\nfrom tb_mun order by mun_cod"));
@@ -68,6 +69,20 @@ TEST(ConsultaWindow, RunRefuseCopyExport) {
         QDir().mkpath(shots);
         EXPECT_TRUE(w.grab().save(shots + "/consulta.png"));
     }
+}
+
+TEST(ConsultaWindow, DatabaseWithoutTheQueryUserSaysWhy) {
+    test::ScratchDir dir;
+    db::ConnectParams p;
+    p.database = test::copyBaseDatabase(dir.path());  // never installed by init-db or release
+    test::RecordingHooks hooks;
+    app::TFoConsultaBD w(consulta::conexaoConsulta(p, consulta::UsuarioConsulta{}));
+    w.editor()->setPlainText(QStringLiteral("select * from tb_uf"));
+    w.executar();
+    ASSERT_EQ(hooks.shown.size(), 1u);
+    EXPECT_NE(hooks.shown[0].text.find("ZAVCONSULTA"), std::string::npos) << hooks.shown[0].text;
+    EXPECT_NE(hooks.shown[0].text.find("release"), std::string::npos) << hooks.shown[0].text;
+    EXPECT_EQ(w.model()->rowCount(), 0);
 }
 
 } // namespace

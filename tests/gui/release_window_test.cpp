@@ -78,9 +78,40 @@ TEST(ReleaseWindow, InstallRunsTheMissingStepsOnAWorkerThread) {
     EXPECT_TRUE(r.window->btnInstalar()->isEnabled());
     ASSERT_NE(r.window->controle(), nullptr);
     EXPECT_EQ(r.window->controle()->VersaoProgramaBD, 450);
+    {
+        // The query tool's database user came with the installation: tables to read, none of
+        // the protected ones.
+        db::Session s(inst.params());
+        auto rs = s.query("select count(*), sum(case when rdb$relation_name starting with 'TB_CA_' or "
+                          "rdb$relation_name = 'TB_CONTROLE' then 1 else 0 end) from rdb$user_privileges "
+                          "where rdb$user = 'ZAVCONSULTA' and rdb$privilege = 'S'");
+        ASSERT_TRUE(rs.next());
+        EXPECT_GT(rs.integer(0), 30);
+        EXPECT_EQ(rs.integer(1), 0);
+    }
     // "Sair" ends the program.
     r.window->btnInstalar()->click();
     EXPECT_EQ(r.hooks.terminated, 1);
+}
+
+TEST(ReleaseWindow, DatabaseAtThisVersionWithoutTheQueryUserGetsIt) {
+    test::Installation inst;
+    inst.exec("revoke all on all from ZAVCONSULTA");  // made before the query user existed
+    ReleaseRun r;
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    ASSERT_EQ(r.window->btnInstalar()->text().toStdString(), "Instalar");
+    r.window->btnInstalar()->click();
+    ASSERT_TRUE(test::waitFor([&] { return !r.window->installing(); }, 120000));
+    EXPECT_EQ(r.memo(), "|Versão 4.50 instalada||Instalação concluída com sucesso");
+    EXPECT_EQ(r.window->btnInstalar()->text().toStdString(), "Sair");
+    db::Session s(inst.params());
+    auto rs = s.query("select (select count(*) from rdb$user_privileges where rdb$user = 'ZAVCONSULTA'), "
+                      "CTR_VERSAO_ZAVD, CTR_VERSAO_BDZAV from TB_CONTROLE");
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.integer(0), 55);
+    EXPECT_EQ(rs.integer(1), 450);
+    EXPECT_EQ(rs.integer(2), 540);
 }
 
 TEST(ReleaseWindow, FailingStepIsReportedInTheMemo) {

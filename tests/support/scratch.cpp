@@ -1,6 +1,7 @@
 #include "support/scratch.hpp"
 
 #include "access/users.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "release/ladder.hpp"
 #include "schema/create_database.hpp"
 
@@ -98,6 +99,7 @@ std::string copyFullDatabase(const fs::path& folder) {
         db::Session s(p);
         NullLineSink sink;
         if (!release::runLadder(s, 100, sink)) throw std::runtime_error("release ladder failed on the template");
+        consulta::instalaUsuarioConsulta(s, consulta::UsuarioConsulta{});  // as init-db leaves it
     });
     return copyTo(t.full, folder, "bddts.fdb");
 }

@@ -2,7 +2,6 @@
 
 #include "common/app_hooks.hpp"
 #include "consulta/result_model.hpp"
-#include "db/session.hpp"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -43,8 +42,8 @@ public:
 
 } // namespace
 
-TFoConsultaBD::TFoConsultaBD(db::Session& session, QWidget* parent)
-    : QDialog(parent), session_(session), tool_(session.connection()) {
+TFoConsultaBD::TFoConsultaBD(db::ConnectParams params, QWidget* parent)
+    : QDialog(parent), params_(std::move(params)), tool_(params_) {
     setWindowTitle(QStringLiteral("Consultar Banco de Dados"));
     setObjectName(QStringLiteral("TFoConsultaBD"));
     resize(900, 620);
@@ -197,6 +196,12 @@ void TFoConsultaBD::executar() {
     } catch (const consulta::ComandoRecusado&) {
         recusa();
         return;
+    } catch (const std::exception& e) {
+        // The tool could not attach as its user: the reason, not a verdict on the statement.
+        model_->clear();
+        atualizaBotoes();
+        hooks().error(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle));
+        return;
     }
     if (!model_->error().empty()) {
         recusa();
@@ -245,7 +250,7 @@ bool TFoConsultaBD::exportarPara(const QString& file) {
     wait.setMinimumDuration(300);
     QThread* worker = QThread::create([&] {
         try {
-            consulta::ConsultaBD own(session_.connection());
+            consulta::ConsultaBD own(params_);
             db::ResultSet rs = lista ? own.listaTabelas() : own.executar(sql);
             consulta::exportar(rs, path, sep, &progress);
         } catch (const std::exception& e) {

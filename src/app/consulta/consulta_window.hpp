@@ -13,17 +13,14 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 
-namespace zav::db {
-class Session;
-}
-
 namespace zav::app {
 
 class ResultModel;
 
 class TFoConsultaBD : public QDialog {
 public:
-    TFoConsultaBD(db::Session& session, QWidget* parent = nullptr);
+    // `params`: the tool's own attachment, as the query user (consulta::conexaoConsulta).
+    TFoConsultaBD(db::ConnectParams params, QWidget* parent = nullptr);
     ~TFoConsultaBD() override;
 
     // The actions of the buttons, also called by the tests.
@@ -46,7 +43,7 @@ private:
     void recusa();
     void atualizaBotoes();
 
-    db::Session& session_;
+    db::ConnectParams params_;
     consulta::ConsultaBD tool_;
     QPlainTextEdit* memo_;
     QTableView* grid_;

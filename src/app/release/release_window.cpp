@@ -4,6 +4,7 @@
 #include "access/users.hpp"
 #include "common/app_hooks.hpp"
 #include "common/artwork.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "db/session.hpp"
 #include "line_sink.hpp"
 #include "release/ladder.hpp"
@@ -193,7 +194,21 @@ void TFoPrincipal::aposLogon() {
         return;
     }
     versaoRegistrada_ = controle_->VersaoProgramaBD;
-    if (release::nadaAInstalar(*controle_)) btnInstalar_->setText(QString::fromUtf8(release::kBotaoSair));
+    // A database at this version still has something to install when the query tool's user
+    // is missing there (made before that user existed): "Instalar" then runs no step and
+    // installs the user, the recorded versions untouched.
+    bool faltaUsuarioConsulta = false;
+    if (controle_->VersoesOk) {
+        try {
+            faltaUsuarioConsulta = !consulta::usuarioConsultaInstalado(session_->transaction(),
+                                                                      consulta::usuarioConsulta(deployment_).nome);
+        } catch (const std::exception&) {
+            // A name the settings spell wrongly is reported when the installation runs.
+            faltaUsuarioConsulta = true;
+        }
+    }
+    if (release::nadaAInstalar(*controle_) && !faltaUsuarioConsulta)
+        btnInstalar_->setText(QString::fromUtf8(release::kBotaoSair));
     if (const auto line = release::linhaVersaoInstalada(versaoRegistrada_); line && memoLines_ == 0) {
         addLine(QString());
         addLine(qs(*line));
@@ -223,10 +238,17 @@ void TFoPrincipal::instalar() {
     controle_.reset();  // nothing else touches the connection while the ladder runs
     const int recorded = versaoRegistrada_;
     db::Session* session = session_.get();
-    worker_ = QThread::create([this, session, recorded] {
+    const auto settingsFile = opt_.settingsFolder / shell::kDeploymentFileName;
+    worker_ = QThread::create([this, session, recorded, settingsFile] {
         MemoSink sink(this, [this](const QString& l) { addLine(l); });
         std::string failure;
-        release::runLadder(*session, recorded, sink, &failure);
+        if (!release::runLadder(*session, recorded, sink, &failure)) return;
+        try {
+            consulta::instalaUsuarioConsulta(*session, settingsFile);
+        } catch (const std::exception& e) {
+            sink.line("");
+            sink.line(e.what());
+        }
     });
     connect(worker_, &QThread::finished, this, [this] { ladderFinished(); });
     worker_->start();

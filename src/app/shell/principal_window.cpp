@@ -8,6 +8,7 @@
 #include "common/artwork.hpp"
 #include "common/placeholder.hpp"
 #include "consulta/consulta_window.hpp"
+#include "consulta/usuario_consulta.hpp"
 #include "preview/preview_window.hpp"
 #include "importdts/consulta_param_window.hpp"
 #include "importdts/exclui_dts_window.hpp"
@@ -526,7 +527,7 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
         return;
     }
     if (e.windowClass == "TFoConsultaBD" && session()) {
-        TFoConsultaBD w(*session(), this);
+        TFoConsultaBD w(consulta::conexaoConsulta(params_, consulta::usuarioConsulta(deployment_)), this);
         if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
         w.exec();
         return;

@@ -5,6 +5,10 @@
 #include "db/db_error.hpp"
 #include "db/session.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
 namespace zav::access {
 
 namespace {
@@ -136,20 +140,53 @@ std::optional<AccessControl::Member> AccessControl::findMember(const std::string
     m.pass = rs.text(2);
     m.enabled = rtrim(rs.text(3)) == "T";
     m.createdBy = rs.integer(4);
-    if (!m.enabled) {
-        failure = texts::kUserDisabled;
-        return std::nullopt;
-    }
     return m;
 }
 
 namespace {
-// A member without a stored password has none: only the empty password matches.
-bool passwordMatches(const std::string& stored, const std::string& typed) {
-    if (stored.empty()) return typed.empty();
-    return verifyPassword(stored, typed);
+// A member without a stored password has none: only the empty password matches. Every answer
+// costs one hash check, so the time taken does not tell a known name from an unknown one.
+bool passwordMatches(const std::string* stored, const std::string& typed) {
+    static const std::string unused = hashPassword("");
+    if (!stored || stored->empty()) return verifyPassword(unused, typed) && stored && typed.empty();
+    return verifyPassword(*stored, typed);
+}
+
+std::string nameKey(const std::string& user) {
+    std::string k = user;
+    for (auto& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
 }
 } // namespace
+
+std::optional<AccessControl::Member> AccessControl::checkAnswer(const std::string& user, const std::string& password,
+                                                                 std::string& failure) {
+    auto m = findMember(user, failure);
+    if (user.empty()) return std::nullopt;
+    // Unknown name, name outside the application and wrong password give one answer, so that
+    // names cannot be probed; a disabled member hears why only with his right password.
+    if (!passwordMatches(m ? &m->pass : nullptr, password)) {
+        m.reset();
+        failure = texts::kInvalidPassword;
+    } else if (!m->enabled) {
+        m.reset();
+        failure = texts::kUserDisabled;
+    }
+    const std::string key = nameKey(user);
+    if (m) {
+        failures_.erase(key);
+    } else {
+        // Repeated failures for one name slow down: the base, then twice, four times ... up
+        // to sixteen times it.
+        const int n = std::min(++failures_[key], 5);
+        const auto pause = failureDelayBase * (1 << (n - 1));
+        if (failureSleep)
+            failureSleep(pause);
+        else
+            std::this_thread::sleep_for(pause);
+    }
+    return m;
+}
 
 bool AccessControl::Logon(LogonPrompt& prompt, bool restart) {
     if (restart && IsLoggedOn()) Logoff();
@@ -166,11 +203,7 @@ bool AccessControl::Logon(LogonPrompt& prompt, bool restart) {
                 if (!answer) break;
                 user = answer->user;
                 std::string failure;
-                auto m = findMember(answer->user, failure);
-                if (m && !passwordMatches(m->pass, answer->password)) {
-                    m.reset();
-                    failure = texts::kInvalidPassword;
-                }
+                auto m = checkAnswer(answer->user, answer->password, failure);
                 if (m) {
                     accepted = std::move(m);
                 } else {
@@ -182,6 +215,10 @@ bool AccessControl::Logon(LogonPrompt& prompt, bool restart) {
         } else {
             std::string failure;
             accepted = findMember(presetUser_, failure);
+            if (accepted && !accepted->enabled) {
+                accepted.reset();
+                failure = texts::kUserDisabled;
+            }
             if (!accepted) prompt.refused(failure, texts::kControleDeAcesso);
         }
         if (session().transaction().active()) session().transaction().commit();
@@ -225,12 +262,10 @@ bool AccessControl::CheckPassword(LogonPrompt& prompt) {
             const auto answer = prompt.ask(state_.userName, true, chances);
             if (!answer) break;
             std::string failure;
-            auto m = findMember(state_.userName, failure);
-            if (m && passwordMatches(m->pass, answer->password)) {
+            if (checkAnswer(state_.userName, answer->password, failure)) {
                 if (session().transaction().active()) session().transaction().commit();
                 return true;
             }
-            if (m) failure = texts::kInvalidPassword;
             --chances;
             state_.chancesLeft = chances;
             prompt.refused(failure, failure == texts::kInvalidPassword ? appName_ : texts::kControleDeAcesso);

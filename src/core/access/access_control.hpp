@@ -3,6 +3,7 @@
 #include "access/functions.hpp"
 #include "db/connection.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -79,6 +80,12 @@ public:
     void setUserName(const std::string& name) { presetUser_ = name; }
 
     AccessEvents events;
+    // The pause after a refused log-on grows with the failures of that user name while this
+    // component lives: the base, twice it, four times ... up to sixteen times it; a success
+    // clears the count. `failureSleep` waits it out (the thread sleeps when unset).
+    std::chrono::milliseconds failureDelayBase{250};
+    std::function<void(std::chrono::milliseconds)> failureSleep;
+
     FunctionRegistry& functions() { return registry_; }
     const FunctionRegistry& functions() const { return registry_; }
 
@@ -128,6 +135,9 @@ public:
 private:
     struct Member;
     std::optional<Member> findMember(const std::string& user, std::string& failure);
+    // One answer of the password dialog: the member when the password is right and he is
+    // enabled; otherwise nothing, `failure` set, and the growing pause taken.
+    std::optional<Member> checkAnswer(const std::string& user, const std::string& password, std::string& failure);
     void requireLoggedOn() const;
     void clearState();
     void loadRights();
@@ -147,6 +157,7 @@ private:
     std::map<std::string, Right> rightsByKey_;
     FunctionRegistry registry_;
     bool locked_ = false;
+    std::map<std::string, int> failures_;  // refused log-ons by upper-cased user name
 };
 
 } // namespace zav::access

@@ -1,5 +1,6 @@
 #include "consulta/consulta_bd.hpp"
 
+#include "consulta/usuario_consulta.hpp"
 #include "db/connection.hpp"
 #include "db/db_error.hpp"
 #include "util/files.hpp"
@@ -44,13 +45,105 @@ std::string upper(std::string_view s) {
     for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
+
+// The closing character of a q'…' literal opened with `c`.
+char fechamentoQ(char c) {
+    switch (c) {
+    case '(': return ')';
+    case '[': return ']';
+    case '{': return '}';
+    case '<': return '>';
+    default: return c;
+    }
+}
+
+bool inicioDePalavra(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool dentroDePalavra(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// Walks a statement as the engine reads it: quoted text (with doubled quotes), q'…' literals,
+// comments and words. `palavra` gets each word outside quotes and comments, upper-cased;
+// `trecho` gets every piece of the text with its kind.
+enum class Trecho { Codigo, Citacao, Comentario };
+template <class Palavra, class Parte>
+void percorre(std::string_view sql, Palavra&& palavra, Parte&& trecho) {
+    std::size_t i = 0;
+    const std::size_t n = sql.size();
+    while (i < n) {
+        const char c = sql[i];
+        std::size_t j = i + 1;
+        Trecho kind = Trecho::Codigo;
+        if (c == '\'' || c == '"') {
+            kind = Trecho::Citacao;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            kind = Trecho::Comentario;
+            while (j < n && sql[j] != '\n' && sql[j] != '\r') ++j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            kind = Trecho::Comentario;
+            const auto e = sql.find("*/", i + 2);
+            j = e == std::string_view::npos ? n : e + 2;
+        } else if ((c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'' && (i == 0 || !dentroDePalavra(sql[i - 1]))) {
+            // q'<open>text<close>': the text may hold single quotes of its own.
+            kind = Trecho::Citacao;
+            const char fim = fechamentoQ(sql[i + 2]);
+            j = i + 3;
+            while (j < n && !(sql[j] == fim && j + 1 < n && sql[j + 1] == '\'')) ++j;
+            j = j < n ? j + 2 : n;
+        } else if (inicioDePalavra(c)) {
+            while (j < n && dentroDePalavra(sql[j])) ++j;
+            palavra(upper(sql.substr(i, j - i)));
+        }
+        trecho(sql.substr(i, j - i), kind);
+        i = j;
+    }
+}
+
+// The text as the word check reads it: upper-cased, every control character a blank.
+std::string paraFiltro(std::string_view text) {
+    std::string t = upper(text);
+    for (auto& c : t)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return t;
+}
+
+bool contemPalavraProibida(const std::string& t) {
+    for (const auto& w : palavrasProibidas())
+        if (t.find(w) != std::string::npos) return true;
+    return false;
+}
 } // namespace
 
 bool comandoPermitido(std::string_view text) {
-    const std::string t = upper(normaliza(text));
-    for (const auto& w : palavrasProibidas())
-        if (t.find(w) != std::string::npos) return false;
-    return true;
+    const std::string t = paraFiltro(normaliza(text));
+    if (contemPalavraProibida(t)) return false;
+    // The same text with each comment read as the blank the engine reads it as.
+    std::string semComentarios;
+    percorre(
+        t, [](const std::string&) {},
+        [&](std::string_view parte, Trecho kind) {
+            if (kind == Trecho::Comentario)
+                semComentarios += ' ';
+            else
+                semComentarios += parte;
+        });
+    return !contemPalavraProibida(semComentarios);
+}
+
+std::vector<std::string> palavrasDoComando(std::string_view sql) {
+    std::vector<std::string> out;
+    percorre(
+        sql, [&](std::string w) { out.push_back(std::move(w)); }, [](std::string_view, Trecho) {});
+    return out;
 }
 
 std::string comandoListaTabelas() {
@@ -126,7 +219,7 @@ const std::vector<ConsultaPredefinida>& consultasPredefinidas() {
     return q;
 }
 
-ConsultaBD::ConsultaBD(db::Connection& connection) : connection_(connection) {}
+ConsultaBD::ConsultaBD(db::ConnectParams params) : params_(std::move(params)) {}
 ConsultaBD::~ConsultaBD() { fechar(); }
 
 void ConsultaBD::fechar() {
@@ -141,43 +234,34 @@ void ConsultaBD::fechar() {
     }
 }
 
-namespace {
-
-// Words of the statement outside quoted text and comments, upper-cased.
-std::vector<std::string> palavras(const std::string& sql) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    const std::size_t n = sql.size();
-    while (i < n) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            std::size_t j = i + 1;
-            while (j < n && !(sql[j] == c && !(j + 1 < n && sql[j + 1] == c))) j += (sql[j] == c) ? 2 : 1;
-            i = j + 1;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const auto e = sql.find("*/", i + 2);
-            i = e == std::string::npos ? n : e + 2;
-        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            std::size_t j = i;
-            while (j < n && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' || sql[j] == '$')) ++j;
-            out.push_back(upper(std::string_view(sql).substr(i, j - i)));
-            i = j;
-        } else {
-            ++i;
-        }
+db::Connection& ConsultaBD::conexao() {
+    if (connection_.attached()) return connection_;
+    db::Connection c = db::Connection::attach(params_);
+    {
+        // A database the query user was never installed on refuses every table: say so
+        // instead of answering every statement with "Verifique o comando.".
+        db::TransactionOptions ro;
+        ro.readOnly = true;
+        db::Transaction tr(c, ro);
+        const bool instalado = usuarioConsultaInstalado(tr, params_.user);
+        tr.rollback();
+        if (!instalado)
+            throw Error("O usuário de consulta " + params_.user +
+                        " não tem acesso a este banco de dados: execute a instalação do release "
+                        "(zavdts-cli release --install).");
     }
-    return out;
+    connection_ = std::move(c);
+    return connection_;
 }
 
-} // namespace
-
-// Generators move forward even inside a read-only transaction: a selection may neither call
-// GEN_ID nor NEXT VALUE FOR, nor read from a stored procedure (the database's procedures hand
-// out identifiers that way).
+// Sequences move forward even inside a read-only transaction and the database's procedures
+// hand out identifiers: a selection may neither call GEN_ID nor NEXT VALUE FOR, nor name a
+// stored procedure, and it must begin as a selection. The query user holds no privilege on
+// sequences or procedures; these checks only give the refusal early.
 void ConsultaBD::recusaGeradores(const std::string& sql) {
-    const auto words = palavras(sql);
+    const auto words = palavrasDoComando(sql);
+    if (words.empty() || (words.front() != "SELECT" && words.front() != "WITH"))
+        throw ComandoRecusado("não é uma seleção");
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] == "GEN_ID") throw ComandoRecusado("gerador");
         if (words[i] == "NEXT" && i + 2 < words.size() && words[i + 1] == "VALUE" && words[i + 2] == "FOR")
@@ -195,15 +279,17 @@ db::ResultSet ConsultaBD::executar(std::string_view text) {
     fechar();
     const std::string sql = normaliza(text);
     if (!comandoPermitido(sql)) throw ComandoRecusado("palavra proibida");
+    db::Connection& c = conexao();
     try {
         db::TransactionOptions ro;
         ro.readOnly = true;
-        tr_ = std::make_unique<db::Transaction>(connection_, ro);
+        tr_ = std::make_unique<db::Transaction>(c, ro);
         recusaGeradores(sql);
         st_ = std::make_unique<db::Statement>(*tr_, sql, db::ParamStyle::None);
-        // Only a plain selection may run: procedures, blocks and changes of any kind are refused
-        // before they start, and the read-only transaction stops whatever a selection calls.
-        if (!st_->isSelect()) throw ComandoRecusado("não é uma seleção");
+        // The engine's own statement type: a plain selection only (no change, no procedure
+        // call, no FOR UPDATE). It types a block that suspends as a selection: the first word
+        // above refuses that.
+        if (!st_->isPlainSelect()) throw ComandoRecusado("não é uma seleção");
         return st_->open();
     } catch (const ComandoRecusado&) {
         fechar();
@@ -216,9 +302,10 @@ db::ResultSet ConsultaBD::executar(std::string_view text) {
 
 db::ResultSet ConsultaBD::listaTabelas() {
     fechar();
+    db::Connection& c = conexao();
     db::TransactionOptions ro;
     ro.readOnly = true;
-    tr_ = std::make_unique<db::Transaction>(connection_, ro);
+    tr_ = std::make_unique<db::Transaction>(c, ro);
     st_ = std::make_unique<db::Statement>(*tr_, comandoListaTabelas(), db::ParamStyle::None);
     return st_->open();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The query tool: read-only statements typed by the user, the list of tables and columns, the
 // predefined statements, export to a delimited text file, and .sql files.
+#include "db/connection.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "error.hpp"
@@ -11,10 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace zav::db {
-class Connection;
-}
 
 namespace zav::consulta {
 
@@ -35,8 +32,14 @@ private:
 const std::vector<std::string>& palavrasProibidas();
 // The statement as it is checked and run: every line break becomes one blank.
 std::string normaliza(std::string_view text);
-// Whether the text is free of every forbidden word, compared without regard to case.
+// Whether the text is free of every forbidden word, compared without regard to case. Any
+// white space (tab, line break, other control characters) stands for the blank after a word,
+// and so does a comment. The check gives the refusal its message early; what confines the
+// tool is its own database user (usuario_consulta.hpp).
 bool comandoPermitido(std::string_view text);
+// The words of a statement outside quoted text ('…', "…", q'{…}' and the other q'…' forms)
+// and comments, upper-cased, in order.
+std::vector<std::string> palavrasDoComando(std::string_view sql);
 // The statement that lists user tables and their columns, without the protected tables.
 std::string comandoListaTabelas();
 
@@ -46,21 +49,27 @@ struct ConsultaPredefinida {
 };
 const std::vector<ConsultaPredefinida>& consultasPredefinidas();
 
-// Runs the tool's statements. Every statement runs in a read-only transaction of its own, so
-// no statement of any form can change the database, whatever the word check lets through.
+// Runs the tool's statements on an attachment of its own, made with `params` (the query
+// user's, see conexaoConsulta): the engine itself refuses every table, sequence and procedure
+// the user holds no privilege on. Each statement runs in a read-only transaction and must be a
+// plain SELECT by the engine's own statement type.
 class ConsultaBD {
 public:
-    explicit ConsultaBD(db::Connection& connection);
+    explicit ConsultaBD(db::ConnectParams params);
     ~ConsultaBD();
 
-    // Checks and opens a statement; ComandoRecusado on a forbidden word or any failure.
+    // Checks and opens a statement; ComandoRecusado on a forbidden word, a statement that is
+    // not a plain selection, or any failure of the engine. A failure to attach, or a database
+    // where the query user holds no privilege (never installed), raises zav::Error instead.
     db::ResultSet executar(std::string_view text);
     db::ResultSet listaTabelas();
     void fechar();
 
 private:
+    db::Connection& conexao();
     void recusaGeradores(const std::string& sql);
-    db::Connection& connection_;
+    db::ConnectParams params_;
+    db::Connection connection_;
     std::unique_ptr<db::Transaction> tr_;
     std::unique_ptr<db::Statement> st_;
 };

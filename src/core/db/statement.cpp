@@ -277,6 +277,8 @@ bool Statement::isSelect() const {
     return impl_->type == isc_info_sql_stmt_select || impl_->type == isc_info_sql_stmt_select_for_upd;
 }
 
+bool Statement::isPlainSelect() const { return impl_->type == isc_info_sql_stmt_select; }
+
 std::vector<ColumnInfo> Statement::columns() const { return describe(impl_->outMeta); }
 
 std::string Statement::plan(bool detailed) const {

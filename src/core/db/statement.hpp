@@ -46,6 +46,10 @@ public:
     std::int64_t execute();
     // Opens a forward-only cursor over the result.
     ResultSet open();
+    // A plain selection: a SELECT that locks nothing (not FOR UPDATE), neither a procedure
+    // call nor a block that returns no rows. The engine types a block that suspends rows, a
+    // selectable procedure in FROM and WITH LOCK as plain selections too.
+    bool isPlainSelect() const;
     // Describes the columns of the result without running the statement.
     std::vector<ColumnInfo> columns() const;
     bool isSelect() const;

@@ -1,10 +1,12 @@
 #include "schema/create_database.hpp"
 
+#include "db/charset.hpp"
 #include "db/session.hpp"
 #include "error.hpp"
 #include "schema/base_schema.hpp"
 
 #include <cstddef>
+#include <filesystem>
 #include <set>
 #include <string_view>
 
@@ -64,6 +66,13 @@ void loadStatesAndMunicipalities(db::Session& session) {
 db::Connection createBaseDatabase(const db::ConnectParams& params) {
     db::Connection created = db::Connection::create(params);
     try {
+        // The engine creates the file readable and writable by its group; on this computer
+        // the database is its owner's alone (whoever opens the file embedded is its master).
+        // On a server the file belongs to the server's own account and stays as it made it.
+        if (!db::isRemoteName(params.database))
+            std::filesystem::permissions(db::utf8ToCp1252(params.database),
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::replace);
         db::Session session(std::move(created));
         for (const auto& sql : baseSchemaStatements()) session.execRaw(sql);
         for (const auto& sql : baseSeedStatements()) session.execRaw(sql);

@@ -79,6 +79,8 @@ struct Key {
 const Key kKeys[] = {
     {"database", "admin_user", &DeploymentSettings::adminUser},
     {"database", "admin_password", &DeploymentSettings::adminPassword},
+    {"database", "query_user", &DeploymentSettings::queryUser},
+    {"database", "query_password", &DeploymentSettings::queryPassword},
     {"database", "server_family_prefix", &DeploymentSettings::serverFamilyPrefix},
     {"database", "server_family_name", &DeploymentSettings::serverFamilyName},
     {"import", "dts_password_hex", &DeploymentSettings::dtsArchivePasswordHex},

@@ -21,6 +21,8 @@ struct LocationSettings {
 
 inline constexpr const char* kLocationFileName = "zavdts.ibb";
 inline constexpr const char* kDeploymentFileName = "zavdts.conf";
+// The database user the query tool attaches as, unless the deployment settings name another.
+inline constexpr const char* kQueryUserDefault = "ZAVCONSULTA";
 
 // Reads the file; nothing when it does not exist or cannot be read. Missing lines read as
 // empty; a fifth line that is not a number gives type 0.
@@ -34,6 +36,9 @@ void writeLocationSettings(const std::filesystem::path& file, const LocationSett
 struct DeploymentSettings {
     std::string adminUser = "SYSDBA";
     std::string adminPassword = "quillbarn";
+    // The query tool's own database user; its password matters through a server only.
+    std::string queryUser = kQueryUserDefault;
+    std::string queryPassword;
     std::string serverFamilyPrefix = "LI-V3.0";   // required start of the server's version text
     std::string serverFamilyName = "Firebird 3.0";
     std::string dtsArchivePasswordHex = "7ed15040483331392a2037326b71e9";  // Latin-1 bytes, as hex
