@@ -32,6 +32,8 @@ const char* const kUsage =
     "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n"
     "  users list | add NOME --password-file ARQ [--tipo A|M|O|Z] [--gerente NOME] [--nome \"NOME\"] [--cpf CPF]\n"
     "        | passwd NOME --password-file ARQ | remove NOME\n"
+    "        | reset NOME --password-file ARQ   (nova senha dada pelo administrador; quando a dele é do\n"
+    "          programa anterior, com --db-user e --db-password-file do administrador do banco)\n"
     "        | grant NOME --funcao \"TEXTO\" --visivel S|N --habilitada S|N\n"
     "        administração de usuários, com as regras da janela de manutenção\n"
     "  reports\n"

@@ -167,7 +167,10 @@ bool AccessControl::Logon(LogonPrompt& prompt, bool restart) {
                 user = answer->user;
                 std::string failure;
                 auto m = findMember(answer->user, failure);
-                if (m && !passwordMatches(m->pass, answer->password)) {
+                if (m && isOldFormPassword(m->pass)) {
+                    m.reset();
+                    failure = texts::kOldFormPassword;
+                } else if (m && !passwordMatches(m->pass, answer->password)) {
                     m.reset();
                     failure = texts::kInvalidPassword;
                 }
