@@ -5,6 +5,7 @@ namespace zav::cli {
 
 int cmdInitDb(Context& ctx);
 int cmdRelease(Context& ctx);
+int cmdRestore(Context& ctx);
 int cmdUsers(Context& ctx);
 int cmdReport(Context& ctx);
 int cmdReports(Context& ctx);

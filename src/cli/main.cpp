@@ -30,6 +30,9 @@ const char* const kUsage =
     "        cria um banco consolidado novo na versão atual, com o administrador da aplicação\n"
     "  release [--install]\n"
     "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n"
+    "  restore BACKUP.fbk [CAMINHO]\n"
+    "        restaura um backup do servidor antigo num banco novo (CAMINHO ou --db; servidor:caminho restaura\n"
+    "        pelo servidor), com as linhas de progresso; depois: release --install\n"
     "  users list | add NOME --password-file ARQ [--tipo A|M|O|Z] [--gerente NOME] [--nome \"NOME\"] [--cpf CPF]\n"
     "        | passwd NOME --password-file ARQ | remove NOME\n"
     "        | reset NOME --password-file ARQ   (nova senha dada pelo administrador; quando a dele é do\n"
@@ -67,6 +70,7 @@ const std::map<std::string, Command>& commands() {
     static const std::map<std::string, Command> table = {
         {"init-db", {cmdInitDb}},
         {"release", {cmdRelease}},
+        {"restore", {cmdRestore}},
         {"users", {cmdUsers}},
         {"report", {cmdReport}},
         {"reports", {cmdReports}},

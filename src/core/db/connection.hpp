@@ -1,6 +1,7 @@
 #pragma once
 #include "db/value.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,5 +56,12 @@ private:
 // Version text of the server behind a connection name, through the services interface
 // ("LI-V3.0.11.33637 Firebird 3.0"); embedded when the name has no server part.
 std::string serverVersion(const std::string& database, const std::string& user, const std::string& password);
+
+// Restores a backup into a new database file through the engine's backup service: the
+// embedded engine for a plain path, the server's own service for "server:path" (the backup
+// file is then a path on that server). Every line the service reports goes to `progress`.
+// Refuses to replace an existing file.
+void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
+                     const std::function<void(const std::string&)>& progress);
 
 } // namespace zav::db
