@@ -61,6 +61,19 @@ int list(access::UserMaintenance& m) {
     return 0;
 }
 
+// A new password for a user: his own through the password tab's rule (the current one is the
+// one he logged on with), another's through the users tab.
+void storePassword(access::UserMaintenance& m, const Logon& logon, const access::UserRecord& target,
+                   const std::string& password) {
+    if (target.id == logon.control->state().userId) {
+        m.changeOwnPassword(logon.password, password, password);
+        return;
+    }
+    access::UserChanges ch;
+    ch.password = password;
+    m.updateUser(target.id, ch);
+}
+
 // users reset NAME --password-file F: a new password for a user whose stored one cannot be
 // used (kept from the earlier program) or is forgotten. The administrator logs on to give it;
 // when his own password is the one kept from the earlier program nobody can log on, and the
@@ -94,12 +107,7 @@ int resetPassword(Context& ctx) {
     if (ac.state().parentId != -1) throw Failure{"Somente o administrador refaz senhas de usuários.", 3};
     access::UserMaintenance m(ac, [](const std::string&) { return true; });
     const access::UserRecord target = requireUser(m, name);
-    if (target.id == ac.state().userId) m.changeOwnPassword(logon.password, password, password);
-    else {
-        access::UserChanges ch;
-        ch.password = password;
-        m.updateUser(target.id, ch);
-    }
+    storePassword(m, logon, target, password);
     std::cout << "Senha refeita: " << target.name << '\n';
     return 0;
 }
@@ -168,12 +176,7 @@ int cmdUsers(Context& ctx) {
 
     const access::UserRecord target = requireUser(m, name);
     if (sub == "passwd") {
-        if (target.id == ac.state().userId) m.changeOwnPassword(logon.password, newPassword, newPassword);
-        else {
-            access::UserChanges ch;
-            ch.password = newPassword;
-            m.updateUser(target.id, ch);
-        }
+        storePassword(m, logon, target, newPassword);
         std::cout << "Senha alterada: " << target.name << '\n';
         return 0;
     }

@@ -6,6 +6,11 @@
 #include <ibase.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Firebird;
 
@@ -176,8 +181,73 @@ std::string serverVersion(const std::string& database, const std::string& user, 
     }, "services");
 }
 
+namespace {
+
+// A restore into a local file runs the engine's own restore tool in a process of its own: a
+// restore that fails inside this process's embedded engine leaves a service thread that
+// brings the process down when it exits. The tool's lines (output and errors) go to
+// `progress`; a failure raises with its last lines.
+void restoreLocally(const std::string& backupFile, const ConnectParams& target,
+                    const std::function<void(const std::string&)>& progress) {
+    const std::string user = target.user.empty() ? "SYSDBA" : target.user;
+    std::vector<std::string> args = {"gbak", "-c", "-v", "-user", user, backupFile, target.database};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) throw zav::Error("restore: " + std::string(std::strerror(errno)));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw zav::Error("restore: " + std::string(std::strerror(errno)));
+    }
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::vector<std::string> last;
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (progress) progress(line);
+            last.push_back(line);
+            if (last.size() > 3) last.erase(last.begin());
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        throw zav::Error("restore: o programa gbak não foi encontrado (pacote firebird3.0-utils)");
+    std::string text;
+    for (const auto& l : last) text += (text.empty() ? "" : " ") + l;
+    throw zav::Error("restore: " + (text.empty() ? std::string("o gbak terminou com erro") : text));
+}
+
+} // namespace
+
 void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
                      const std::function<void(const std::string&)>& progress) {
+    if (!isRemoteName(target.database)) {
+        restoreLocally(backupFile, target, progress);
+        return;
+    }
     detail::call([&](ThrowStatusWrapper* st) {
         IService* svc = attachServices(st, target.database, target.user, target.password);
         try {

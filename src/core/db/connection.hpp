@@ -57,10 +57,10 @@ private:
 // ("LI-V3.0.11.33637 Firebird 3.0"); embedded when the name has no server part.
 std::string serverVersion(const std::string& database, const std::string& user, const std::string& password);
 
-// Restores a backup into a new database file through the engine's backup service: the
-// embedded engine for a plain path, the server's own service for "server:path" (the backup
-// file is then a path on that server). Every line the service reports goes to `progress`.
-// Refuses to replace an existing file.
+// Restores a backup into a new database file: a plain path by the engine's restore tool
+// (gbak) on this computer, "server:path" by that server's own backup service (the backup file
+// is then a path on that server). Every line reported goes to `progress`. Refuses to replace
+// an existing file.
 void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
                      const std::function<void(const std::string&)>& progress);
 
