@@ -150,6 +150,49 @@ int cmdInitDb(Context& ctx) {
     return 0;
 }
 
+// restore BACKUP [PATH]: a backup made by the old server's backup tool becomes a database file
+// this engine opens. The target is PATH, or the connection named by --db; a plain path is
+// restored by the embedded engine, "server:path" by that server (the backup is then a file
+// on the server). Nothing existing is replaced. No log-on: the file does not exist yet.
+int cmdRestore(Context& ctx) {
+    const std::string backup = ctx.positional(0, "o arquivo de backup");
+    ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), backup));
+    std::string target;
+    if (!ctx.args.empty() && ctx.args.front().rfind("--", 0) != 0) {
+        target = ctx.args.front();
+        ctx.args.erase(ctx.args.begin());
+    } else if (ctx.db) {
+        target = *ctx.db;
+    }
+    ctx.expectNoMore();
+    if (target.empty()) throw Failure{"Informe o caminho do banco de dados a criar (ou --db).", 2};
+
+    Context copy = ctx;
+    copy.db = target;
+    const db::ConnectParams params = copy.connectParams();
+    const bool local = !db::isRemoteName(target);
+    if (local && !fs::exists(backup)) throw Failure{"Arquivo de backup não encontrado: " + backup};
+    if (local && fs::exists(target)) throw Failure{"O arquivo já existe e não será sobrescrito: " + target};
+
+    std::cout << "Restaurando " << backup << " em " << target << '\n' << std::flush;
+    try {
+        db::restoreDatabase(backup, params, [](const std::string& line) { std::cout << line << '\n' << std::flush; });
+    } catch (...) {
+        // A restore that stopped half-way leaves no file behind.
+        std::error_code ec;
+        if (local) fs::remove(target, ec);
+        throw;
+    }
+    std::cout << "Banco de dados restaurado: " << target << '\n';
+    db::Session session(params);
+    shell::TControle controle(session.transaction(), release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);
+    std::cout << "Versão do programa no banco de dados: " << shell::TextoVersao(controle.VersaoProgramaBD, 0) << '\n';
+    if (!controle.VersoesOk)
+        std::cout << "Para trazê-lo à versão " << shell::TextoVersao(release::kVersaoPrograma, 0)
+                  << ": zavdts-cli --db " << target << " release --install\n";
+    return 0;
+}
+
 int cmdRelease(Context& ctx) {
     const bool install = ctx.flag("--install");
     // The release is not a menu function: logging on is all it asks.

@@ -6,6 +6,7 @@
 
 #include "access/texts.hpp"
 #include "access/user_maintenance.hpp"
+#include "access/users.hpp"
 #include "db/session.hpp"
 #include "shell/config_module.hpp"
 #include "shell/menu_functions.hpp"
@@ -54,14 +55,66 @@ int list(access::UserMaintenance& m) {
     return 0;
 }
 
+// A new password for a user: his own through the password tab's rule (the current one is the
+// one he logged on with), another's through the users tab.
+void storePassword(access::UserMaintenance& m, const Logon& logon, const access::UserRecord& target,
+                   const std::string& password) {
+    if (target.id == logon.control->state().userId) {
+        m.changeOwnPassword(logon.password, password, password);
+        return;
+    }
+    access::UserChanges ch;
+    ch.password = password;
+    m.updateUser(target.id, ch);
+}
+
+// users reset NAME --password-file F: a new password for a user whose stored one cannot be
+// used (kept from the earlier program) or is forgotten. The administrator logs on to give it;
+// when his own password is the one kept from the earlier program nobody can log on, and the
+// database administrator's credentials, given explicitly, stand for the log-on (through a
+// server the server checks them; a local file is open to its owner anyway).
+int resetPassword(Context& ctx) {
+    const auto file = ctx.option("--password-file");
+    if (!file) throw Failure{"Informe a nova senha do usuário com --password-file ARQUIVO.", 2};
+    const std::string name = takePositional(ctx, 0, "o nome do usuário");
+    const std::string password = readSecretFile(*file);
+    if (password.empty()) throw Failure{"O arquivo de senha está vazio: " + *file, 2};
+
+    bool adminLocked = false;
+    {
+        db::Session s(ctx.connectParams());
+        adminLocked = access::administratorHasOldFormPassword(s, access::kAppName);
+        if (adminLocked) {
+            ctx.expectNoMore();
+            if (!ctx.dbUser || !ctx.dbPasswordFile)
+                throw Failure{"A senha do administrador é do programa anterior: informe as credenciais do "
+                              "administrador do banco de dados com --db-user e --db-password-file.",
+                              3};
+            access::resetOldFormAdministratorPassword(s, access::kAppName, name, password);
+            std::cout << "Senha refeita: " << name << '\n';
+            return 0;
+        }
+    }
+    Logon logon = logOn(ctx, shell::menu::kCadastroUsuarios);
+    ctx.expectNoMore();
+    access::AccessControl& ac = *logon.control;
+    if (ac.state().parentId != -1) throw Failure{"Somente o administrador refaz senhas de usuários.", 3};
+    access::UserMaintenance m(ac, [](const std::string&) { return true; });
+    const access::UserRecord target = requireUser(m, name);
+    storePassword(m, logon, target, password);
+    std::cout << "Senha refeita: " << target.name << '\n';
+    return 0;
+}
+
 } // namespace
 
 int cmdUsers(Context& ctx) {
     if (ctx.args.empty() || ctx.args.front().rfind("--", 0) == 0)
-        throw Failure{"Falta o subcomando (list, add, passwd, remove, grant).", 2};
+        throw Failure{"Falta o subcomando (list, add, passwd, reset, remove, grant).", 2};
     const std::string sub = ctx.args.front();
     ctx.args.erase(ctx.args.begin());
     if (auto u = ctx.option("--user")) ctx.appUser = u;
+    if (sub == "reset") return resetPassword(ctx);
     if (sub != "list" && sub != "add" && sub != "passwd" && sub != "remove" && sub != "grant")
         throw Failure{"Subcomando desconhecido: users " + sub, 2};
 
@@ -118,12 +171,7 @@ int cmdUsers(Context& ctx) {
 
     const access::UserRecord target = requireUser(m, name);
     if (sub == "passwd") {
-        if (target.id == ac.state().userId) m.changeOwnPassword(logon.password, newPassword, newPassword);
-        else {
-            access::UserChanges ch;
-            ch.password = newPassword;
-            m.updateUser(target.id, ch);
-        }
+        storePassword(m, logon, target, newPassword);
         std::cout << "Senha alterada: " << target.name << '\n';
         return 0;
     }

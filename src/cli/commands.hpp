@@ -13,6 +13,7 @@ Logon logOnCompatible(Context& ctx, const char* function = nullptr);
 
 int cmdInitDb(Context& ctx);
 int cmdRelease(Context& ctx);
+int cmdRestore(Context& ctx);
 int cmdUsers(Context& ctx);
 int cmdReport(Context& ctx);
 int cmdReports(Context& ctx);

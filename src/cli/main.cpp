@@ -49,9 +49,15 @@ const std::map<std::string, Command>& commands() {
         {"release", {cmdRelease,
                      "  release [--install]\n"
                      "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n"}},
+        {"restore", {cmdRestore,
+                     "  restore BACKUP.fbk [CAMINHO]\n"
+                     "        restaura um backup do servidor antigo num banco novo (CAMINHO ou --db; servidor:caminho restaura\n"
+                     "        pelo servidor), com as linhas de progresso; depois: release --install\n"}},
         {"users", {cmdUsers,
                    "  users list | add NOME --password-file ARQ [--tipo A|M|O|Z] [--gerente NOME] [--nome \"NOME\"] [--cpf CPF]\n"
                    "        | passwd NOME --password-file ARQ | remove NOME\n"
+                   "        | reset NOME --password-file ARQ   (nova senha dada pelo administrador; quando a dele é do\n"
+                   "          programa anterior, com --db-user e --db-password-file do administrador do banco)\n"
                    "        | grant NOME --funcao \"TEXTO\" --visivel S|N --habilitada S|N\n"
                    "        administração de usuários, com as regras da janela de manutenção\n"}},
         {"reports", {cmdReports,

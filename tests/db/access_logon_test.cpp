@@ -2,6 +2,7 @@
 #include "access/access_control.hpp"
 #include "access/passwords.hpp"
 #include "access/texts.hpp"
+#include "access/user_maintenance.hpp"
 #include "access/users.hpp"
 #include "db/session.hpp"
 #include "support/db_fixture.hpp"
@@ -367,6 +368,80 @@ TEST_F(AccessDb, StoredPasswordCannotBeReadBack) {
     EXPECT_NE(hashPassword(password), hashPassword(password));
     EXPECT_TRUE(verifyPassword(stored, password));
     EXPECT_FALSE(verifyPassword(stored, "Pa55-cao"));
+}
+
+// Passwords kept from the earlier program: never accepted, refused with their own message, and
+// shown in the maintenance as waiting for a new one until the administrator gives it.
+TEST(AccessPasswords, OnlyOurHashIsOurs) {
+    const std::string ours = hashPassword("abc");
+    const struct {
+        std::string stored;
+        bool old;
+    } cases[] = {
+        {"", false},  // no password
+        {ours, false},
+        {"abc", true},
+        {"K#9q!x", true},
+        {"$argon2i$v=19$m=4096,t=3,p=1$c2FsdA$aGFzaA", true},  // not the form we write
+        {ours.substr(1), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isOldFormPassword(c.stored), c.old) << c.stored;
+        // Nothing typed matches an old-form password, not even its own text.
+        if (c.old) {
+            EXPECT_FALSE(verifyPassword(c.stored, c.stored)) << c.stored;
+        }
+    }
+    EXPECT_TRUE(verifyPassword(ours, "abc"));
+}
+
+TEST_F(AccessDb, OldFormPasswordRefusedWithItsMessageUntilTheAdministratorGivesANewOne) {
+    const auto velho = addMember("Velho", "x");
+    s.exec("update TB_CA_AUSR set PASS = 'abc123' where USRK = :u", {{"u", velho}});  // the earlier program's
+    {
+        AccessControl ac(params(), kAppName);
+        ScriptedPrompt p;
+        p.answers = {{"Velho", "abc123"}, {"velho", ""}, {"Admin", "segredo"}};
+        EXPECT_TRUE(ac.Logon(p));
+        EXPECT_EQ(p.refusals, (std::vector<std::string>{texts::kOldFormPassword, texts::kOldFormPassword}));
+        EXPECT_EQ(p.captions, (std::vector<std::string>{texts::kControleDeAcesso, texts::kControleDeAcesso}));
+        EXPECT_EQ(ac.state().userName, "Admin");
+
+        UserMaintenance m(ac, [](const std::string&) { return true; });
+        auto velho = m.findUser("Velho");
+        ASSERT_TRUE(velho);
+        EXPECT_TRUE(velho->oldFormPassword);
+        EXPECT_FALSE(m.findUser("Admin")->oldFormPassword);
+        EXPECT_FALSE(administratorHasOldFormPassword(s, kAppName));
+
+        UserChanges ch;
+        ch.password = "novo-1";
+        ASSERT_TRUE(m.updateUser(velho->id, ch));
+        EXPECT_FALSE(m.findUser("Velho")->oldFormPassword);
+    }
+    AccessControl ac(params(), kAppName);
+    ScriptedPrompt p;
+    p.answers = {{"Velho", "novo-1"}};
+    EXPECT_TRUE(ac.Logon(p));
+    EXPECT_TRUE(p.refusals.empty());
+}
+
+TEST_F(AccessDb, AdministratorsOldFormPasswordIsReplacedOnlyForHim) {
+    addMember("Velho", "x");
+    s.exec("update TB_CA_AUSR set PASS = 'XyZ' where PRNT = -1");
+    EXPECT_TRUE(administratorHasOldFormPassword(s, kAppName));
+    EXPECT_THROW(resetOldFormAdministratorPassword(s, kAppName, "Velho", "n"), Error);
+    EXPECT_THROW(resetOldFormAdministratorPassword(s, kAppName, "admin", ""), Error);
+    resetOldFormAdministratorPassword(s, kAppName, "admin", "nova");
+    EXPECT_FALSE(administratorHasOldFormPassword(s, kAppName));
+    // Once his password is ours, only a log-on changes it.
+    EXPECT_THROW(resetOldFormAdministratorPassword(s, kAppName, "Admin", "outra"), Error);
+
+    AccessControl ac(params(), kAppName);
+    ScriptedPrompt p;
+    p.answers = {{"Admin", "outra"}, {"Admin", "nova"}};
+    EXPECT_TRUE(ac.Logon(p));
+    EXPECT_EQ(p.refusals, (std::vector<std::string>{texts::kInvalidPassword}));
 }
 
 } // namespace

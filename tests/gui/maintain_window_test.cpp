@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -517,7 +518,8 @@ TEST(Screenshots, UserMaintenance) {
     const auto admin = p.id("Admin");
     const auto g = p.user("gerente", "M");
     const auto o = p.user("operador", "O", g);
-    p.user("autorizador", "Z");
+    const auto z = p.user("autorizador", "Z");
+    p.inst.exec("update TB_CA_AUSR set PASS = 'k9#Q' where USRK = :u", {{"u", z}});  // the earlier program's
     p.inst.exec("update TB_CA_USR set FULLNAME = 'Gerente Regional', CPF = '12345678909' where IDNT = :g", {{"g", g}});
     p.inst.addRight(admin, "9.1 Função A", "T", "T");
     p.inst.addRight(admin, "9.2 Função B", "T", "F");
@@ -560,6 +562,30 @@ TEST(Screenshots, UserMaintenance) {
     QTest::qWait(50);
     ASSERT_TRUE(menu->grab().save(folder + "/manutencao_menu_usuarios.png"));
     menu->hide();
+}
+
+TEST(UserMaintenance, UsersWithTheEarlierProgramsPasswordAreShownUntilGivenANewOne) {
+    Program p;
+    const auto velho = p.user("velho", "O");
+    p.user("nova", "O");
+    p.inst.exec("update TB_CA_AUSR set PASS = 'Xq7!' where USRK = :u", {{"u", velho}});
+    p.logOn("Admin", "segredo");
+    {
+        auto w = p.open();
+        w->pages()->setCurrentIndex(TFAACMaintain::Usuarios);
+        EXPECT_TRUE(w->oldPasswordsLabel()->isVisible());
+        EXPECT_EQ(w->oldPasswordsLabel()->text().toStdString(), "Aguardam nova senha (senha do programa anterior): velho");
+        ASSERT_NE(w->userItem("velho"), nullptr);
+        EXPECT_FALSE(w->userItem("velho")->toolTip(0).isEmpty());
+        EXPECT_TRUE(w->userItem("nova")->toolTip(0).isEmpty());
+        EXPECT_NE(w->userItem("velho")->foreground(0).color(), w->userItem("nova")->foreground(0).color());
+    }
+    // A new password stored elsewhere (the command line's reset): the next opening shows nobody.
+    p.inst.exec("update TB_CA_AUSR set PASS = '' where USRK = :u", {{"u", velho}});
+    auto w = p.open();
+    w->pages()->setCurrentIndex(TFAACMaintain::Usuarios);
+    EXPECT_FALSE(w->oldPasswordsLabel()->isVisible());
+    EXPECT_TRUE(w->userItem("velho")->toolTip(0).isEmpty());
 }
 
 } // namespace

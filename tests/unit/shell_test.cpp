@@ -1,3 +1,4 @@
+#include "db/connection.hpp"
 #include "error.hpp"
 #include "shell/controle.hpp"
 #include "shell/dates.hpp"
@@ -76,6 +77,49 @@ TEST(LocationSettings, ShortOrOddFilesReadWithDefaults) {
     s = readLocationSettings(file);
     EXPECT_EQ(s->path, "/db/bddts.fdb");
     EXPECT_EQ(s->serverType, 0);
+}
+
+TEST(LocationSettings, OldStationsFileIsReadAsItIs) {
+    zav::test::ScratchDir dir;
+    const auto file = dir / kLocationFileName;
+    // Written on Windows by the earlier program: Windows-1252 text, CR LF, a server and a path
+    // in the Windows form.
+    zav::util::writeFileAtomically(file, "srvdts\r\nD:\\Bases\\Consolida\xe7\xe3o\\BDDTS.FDB\r\nSYSDBA\r\nsenh\xe1\r\n0\r\n");
+    auto s = readLocationSettings(file);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->path, "D:\\Bases\\Consolidação\\BDDTS.FDB");
+    EXPECT_EQ(s->password, "senhá");
+    EXPECT_EQ(s->user, "SYSDBA");
+    EXPECT_FALSE(s->bdLocal());
+    EXPECT_EQ(s->connectionName(), "srvdts:D:\\Bases\\Consolidação\\BDDTS.FDB");
+    // Our own files are UTF-8 and read back as written.
+    writeLocationSettings(file, *s);
+    EXPECT_EQ(readLocationSettings(file)->path, s->path);
+    EXPECT_EQ(readLocationSettings(file)->password, "senhá");
+}
+
+TEST(LocationSettings, ConnectionNameRule) {
+    const struct {
+        const char* server;
+        const char* path;
+        const char* name;
+        bool remote;
+    } cases[] = {
+        {"", "C:\\BDDTS\\bddts.fdb", "C:\\BDDTS\\bddts.fdb", false},
+        {"", "C:/BDDTS/bddts.fdb", "C:/BDDTS/bddts.fdb", false},
+        {"", "/dados/bddts.fdb", "/dados/bddts.fdb", false},
+        {"srv", "C:\\BDDTS\\bddts.fdb", "srv:C:\\BDDTS\\bddts.fdb", true},
+        {"192.168.0.10", "D:\\Bases\\BDDTS.FDB", "192.168.0.10:D:\\Bases\\BDDTS.FDB", true},
+        {"srv/3051", "C:\\BDDTS\\bddts.fdb", "srv/3051:C:\\BDDTS\\bddts.fdb", true},
+        {"srv", "/dados/bddts.fdb", "srv:/dados/bddts.fdb", true},
+    };
+    for (const auto& c : cases) {
+        LocationSettings s;
+        s.server = c.server;
+        s.path = c.path;
+        EXPECT_EQ(s.connectionName(), c.name);
+        EXPECT_EQ(zav::db::isRemoteName(s.connectionName()), c.remote) << c.name;
+    }
 }
 
 TEST(DeploymentSettings, DefaultsAndOverrides) {

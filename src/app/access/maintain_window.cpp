@@ -483,8 +483,14 @@ QWidget* TFAACMaintain::buildUsuarios() {
     grid->setColumnStretch(1, 1);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
-    auto* l = new QHBoxLayout(page);
-    l->addWidget(split);
+    oldPasswords_ = new QLabel(page);
+    oldPasswords_->setObjectName("LbSenhasAntigas");
+    oldPasswords_->setWordWrap(true);
+    oldPasswords_->setStyleSheet("color: #b00000;");
+    oldPasswords_->hide();
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(split, 1);
+    l->addWidget(oldPasswords_);
 
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (newItem_ && cur_.id == 0 && !filling_) newItem_->setText(0, text);
@@ -509,6 +515,26 @@ const access::UserRecord* TFAACMaintain::record(std::int64_t id) const {
     return nullptr;
 }
 
+namespace {
+const char* const kOldFormTip = "Senha do programa anterior: o usuário precisa de uma nova senha";
+
+// A user whose password was kept from the earlier program cannot log on: his node is drawn in
+// red with a tip, and the label under the tree names every such user.
+void markOldFormPassword(QTreeWidgetItem* item, const access::UserRecord& r) {
+    if (!r.oldFormPassword) return;
+    item->setForeground(0, QColor(0xb0, 0, 0));
+    item->setToolTip(0, QString::fromUtf8(kOldFormTip));
+}
+
+void showOldFormPasswords(const std::vector<access::UserRecord>& records, QLabel* label) {
+    QStringList names;
+    for (const auto& r : records)
+        if (r.oldFormPassword) names << QString::fromStdString(r.name);
+    label->setVisible(!names.isEmpty());
+    label->setText(QString::fromUtf8("Aguardam nova senha (senha do programa anterior): ") + names.join(", "));
+}
+} // namespace
+
 QTreeWidgetItem* TFAACMaintain::userItem(const QString& name) const {
     const auto found = users_->findItems(name, Qt::MatchFixedString | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
@@ -526,8 +552,10 @@ void TFAACMaintain::loadUsers(std::int64_t select) {
         item->setText(0, qs(r.name));
         item->setData(0, kIdRole, static_cast<qlonglong>(r.id));
         item->setIcon(0, userIcon(r.type));
+        markOldFormPassword(item, r);
         items[r.id] = item;
     }
+    showOldFormPasswords(records_, oldPasswords_);
     users_->sortItems(0, Qt::AscendingOrder);
     users_->expandAll();
     QTreeWidgetItem* chosen = items.count(select) ? items[select] : users_->topLevelItem(0);

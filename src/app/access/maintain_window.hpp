@@ -67,6 +67,8 @@ public:
 
     // "Usuários"
     QTreeWidget* usersTree() const { return users_; }
+    // Names the users whose password was kept from the earlier program; hidden when none.
+    QLabel* oldPasswordsLabel() const { return oldPasswords_; }
     QTreeWidgetItem* userItem(const QString& name) const;
     QLineEdit* nameBox() const { return name_; }
     QLineEdit* passwordBox() const { return password_; }
@@ -196,6 +198,7 @@ private:
     QLineEdit* confirm_ = nullptr;
 
     QTreeWidget* users_ = nullptr;
+    QLabel* oldPasswords_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLineEdit* password_ = nullptr;
     QLineEdit* fullName_ = nullptr;

@@ -165,7 +165,11 @@ std::optional<AccessControl::Member> AccessControl::checkAnswer(const std::strin
     if (user.empty()) return std::nullopt;
     // Unknown name, name outside the application and wrong password give one answer, so that
     // names cannot be probed; a disabled member hears why only with his right password.
-    if (!passwordMatches(m ? &m->pass : nullptr, password)) {
+    if (m && isOldFormPassword(m->pass)) {
+        // Stored by the earlier program: it cannot be checked, only replaced by the administrator.
+        m.reset();
+        failure = texts::kOldFormPassword;
+    } else if (!passwordMatches(m ? &m->pass : nullptr, password)) {
         m.reset();
         failure = texts::kInvalidPassword;
     } else if (!m->enabled) {

@@ -23,9 +23,14 @@ std::string hashPassword(std::string_view password) {
 }
 
 bool verifyPassword(std::string_view stored, std::string_view typed) {
+    if (isOldFormPassword(stored)) return false;
     ensureSodium();
     const std::string s(stored);
     return crypto_pwhash_str_verify(s.c_str(), typed.data(), typed.size()) == 0;
+}
+
+bool isOldFormPassword(std::string_view stored) {
+    return !stored.empty() && stored.rfind(crypto_pwhash_argon2id_STRPREFIX, 0) != 0;
 }
 
 std::string generatePassword(int length) {

@@ -24,6 +24,10 @@ inline constexpr const char* kUserNotFound = "Usuário não cadastrado";
 inline constexpr const char* kAppUserNotFound = "Usuário não cadastrado nesta Aplicação";
 inline constexpr const char* kUserDisabled = "Usuário desabilitado nesta Aplicação";
 inline constexpr const char* kInvalidPassword = "Acesso negado: Senha Inválida";
+// A password kept from the earlier program: it cannot be checked, so it is never accepted.
+inline constexpr const char* kOldFormPassword =
+    "Acesso negado: a senha deste usuário foi gravada pelo programa anterior e não pode ser conferida. "
+    "Peça ao administrador uma nova senha.";
 inline constexpr const char* kCanBeEnabledNoUser = "CanBeEnabled => Nenhum usuário está ativo";
 inline constexpr const char* kCanBeVisibleNoUser = "CanBeVisible => Nenhum usuário está ativo";
 inline constexpr const char* kDatabaseError = "AAC DATABASE => corrompido ou inacessível";

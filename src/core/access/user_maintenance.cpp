@@ -181,6 +181,7 @@ std::vector<UserRecord> UserMaintenance::usersTree() {
         if (m.id == root && (m.parent == -1 || m.parent == admin)) r.managerName = "---";
         r.active = m.active;
         r.hasPassword = !m.pass.empty();
+        r.oldFormPassword = isOldFormPassword(m.pass);
         r.depth = depth;
         r.hasUsersBelow = std::any_of(all.begin(), all.end(), [&](const Member& o) { return o.parent == m.id; });
         return r;

@@ -25,6 +25,7 @@ struct UserRecord {
     std::string creatorName;      // "AAC" for -1, "---" when gone
     bool active = true;
     bool hasPassword = false;
+    bool oldFormPassword = false; // kept from the earlier program: needs a new one
     int depth = 0;                // 0 for the root (the logged-on user)
     bool hasUsersBelow = false;
 };

@@ -4,6 +4,8 @@
 #include "db/session.hpp"
 #include "error.hpp"
 
+#include <cctype>
+
 namespace zav::access {
 
 void createAdministrator(db::Session& session, const std::string& appName, const std::string& userName,
@@ -51,6 +53,52 @@ void createAdministrator(db::Session& session, const std::string& appName, const
         tr.rollback();
         throw;
     }
+}
+
+namespace {
+struct AdminRow {
+    std::int64_t app = 0, user = 0;
+    std::string name, pass;
+};
+
+AdminRow administrator(db::Session& session, const std::string& appName) {
+    AdminRow a;
+    auto rs = session.query("select a.IDNT, u.IDNT, u.NAME, m.PASS from TB_CA_APP a "
+                            "join TB_CA_AUSR m on m.APPK = a.IDNT and m.PRNT = -1 "
+                            "join TB_CA_USR u on u.IDNT = m.USRK where upper(a.NAME) = upper(:pNAME)",
+                            {{"pNAME", appName}});
+    if (!rs.next()) throw Error(appName + ": Deve existir um, e somente um, Administrador da Aplicação");
+    a.app = rs.integer(0);
+    a.user = rs.integer(1);
+    a.name = rs.text(2);
+    while (!a.name.empty() && a.name.back() == ' ') a.name.pop_back();
+    a.pass = rs.text(3);
+    if (rs.next()) throw Error(appName + ": Deve existir um, e somente um, Administrador da Aplicação");
+    return a;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+} // namespace
+
+bool administratorHasOldFormPassword(db::Session& session, const std::string& appName) {
+    return isOldFormPassword(administrator(session, appName).pass);
+}
+
+void resetOldFormAdministratorPassword(db::Session& session, const std::string& appName, const std::string& userName,
+                                       const std::string& password) {
+    const AdminRow a = administrator(session, appName);
+    if (!sameName(a.name, userName))
+        throw Error("Sem log-on, somente a senha do administrador da aplicação (" + a.name + ") pode ser refeita.");
+    if (!isOldFormPassword(a.pass))
+        throw Error("A senha do administrador não é do programa anterior: entre como administrador para trocá-la.");
+    if (password.empty()) throw Error("A nova senha do administrador não pode ser vazia.");
+    session.exec("update TB_CA_AUSR set PASS = :pPASS where APPK = :pAPP and USRK = :pUSR",
+                 {{"pPASS", hashPassword(password)}, {"pAPP", a.app}, {"pUSR", a.user}});
 }
 
 } // namespace zav::access

@@ -9,4 +9,9 @@ namespace zav::db {
 std::string utf8ToCp1252(std::string_view utf8);
 std::string cp1252ToUtf8(std::string_view bytes);
 
+// Text from outside the database whose encoding is not told (a settings file written by the
+// earlier program on Windows, or by this one): kept when it is valid UTF-8, else read as
+// Windows-1252.
+std::string utf8OrCp1252(std::string_view bytes);
+
 } // namespace zav::db

@@ -6,6 +6,11 @@
 #include <ibase.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Firebird;
 
@@ -124,24 +129,40 @@ void Connection::dropDatabase() {
     }
 }
 
-std::string serverVersion(const std::string& database, const std::string& user, const std::string& password) {
+namespace {
+
+// The services interface of the server a connection name points to, or of the embedded engine
+// when the name has no server part.
+IService* attachServices(ThrowStatusWrapper* st, const std::string& database, const std::string& user,
+                         const std::string& password) {
     std::string service = "service_mgr";
     if (isRemoteName(database)) service = database.substr(0, database.find(':')) + ":service_mgr";
-    return detail::call([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* spb = detail::util()->getXpbBuilder(st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+    IXpbBuilder* spb = detail::util()->getXpbBuilder(st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+    try {
         spb->insertString(st, isc_spb_user_name, user.empty() ? "SYSDBA" : user.c_str());
-        if (!password.empty()) spb->insertString(st, isc_spb_password, password.c_str());
+        if (!password.empty()) spb->insertString(st, isc_spb_password, utf8ToCp1252(password).c_str());
         if (!isRemoteName(database)) spb->insertString(st, isc_spb_config, "Providers=Engine12");
-        IService* svc = nullptr;
-        try {
-            svc = detail::master()->getDispatcher()->attachServiceManager(st, service.c_str(),
-                                                                           spb->getBufferLength(st),
-                                                                           spb->getBuffer(st));
-        } catch (...) {
-            spb->dispose();
-            throw;
-        }
+        IService* svc = detail::master()->getDispatcher()->attachServiceManager(st, service.c_str(),
+                                                                                spb->getBufferLength(st),
+                                                                                spb->getBuffer(st));
         spb->dispose();
+        return svc;
+    } catch (...) {
+        spb->dispose();
+        throw;
+    }
+}
+
+// The path part of a connection name: what the server itself opens.
+std::string pathOnServer(const std::string& database) {
+    return isRemoteName(database) ? database.substr(database.find(':') + 1) : database;
+}
+
+} // namespace
+
+std::string serverVersion(const std::string& database, const std::string& user, const std::string& password) {
+    return detail::call([&](ThrowStatusWrapper* st) {
+        IService* svc = attachServices(st, database, user, password);
         const unsigned char items[] = {isc_info_svc_server_version};
         unsigned char buf[512] = {};
         std::string version;
@@ -158,6 +179,111 @@ std::string serverVersion(const std::string& database, const std::string& user, 
         }
         return version;
     }, "services");
+}
+
+namespace {
+
+// A restore into a local file runs the engine's own restore tool in a process of its own: a
+// restore that fails inside this process's embedded engine leaves a service thread that
+// brings the process down when it exits. The tool's lines (output and errors) go to
+// `progress`; a failure raises with its last lines.
+void restoreLocally(const std::string& backupFile, const ConnectParams& target,
+                    const std::function<void(const std::string&)>& progress) {
+    const std::string user = target.user.empty() ? "SYSDBA" : target.user;
+    std::vector<std::string> args = {"gbak", "-c", "-v", "-user", user, backupFile, target.database};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) throw zav::Error("restore: " + std::string(std::strerror(errno)));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw zav::Error("restore: " + std::string(std::strerror(errno)));
+    }
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::vector<std::string> last;
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (progress) progress(line);
+            last.push_back(line);
+            if (last.size() > 3) last.erase(last.begin());
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        throw zav::Error("restore: o programa gbak não foi encontrado (pacote firebird3.0-utils)");
+    std::string text;
+    for (const auto& l : last) text += (text.empty() ? "" : " ") + l;
+    throw zav::Error("restore: " + (text.empty() ? std::string("o gbak terminou com erro") : text));
+}
+
+} // namespace
+
+void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
+                     const std::function<void(const std::string&)>& progress) {
+    if (!isRemoteName(target.database)) {
+        restoreLocally(backupFile, target, progress);
+        return;
+    }
+    detail::call([&](ThrowStatusWrapper* st) {
+        IService* svc = attachServices(st, target.database, target.user, target.password);
+        try {
+            IXpbBuilder* spb = detail::util()->getXpbBuilder(st, IXpbBuilder::SPB_START, nullptr, 0);
+            try {
+                spb->insertTag(st, isc_action_svc_restore);
+                spb->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+                spb->insertString(st, isc_spb_dbname, pathOnServer(target.database).c_str());
+                // A new file only: an existing database is never replaced.
+                spb->insertInt(st, isc_spb_options, isc_spb_res_create);
+                spb->insertTag(st, isc_spb_verbose);
+                svc->start(st, spb->getBufferLength(st), spb->getBuffer(st));
+                spb->dispose();
+            } catch (...) {
+                spb->dispose();
+                throw;
+            }
+            // The service's lines until it reports none; a failure of the restore comes back
+            // as the status of the query.
+            const unsigned char items[] = {isc_info_svc_line};
+            std::vector<unsigned char> buf(16 * 1024);
+            for (;;) {
+                svc->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+                if (buf[0] != isc_info_svc_line) break;
+                const unsigned len = static_cast<unsigned>(isc_portable_integer(buf.data() + 1, 2));
+                if (len == 0) break;
+                if (progress)
+                    progress(cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(buf.data() + 3),
+                                                           std::min<std::size_t>(len, buf.size() - 3))));
+            }
+            svc->detach(st);
+        } catch (...) {
+            svc->release();
+            throw;
+        }
+    }, "restore");
 }
 
 } // namespace zav::db

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/value.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,5 +56,12 @@ private:
 // Version text of the server behind a connection name, through the services interface
 // ("LI-V3.0.11.33637 Firebird 3.0"); embedded when the name has no server part.
 std::string serverVersion(const std::string& database, const std::string& user, const std::string& password);
+
+// Restores a backup into a new database file: a plain path by the engine's restore tool
+// (gbak) on this computer, "server:path" by that server's own backup service (the backup file
+// is then a path on that server). Every line reported goes to `progress`. Refuses to replace
+// an existing file.
+void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
+                     const std::function<void(const std::string&)>& progress);
 
 } // namespace zav::db

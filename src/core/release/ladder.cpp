@@ -407,6 +407,22 @@ std::string messageTable(const std::string& name, bool withCompl) {
     return sql;
 }
 
+// The instalment a status row recorded before version 1.70 stands for: the admission's first
+// and only one.
+const char* const kFirstInstalment = "000001";
+// The contract of a value line recorded without one: the "no contract" code the archives carry.
+const char* const kNoContract = "0000";
+
+// Adds a column that refuses nulls to a table that may already hold rows: the column is added
+// nullable, every row present gets the given value, then the column is made to refuse nulls.
+// (The engine refuses a NOT NULL column added at once to a table with rows.)
+void addFilledNotNullColumn(StepRun& r, const std::string& table, const std::string& column,
+                            const std::string& type, const std::string& value) {
+    r.run("ALTER TABLE " + table + " ADD " + column + " " + type);
+    r.run("UPDATE " + table + " SET " + column + " = :VALOR", {{"VALOR", value}});
+    r.run("ALTER TABLE " + table + " ALTER COLUMN " + column + " SET NOT NULL");
+}
+
 void step170(StepRun& r) {
     r.run(messageTable("TB_AIH_MSG", true));
     r.run("ALTER TABLE TB_AIH_MSG ADD PRIMARY KEY (AMS_OE_GESTOR, AMS_TIPO_MSG, AMS_SEQ_PRINC, AMS_PA_INDX, "
@@ -416,9 +432,10 @@ void step170(StepRun& r) {
     r.run("ALTER TABLE TB_HAIH_MSG ADD PRIMARY KEY ( AMS_CMPT, AMS_OE_GESTOR, AMS_TIPO_MSG, AMS_SEQ_PRINC, "
           "AMS_PA_INDX, AMS_COD )");
     r.run("CREATE ASC INDEX TB_HAIH_MSG_ALT1 ON TB_HAIH_MSG ( AMS_NO_ARQ_REMESSA )");
-    r.run("ALTER TABLE TB_AIH_STATUS ADD AIH_ST_PARCELA CHAR(006) NOT NULL");
-    r.run("ALTER TABLE TB_AIH_STATUS_FINAL ADD AIH_STF_PARCELA CHAR(006) NOT NULL");
-    r.run("ALTER TABLE TB_HAIH_STATUS ADD AIH_ST_PARCELA CHAR(006) NOT NULL");
+    // Status rows recorded before instalments existed stand for the admission's one instalment.
+    addFilledNotNullColumn(r, "TB_AIH_STATUS", "AIH_ST_PARCELA", "CHAR(006)", kFirstInstalment);
+    addFilledNotNullColumn(r, "TB_AIH_STATUS_FINAL", "AIH_STF_PARCELA", "CHAR(006)", kFirstInstalment);
+    addFilledNotNullColumn(r, "TB_HAIH_STATUS", "AIH_ST_PARCELA", "CHAR(006)", kFirstInstalment);
     removePrimaryKey(r, "TB_AIH_STATUS");
     removePrimaryKey(r, "TB_AIH_STATUS_FINAL");
     removePrimaryKey(r, "TB_HAIH_STATUS");
@@ -492,7 +509,11 @@ void step290(StepRun& r) {
     r.run("Alter table tb_aih add AH_PACIENTE_ETNIA CHAR(004)");
     r.run("Alter table tb_haih add AH_PACIENTE_ETNIA CHAR(004)");
     r.run("update tb_haih set AH_PACIENTE_ETNIA = :param", {{"param", std::string("0000")}});
-    r.run("insert into tb_c_d values ( '0034','0000','200801','201009','NAO SE APLICA')");
+    // The code may already be there (a month imported with it); then it is left as it is.
+    r.run(lines({"insert into tb_c_d",
+                 "select '0034','0000','200801','201009','NAO SE APLICA' from RDB$DATABASE",
+                 "where not exists (select 1 from tb_c_d where C_D_COD_TAB = '0034' and C_D_COD_ITEM = '0000'",
+                 "  and C_D_CMPT_INI = '200801' and C_D_CMPT_FIM = '201009')"}));
 }
 
 void step300(StepRun& r) {
@@ -549,12 +570,17 @@ void step360(StepRun& r) {
     r.run(lines({"ALTER TABLE TB_PRESTADOR",
                  "  ADD PRIMARY KEY ( PREST_OE_GESTOR, PREST_IDENT, PREST_DOC, PREST_CMPT_INI, "
                  "PREST_CMPT_FIM )"}));
+    // A third party recorded without its archive's name keeps an empty one: the provider
+    // table requires the column, and like the row it comes from it belongs to no archive.
     r.run(lines({"insert into tb_prestador",
                  "select TC_OE_GESTOR, TC_IDENT, TC_DOC, TC_CMPT_INI, TC_CMPT_FIM, TC_DESCRICAO,TC_TIPO, "
-                 "TC_NO_ARQ_REMESSA from tb_tc"}));
+                 "coalesce(TC_NO_ARQ_REMESSA, '') from tb_tc"}));
     removePrimaryKey(r, "TB_LA");
     removePrimaryKey(r, "TB_HLA");
-    // LA_CONTRATO joins the key, so it must refuse nulls.
+    // LA_CONTRATO joins the key, so it must refuse nulls; value lines recorded without a
+    // contract get the "no contract" code first.
+    r.run("UPDATE TB_LA SET LA_CONTRATO = :VALOR WHERE LA_CONTRATO IS NULL", {{"VALOR", std::string(kNoContract)}});
+    r.run("UPDATE TB_HLA SET LA_CONTRATO = :VALOR WHERE LA_CONTRATO IS NULL", {{"VALOR", std::string(kNoContract)}});
     r.run("ALTER TABLE TB_LA ALTER COLUMN LA_CONTRATO SET NOT NULL");
     r.run("ALTER TABLE TB_HLA ALTER COLUMN LA_CONTRATO SET NOT NULL");
     const char* key = " ADD PRIMARY KEY ( LA_CMPT, LA_OE_GESTOR, LA_CNES, LA_IDENT, LA_DOC, "
@@ -565,10 +591,15 @@ void step360(StepRun& r) {
     r.run(lines({"ALTER TABLE TB_HLA", key}));
 }
 
+// Providers of 201105. A database that held them at 3.60 got them from that step's copy
+// already; those are left as they are.
 void step370(StepRun& r) {
     r.run(lines({"insert into tb_prestador",
                  "select TC_OE_GESTOR, TC_IDENT, TC_DOC, TC_CMPT_INI, TC_CMPT_FIM, TC_DESCRICAO, TC_TIPO, "
-                 "TC_NO_ARQ_REMESSA from tb_tc WHERE TC_CMPT_INI = '201105'"}));
+                 "coalesce(TC_NO_ARQ_REMESSA, '') from tb_tc WHERE TC_CMPT_INI = '201105'",
+                 "and not exists (select 1 from tb_prestador p where p.PREST_OE_GESTOR = tb_tc.TC_OE_GESTOR",
+                 "  and p.PREST_IDENT = tb_tc.TC_IDENT and p.PREST_DOC = tb_tc.TC_DOC",
+                 "  and p.PREST_CMPT_INI = tb_tc.TC_CMPT_INI and p.PREST_CMPT_FIM = tb_tc.TC_CMPT_FIM)"}));
 }
 
 void step400(StepRun& r) { r.run("CREATE ASC INDEX TB_HAIH_INDEX_1 ON TB_HAIH ( AH_NUM_AIH  )"); }

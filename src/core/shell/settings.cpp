@@ -1,5 +1,6 @@
 #include "shell/settings.hpp"
 
+#include "db/charset.hpp"
 #include "util/files.hpp"
 
 #include <cstdlib>
@@ -22,6 +23,8 @@ std::optional<LocationSettings> readLocationSettings(const fs::path& file) {
     for (auto& l : lines) {
         if (!std::getline(in, l)) break;
         if (!l.empty() && l.back() == '\r') l.pop_back();
+        // An old station's file was written in the Windows code page.
+        l = db::utf8OrCp1252(l);
     }
     LocationSettings s;
     s.server = lines[0];
