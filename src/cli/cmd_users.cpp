@@ -76,7 +76,8 @@ void storePassword(access::UserMaintenance& m, const Logon& logon, const access:
 int resetPassword(Context& ctx) {
     const auto file = ctx.option("--password-file");
     if (!file) throw Failure{"Informe a nova senha do usuário com --password-file ARQUIVO.", 2};
-    const std::string name = takePositional(ctx, 0, "o nome do usuário");
+    const std::string name = ctx.takePositional(0, "o nome do usuário");
+    checkWidth("usuário", name);
     const std::string password = readSecretFile(*file);
     if (password.empty()) throw Failure{"O arquivo de senha está vazio: " + *file, 2};
 
