@@ -105,7 +105,7 @@ void pagesAndMemory() {
         const pid_t child = ::fork();
         if (child == 0) {
             simpleReport(pages);
-            std::_Exit(0);
+            std::exit(0);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -116,7 +116,8 @@ void pagesAndMemory() {
 
 int main(int argc, char** argv) {
     const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    pagesAndMemory();  // first, in a small process, before the database's engine is loaded
+    // Usage: bench_reports [admissions (0: none)] [0: without the simple report's page counts]
+    if (argc <= 2 || std::atoi(argv[2]) != 0) pagesAndMemory();  // first, before the engine is loaded
     if (admissions <= 0) return 0;
     const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-reports-" + std::to_string(::getpid()));
     fs::create_directories(dir);
