@@ -142,6 +142,7 @@ PageFile::Record PageFile::append(const Page& page) {
 }
 
 Page PageFile::read(Record where) const {
+    ++reads_;
     std::string bytes(where.size, '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -4,6 +4,8 @@
 // does not grow with the page count. The file goes when the last report using it goes; the
 // folders of processes that ended without removing theirs (a crash) are removed the first time a
 // process opens a page file, and by removeLeftoverPageFiles().
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -38,12 +40,15 @@ public:
     Page read(Record where) const;
 
     const std::filesystem::path& path() const { return path_; }
+    // Pages read from the file so far (the preview reads only the pages it shows).
+    std::size_t reads() const { return reads_; }
 
 private:
     std::filesystem::path path_;
     int fd_ = -1;
     std::uint64_t end_ = 0;
     std::mutex mutex_;
+    mutable std::atomic<std::size_t> reads_{0};
 };
 
 // A page as bytes and back; the bytes load back into an equal page.

@@ -32,6 +32,8 @@ void Pages::set(std::size_t i, const Page& page) {
 
 std::filesystem::path Pages::file() const { return file_ ? file_->path() : std::filesystem::path(); }
 
+std::size_t Pages::reads() const { return file_ ? file_->reads() : 0; }
+
 bool Pages::operator==(const Pages& o) const {
     if (size() != o.size()) return false;
     for (std::size_t i = 0; i < size(); ++i)

@@ -85,8 +85,10 @@ public:
     void set(std::size_t i, const Page& page);
     void clear() { records_.clear(); }
 
-    // The file holding the pages (empty before the first page is added).
+    // The file holding the pages (empty before the first page is added), and how many pages
+    // were read from it by every list sharing it.
     std::filesystem::path file() const;
+    std::size_t reads() const;
 
     class iterator {
     public:
