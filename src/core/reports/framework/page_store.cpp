@@ -156,6 +156,7 @@ Page PageFile::read(Record where) const {
 
 std::string encodePage(const Page& page) {
     std::string out;
+    out.reserve(64 * page.items.size() + 4);  // a text item of a short text takes about that
     put(out, static_cast<std::uint32_t>(page.items.size()));
     for (const auto& item : page.items) {
         if (const auto* t = std::get_if<TextItem>(&item)) {
