@@ -134,13 +134,30 @@ TEST(PageStore, LeftoversOfEndedProcessesAreRemovedOnlyThose) {
     PreparedReport live;
     live.pages.push_back(samplePage(2));  // this process's folder exists and is kept
 
-    // A process that ended without removing its folder (killed while a report was open).
+    // A process that ended without removing its folder (killed while a report was open), still
+    // listed by the system until its parent collects it, with the folder named by its real
+    // start time.
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ASSERT_GT(child, 0);
+    std::string stat;
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+        std::getline(in, stat);
+        if (stat.find(") Z ") != std::string::npos) break;
+        ::usleep(10000);
+    }
+    ASSERT_NE(stat.find(") Z "), std::string::npos) << stat;
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string start;
+    for (int field = 3; field <= 22; ++field) fields >> start;
+    const fs::path zombie = pageFilesFolder() / (std::to_string(child) + "-" + start);
+    fs::create_directories(zombie);
+    removeLeftoverPageFiles();
+    EXPECT_FALSE(fs::exists(zombie));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const fs::path dead = pageFilesFolder() / (std::to_string(child) + "-12345");
+    const fs::path dead = pageFilesFolder() / (std::to_string(child) + "-" + start);
     // A running process (this one) with the start time of an earlier process of the same id.
     const fs::path reused = pageFilesFolder() / (std::to_string(::getpid()) + "-1");
     const fs::path foreign = pageFilesFolder() / "outra-coisa";

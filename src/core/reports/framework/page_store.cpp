@@ -30,14 +30,16 @@ void ownerOnlyFolder(const fs::path& dir) {
         throw Error("A pasta de arquivos temporários " + dir.string() + " não é uma pasta privada deste usuário.");
 }
 
-// Start time of a running process (field 22 of its stat line), empty when it is not running.
+// Start time of a running process (field 22 of its stat line), empty when it is not running
+// (a process that ended but was not yet collected by its parent has ended too).
 std::string startTime(const std::string& pid) {
     std::ifstream in("/proc/" + pid + "/stat");
     std::string line;
     if (!std::getline(in, line)) return {};
     const auto close = line.rfind(')');
-    if (close == std::string::npos) return {};
-    std::size_t pos = close + 2;  // field 3 starts here
+    if (close == std::string::npos || close + 2 >= line.size()) return {};
+    std::size_t pos = close + 2;  // field 3, the state, starts here
+    if (line[pos] == 'Z' || line[pos] == 'X') return {};
     for (int field = 3; field < 22; ++field) {
         pos = line.find(' ', pos);
         if (pos == std::string::npos) return {};
