@@ -1,9 +1,14 @@
 // Benchmark of report preparation: "AIHs Rejeitadas" for a whole generated month against the
-// time of its statement alone, fetched to the end in the same run, and the peak memory.
+// time of its statement alone, fetched to the end in the same run, and the peak memory; then the
+// peak memory of a simple report of 2,000, 20,000 and 100,000 pages, each run in a process of its
+// own, prepared and written out as text and as a saved report.
 // Prints figures; it is not a test.
 #include "db/session.hpp"
 #include "release/ladder.hpp"
+#include "reports/framework/band.hpp"
 #include "reports/framework/report_run.hpp"
+#include "reports/framework/saved_report.hpp"
+#include "reports/framework/text_renderer.hpp"
 #include "reports/registry.hpp"
 #include "schema/create_database.hpp"
 
@@ -12,7 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <streambuf>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zav;
@@ -25,10 +34,91 @@ long peakKb() {
     return u.ru_maxrss;
 }
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Counts the bytes written to it and keeps none.
+class CountingBuffer : public std::streambuf {
+public:
+    std::size_t bytes = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        bytes += static_cast<std::size_t>(n);
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        ++bytes;
+        return traits_type::not_eof(c);
+    }
+};
+
+// A simple list report of `pages` pages: a page header and footer and detail lines as dense as
+// the rejected-admissions report's (a dozen texts of a line, a rule under every fifth line).
+void simpleReport(std::size_t pages) {
+    const auto t0 = Clock::now();
+    reports::PreparedReport report;
+    report.title = "LISTA";
+    reports::BandWriter w(report);
+    const reports::Font normal{"Arial", 7}, bold{"Arial", 9, true};
+    w.pageHeader = [&](reports::Band& b, int page) {
+        b.setHeight(60);
+        b.text(0, 0, 400, 16, "LISTA DE TESTE", bold).text(560, 0, 140, 14, "Página: " + std::to_string(page), normal,
+                                                            reports::Align::Right);
+        b.line(0, 56, 718, 56);
+    };
+    w.footerHeight = 20;
+    w.pageFooter = [&](reports::Band& b, int) { b.text(0, 2, 400, 14, "FILTRO : CNES = '2077485'", normal); };
+    for (long i = 0; w.pageNumber() < static_cast<int>(pages) || w.remaining() >= 14; ++i) {
+        reports::Band d(14);
+        const std::string n = std::to_string(i);
+        double x = 0;
+        for (const char* col : {"3512", "1", "0303140151", "15/01/2012", "01", "MOTIVO DE REJEICAO NUMERO ", "CAMPO",
+                                "355030", "2000100", "1000"}) {
+            d.text(x, 0, 60, 12, col + n, normal);
+            x += 62;
+        }
+        d.text(620, 0, 98, 12, n + ",00", normal, reports::Align::Right);
+        if (i % 5 == 4) d.line(0, 13, 718, 13, 0.5);
+        w.place(std::move(d));
+    }
+    w.finish();
+    const auto t1 = Clock::now();
+    CountingBuffer text, saved;
+    std::ostream textOut(&text), savedOut(&saved);
+    reports::renderText(report, textOut);
+    const auto t2 = Clock::now();
+    reports::writeReport(report, savedOut);
+    const auto t3 = Clock::now();
+    std::printf("%8zu pages: peak %6.0f MB; prepared %6.0f pages/s, text %6.0f pages/s (%zu MB), saved %6.0f pages/s "
+                "(%zu MB)\n",
+                report.pages.size(), peakKb() / 1024.0, report.pages.size() / seconds(t0, t1),
+                report.pages.size() / seconds(t1, t2), text.bytes >> 20, report.pages.size() / seconds(t2, t3),
+                saved.bytes >> 20);
+    std::fflush(stdout);
+}
+
+// Peak memory of the simple report at each size, each in a child process so one size's peak
+// does not hide the next one's.
+void pagesAndMemory() {
+    std::printf("simple report, peak memory by page count (each in a process of its own):\n");
+    std::fflush(stdout);
+    for (std::size_t pages : {std::size_t{2000}, std::size_t{20000}, std::size_t{100000}}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            simpleReport(pages);
+            std::exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%8zu pages: the run failed\n", pages);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv) {
     const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
+    // Usage: bench_reports [admissions (0: none)] [0: without the simple report's page counts]
+    if (argc <= 2 || std::atoi(argv[2]) != 0) pagesAndMemory();  // first, before the engine is loaded
+    if (admissions <= 0) return 0;
     const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-reports-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     db::ConnectParams p;

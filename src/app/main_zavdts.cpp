@@ -4,8 +4,11 @@
 #include "shell/translations.hpp"
 
 #include "common/quit_on_signal.hpp"
+#include "reports/framework/page_store.hpp"
 
 #include <QApplication>
+
+#include <exception>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,6 +16,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString());
     zav::app::installTranslations(app);
     zav::app::quitOnSignals();
+    // Page files of reports left by a run that ended abruptly; a folder that is not private is
+    // reported when a report is opened.
+    try {
+        zav::reports::removeLeftoverPageFiles();
+    } catch (const std::exception&) {
+    }
     zav::app::TFoPrincipal window{zav::app::TFoPrincipal::Options{}};
     window.showMaximized();
     return app.exec();

@@ -65,7 +65,7 @@ void writeOutput(const reports::PreparedReport& report, const std::string& out) 
         ensureGuiApplication();
         render::writePdf(report, QString::fromStdString(out));
     } else if (ext == ".txt") {
-        util::writeFileAtomically(out, reports::renderText(report));
+        util::writeFileAtomically(out, [&](std::ostream& o) { reports::renderText(report, o); });
     } else if (ext == reports::kSavedReportExtension) {
         reports::saveReport(report, out);
     } else {

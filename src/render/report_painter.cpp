@@ -40,7 +40,8 @@ void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const auto& item : report.pages[page].items) {
+    const Page loaded = report.pages[page];  // only this page is read from the page file
+    for (const auto& item : loaded.items) {
         if (const auto* r = std::get_if<RectItem>(&item)) {
             const QRectF rect(ox + r->x * unit, oy + r->y * unit, r->w * unit, r->h * unit);
             painter.fillRect(rect, QColor::fromRgb(r->fill));
@@ -50,7 +51,7 @@ void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page
             }
         }
     }
-    for (const auto& item : report.pages[page].items) {
+    for (const auto& item : loaded.items) {
         if (const auto* l = std::get_if<LineItem>(&item)) {
             painter.setPen(QPen(Qt::black, std::max(l->width * unit, 0.5)));
             painter.drawLine(QPointF(ox + l->x1 * unit, oy + l->y1 * unit), QPointF(ox + l->x2 * unit, oy + l->y2 * unit));

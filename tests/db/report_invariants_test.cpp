@@ -35,7 +35,8 @@ std::vector<Row> rowsOf(const PreparedReport& r) {
     std::vector<Row> rows;
     for (std::size_t p = 0; p < r.pages.size(); ++p) {
         std::vector<const TextItem*> items;
-        for (const auto& item : r.pages[p].items)
+        const Page page = r.pages[p];  // loaded once: the pointers below point into it
+        for (const auto& item : page.items)
             if (const auto* t = std::get_if<TextItem>(&item)) items.push_back(t);
         std::stable_sort(items.begin(), items.end(), [](const TextItem* a, const TextItem* b) {
             const double ya = std::round(a->y * 10), yb = std::round(b->y * 10);

@@ -125,8 +125,13 @@ TEST(Preview, RealReportHasSeveralPagesAndNavigates) {
     const QImage second = p.pageWidget()->grab().toImage();
     EXPECT_NE(first, second) << "the view still shows the first page";
     EXPECT_GT(inkedPixels(second), 500);
+    // The preview reads from the page file only the page it draws.
     p.action("actUltima")->trigger();
     EXPECT_EQ(p.currentPage(), n);
+    const std::size_t reads = p.report()->pages.reads();
+    const QImage last = p.pageWidget()->grab().toImage();
+    EXPECT_EQ(p.report()->pages.reads(), reads + 1);
+    EXPECT_GT(inkedPixels(last), 500);
     EXPECT_FALSE(p.action("actProxima")->isEnabled());
     p.action("actProxima")->trigger();
     EXPECT_EQ(p.currentPage(), n);

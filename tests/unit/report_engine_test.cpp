@@ -106,7 +106,8 @@ TEST(BandWriter, HiddenBandsTakeNoRoomAndHeightsMayChange) {
     w.finish();
     ASSERT_EQ(r.pages.size(), 1u);
     EXPECT_EQ(r.texts(0), (std::vector<std::string>{"resumo", "depois"}));
-    const auto& last = std::get<TextItem>(r.pages[0].items.back());
+    const Page first = r.pages[0];
+    const auto& last = std::get<TextItem>(first.items.back());
     EXPECT_DOUBLE_EQ(last.y, 44 + 16 * 3);
 }
 
@@ -164,9 +165,12 @@ TEST(TextRenderer, LinesAndPages) {
 TEST(SavedReport, RoundTripIsExact) {
     PreparedReport r = build(120, 50, Orientation::Landscape);
     r.title = "AIHS REJEITADAS\tcom tab e \\ barra\nnova linha ção";
-    std::get<TextItem>(r.pages[0].items[0]).font = Font{"Arial", 10, true, true};
-    r.pages[1].items.push_back(RectItem{1.5, 2.25, 300, 16, 0xDDEEFF, true});
-    r.pages[1].items.push_back(LineItem{0, 60, 700.125, 60, 0.5});
+    Page first = r.pages[0], second = r.pages[1];
+    std::get<TextItem>(first.items[0]).font = Font{"Arial", 10, true, true};
+    second.items.push_back(RectItem{1.5, 2.25, 300, 16, 0xDDEEFF, true});
+    second.items.push_back(LineItem{0, 60, 700.125, 60, 0.5});
+    r.pages.set(0, first);
+    r.pages.set(1, second);
     const PreparedReport back = parseReport(serializeReport(r));
     EXPECT_EQ(back, r);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string_view>
 
 namespace zav::util {
@@ -8,6 +10,9 @@ namespace zav::util {
 // failure never leaves a half file under the real name. ownerOnly creates it readable and
 // writable by its owner alone. Raises zav::Error with the reason on failure.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents, bool ownerOnly = false);
+// The same for contents too large to hold in memory: `write` writes them to the stream.
+void writeFileAtomically(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write,
+                         bool ownerOnly = false);
 
 // Reads a whole file; raises zav::Error when it cannot be read.
 std::string readFile(const std::filesystem::path& file);

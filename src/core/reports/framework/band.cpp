@@ -50,7 +50,7 @@ double BandWriter::remaining() const {
 void BandWriter::placeItems(std::vector<Item>&& items, double top) {
     // The page's list grows geometrically on its own; reserving size + n on every band would
     // reallocate and move the whole page for each band placed.
-    auto& page = report_.pages.back().items;
+    auto& page = page_.items;
     for (Item& item : items) {
         std::visit(
             [&](auto& it) {
@@ -73,11 +73,11 @@ void BandWriter::placeAt(const Band& band, double top) {
 }
 
 void BandWriter::startPage() {
-    report_.pages.emplace_back();
+    page_.items.clear();
     pageOpen_ = true;
     y_ = 0;
     headerBottom_ = 0;
-    if (pageHeader && (firstPageHeader || report_.pages.size() > 1)) {
+    if (pageHeader && (firstPageHeader || pageNumber() > 1)) {
         Band header;
         pageHeader(header, pageNumber());
         if (header.visible()) {
@@ -95,6 +95,8 @@ void BandWriter::closePage(bool last) {
         pageFooter(footer, pageNumber());
         if (footer.visible()) placeAt(footer, report_.setup.height() - std::max(footerHeight, footer.height()));
     }
+    report_.pages.push_back(page_);
+    page_.items.clear();
     pageOpen_ = false;
 }
 

@@ -44,7 +44,9 @@ private:
 
 // Places bands one under another on the pages of a prepared report. Every page gets the page
 // header at its top and the page footer at its bottom (built by callbacks that receive the page
-// number); a band that does not fit in what is left of a page starts a new one.
+// number); a band that does not fit in what is left of a page starts a new one. The page being
+// filled is kept here and goes to the report's page file when it is closed (at the next page or
+// at finish()).
 class BandWriter {
 public:
     explicit BandWriter(PreparedReport& report) : report_(report) {}
@@ -62,7 +64,7 @@ public:
     // Ends the report: the footer of the last page. Makes one page when nothing was placed.
     void finish();
 
-    int pageNumber() const { return static_cast<int>(report_.pages.size()); }
+    int pageNumber() const { return static_cast<int>(report_.pages.size()) + (pageOpen_ ? 1 : 0); }
     double remaining() const;
 
 private:
@@ -74,6 +76,7 @@ private:
     bool makeRoom(const Band& band);
 
     PreparedReport& report_;
+    Page page_;  // the open page
     double y_ = 0;
     double headerBottom_ = 0;
     bool pageOpen_ = false;

@@ -1,13 +1,50 @@
 #include "reports/framework/prepared_report.hpp"
 
+#include "reports/framework/page_store.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace zav::reports {
 
+Page Pages::operator[](std::size_t i) const {
+    const auto& r = records_[i];
+    return file_->read({r.offset, r.size});
+}
+
+Page Pages::at(std::size_t i) const {
+    if (i >= records_.size()) throw std::out_of_range("página " + std::to_string(i + 1) + " além da última");
+    return (*this)[i];
+}
+
+void Pages::push_back(const Page& page) {
+    if (!file_) file_ = std::make_shared<PageFile>();
+    const auto r = file_->append(page);
+    records_.push_back({r.offset, r.size});
+}
+
+void Pages::set(std::size_t i, const Page& page) {
+    if (i >= records_.size()) throw std::out_of_range("página " + std::to_string(i + 1) + " além da última");
+    const auto r = file_->append(page);
+    records_[i] = {r.offset, r.size};
+}
+
+std::filesystem::path Pages::file() const { return file_ ? file_->path() : std::filesystem::path(); }
+
+std::size_t Pages::reads() const { return file_ ? file_->reads() : 0; }
+
+bool Pages::operator==(const Pages& o) const {
+    if (size() != o.size()) return false;
+    for (std::size_t i = 0; i < size(); ++i)
+        if ((*this)[i] != o[i]) return false;
+    return true;
+}
+
 std::vector<std::string> PreparedReport::texts(std::size_t page) const {
     std::vector<const TextItem*> items;
-    for (const auto& item : pages.at(page).items)
+    const Page loaded = pages.at(page);
+    for (const auto& item : loaded.items)
         if (const auto* t = std::get_if<TextItem>(&item)) items.push_back(t);
     std::stable_sort(items.begin(), items.end(), [](const TextItem* a, const TextItem* b) {
         const double ya = std::round(a->y * 10), yb = std::round(b->y * 10);

@@ -2,7 +2,11 @@
 // A prepared report: the pages of a report as positioned items, ready for the preview, the
 // printer, PDF, the text renderer and the saved-report file. Coordinates are layout units of
 // 1/96 inch measured from the top-left corner of the printable area (inside the margins).
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,10 +68,70 @@ struct Page {
     bool operator==(const Page&) const = default;
 };
 
+class PageFile;
+
+// The pages of a prepared report. They are kept in a page file on disk (see page_store.hpp), not
+// in memory: reading a page loads it, so `pages[i]` gives a copy; a page changes only by
+// replacing it with set(). Copies of the list share the file and are independent otherwise.
+class Pages {
+public:
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    Page operator[](std::size_t i) const;
+    Page at(std::size_t i) const;  // raises std::out_of_range past the end
+    Page back() const { return at(size() - 1); }
+
+    void push_back(const Page& page);
+    void set(std::size_t i, const Page& page);
+    void clear() { records_.clear(); }
+
+    // The file holding the pages (empty before the first page is added), and how many pages
+    // were read from it by every list sharing it.
+    std::filesystem::path file() const;
+    std::size_t reads() const;
+
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Page;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Page;
+        iterator(const Pages* pages, std::size_t i) : pages_(pages), i_(i) {}
+        Page operator*() const { return (*pages_)[i_]; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        iterator operator++(int) {
+            auto old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const Pages* pages_;
+        std::size_t i_;
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+    bool operator==(const Pages& o) const;
+
+private:
+    struct Record {
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+    };
+    std::shared_ptr<PageFile> file_;
+    std::vector<Record> records_;
+};
+
 struct PreparedReport {
     std::string title;
     PageSetup setup;
-    std::vector<Page> pages;
+    Pages pages;
 
     // The texts of one page in reading order (top to bottom, then left to right).
     std::vector<std::string> texts(std::size_t page) const;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -94,12 +95,11 @@ Align align(const std::string& s, std::size_t line) {
 
 } // namespace
 
-std::string serializeReport(const PreparedReport& r) {
-    std::ostringstream o;
+void writeReport(const PreparedReport& r, std::ostream& o) {
     o << kMagic << ' ' << kVersion << '\n';
     o << "TITLE\t" << escape(r.title) << '\n';
     o << "SETUP\t" << (r.setup.orientation == Orientation::Portrait ? 'P' : 'L') << '\t' << num(r.setup.marginMm) << '\n';
-    for (const auto& page : r.pages) {
+    for (const Page page : r.pages) {
         o << "PAGE\n";
         for (const auto& item : page.items) {
             if (const auto* t = std::get_if<TextItem>(&item)) {
@@ -117,12 +117,18 @@ std::string serializeReport(const PreparedReport& r) {
         }
     }
     o << "END\n";
-    return o.str();
 }
 
-PreparedReport parseReport(const std::string& contents) {
+std::string serializeReport(const PreparedReport& r) {
+    std::ostringstream o;
+    writeReport(r, o);
+    return std::move(o).str();
+}
+
+PreparedReport readReport(std::istream& in) {
     PreparedReport r;
-    std::istringstream in(contents);
+    Page page;  // the page being read; it goes to the report's pages at the next page or the end
+    bool inPage = false;
     std::string line;
     std::size_t n = 0;
     auto next = [&]() -> bool {
@@ -150,12 +156,14 @@ PreparedReport parseReport(const std::string& contents) {
             break;
         }
         if (line == "PAGE") {
-            r.pages.emplace_back();
+            if (inPage) r.pages.push_back(page);
+            page.items.clear();
+            inPage = true;
             continue;
         }
-        if (r.pages.empty()) bad(n, "item fora de página");
+        if (!inPage) bad(n, "item fora de página");
         f = split(line);
-        auto& items = r.pages.back().items;
+        auto& items = page.items;
         if (f[0] == "T" && f.size() == 11) {
             TextItem t;
             t.x = number(f[1], n);
@@ -184,13 +192,23 @@ PreparedReport parseReport(const std::string& contents) {
         }
     }
     if (!ended) bad(n, "arquivo incompleto");
+    if (inPage) r.pages.push_back(page);
     return r;
 }
 
-void saveReport(const PreparedReport& report, const std::filesystem::path& file) {
-    util::writeFileAtomically(file, serializeReport(report));
+PreparedReport parseReport(const std::string& contents) {
+    std::istringstream in(contents);
+    return readReport(in);
 }
 
-PreparedReport loadReport(const std::filesystem::path& file) { return parseReport(util::readFile(file)); }
+void saveReport(const PreparedReport& report, const std::filesystem::path& file) {
+    util::writeFileAtomically(file, [&](std::ostream& out) { writeReport(report, out); });
+}
+
+PreparedReport loadReport(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error("Não foi possível ler " + file.string());
+    return readReport(in);
+}
 
 } // namespace zav::reports

@@ -2,6 +2,8 @@
 #include "reports/framework/prepared_report.hpp"
 
 #include <filesystem>
+#include <istream>
+#include <ostream>
 #include <string>
 
 namespace zav::reports {
@@ -10,6 +12,9 @@ namespace zav::reports {
 // exactly. A damaged or foreign file raises zav::Error saying so.
 std::string serializeReport(const PreparedReport& report);
 PreparedReport parseReport(const std::string& contents);
+// The same a line at a time, for files larger than memory.
+void writeReport(const PreparedReport& report, std::ostream& out);
+PreparedReport readReport(std::istream& in);
 
 void saveReport(const PreparedReport& report, const std::filesystem::path& file);
 PreparedReport loadReport(const std::filesystem::path& file);

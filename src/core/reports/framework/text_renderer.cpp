@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 
 namespace zav::reports {
 
@@ -25,15 +26,17 @@ void put(std::string& line, std::size_t& used, std::size_t column, const std::st
 }
 } // namespace
 
-std::string renderText(const PreparedReport& report, int columns) {
+void renderText(const PreparedReport& report, std::ostream& stream, int columns) {
     const double width = report.setup.width();
     const int cols = columns > 0 ? columns : (report.setup.orientation == Orientation::Portrait ? 120 : 170);
     const double unitsPerChar = width / cols;
     std::string out;
     for (std::size_t p = 0; p < report.pages.size(); ++p) {
+        out.clear();
         if (p > 0) out += '\f';
         std::map<long, std::vector<const TextItem*>> lines;
-        for (const auto& item : report.pages[p].items)
+        const Page page = report.pages[p];
+        for (const auto& item : page.items)
             if (const auto* t = std::get_if<TextItem>(&item); t && !t->text.empty())
                 lines[std::lround((t->y + t->h / 2) / 4)].push_back(t);
         for (auto& [key, items] : lines) {
@@ -50,8 +53,14 @@ std::string renderText(const PreparedReport& report, int columns) {
             out += line;
             out += '\n';
         }
+        stream << out;
     }
-    return out;
+}
+
+std::string renderText(const PreparedReport& report, int columns) {
+    std::ostringstream out;
+    renderText(report, out, columns);
+    return std::move(out).str();
 }
 
 } // namespace zav::reports

@@ -1,6 +1,7 @@
 #pragma once
 #include "reports/framework/prepared_report.hpp"
 
+#include <ostream>
 #include <string>
 
 namespace zav::reports {
@@ -9,5 +10,7 @@ namespace zav::reports {
 // share a line are put on one text line at columns proportional to their position, in the
 // alignment of their box. Used by the command line and by tests.
 std::string renderText(const PreparedReport& report, int columns = 0);
+// The same written to a stream a page at a time.
+void renderText(const PreparedReport& report, std::ostream& out, int columns = 0);
 
 } // namespace zav::reports

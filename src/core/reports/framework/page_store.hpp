@@ -1,0 +1,58 @@
+#pragma once
+// Where the pages of prepared reports live: a temporary file readable and writable by its owner
+// alone, in a folder of this process inside a folder of the user (both owner-only), so memory
+// does not grow with the page count. The file goes when the last report using it goes; the
+// folders of processes that ended without removing theirs (a crash) are removed the first time a
+// process opens a page file, and by removeLeftoverPageFiles().
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace zav::reports {
+
+struct Page;
+
+// The user's folder of page files, created owner-only when missing; raises zav::Error when it
+// exists but is not a folder of this user closed to others.
+std::filesystem::path pageFilesFolder();
+// Removes the folders of processes that are no longer running (a folder is named after its
+// process id and the process's start time, so a reused process id does not keep it alive).
+void removeLeftoverPageFiles();
+
+// One append-only file of page records. Records are never rewritten, so reports that share the
+// file (copies of one prepared report) each keep their own list of where their pages are.
+class PageFile {
+public:
+    PageFile();
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    struct Record {
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+    };
+    Record append(const Page& page);
+    Page read(Record where) const;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Pages read from the file so far (the preview reads only the pages it shows).
+    std::size_t reads() const { return reads_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t end_ = 0;
+    std::mutex mutex_;
+    mutable std::atomic<std::size_t> reads_{0};
+};
+
+// A page as bytes and back; the bytes load back into an equal page.
+std::string encodePage(const Page& page);
+Page decodePage(std::string_view bytes);
+
+} // namespace zav::reports
