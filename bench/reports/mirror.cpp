@@ -4,7 +4,11 @@
 // then the prepared pages written to PDF. Both references and the mirror are timed in the same
 // run, alternating, best of several rounds, so the figures to compare are the ratios.
 //
-//   bench_reports_mirror [--admissions N] [--rounds R] [--keep DIR] [--no-pdf]
+//   bench_reports_mirror [--admissions N] [--rounds R] [--keep DIR] [--no-pdf] [--plans]
+//                        [--save FILE]
+//
+// --plans prints every statement the mirror prepares, how many times, and its plan; --save writes
+// the prepared pages in the saved-report form, to compare the output of two builds byte for byte.
 //
 // Prints figures; it is not a test.
 #include "db/session.hpp"
@@ -13,6 +17,7 @@
 #include "importdts/import_run.hpp"
 #include "release/ladder.hpp"
 #include "reports/framework/report_run.hpp"
+#include "reports/framework/saved_report.hpp"
 #include "reports/registry.hpp"
 #include "schema/create_database.hpp"
 #include "shell/settings.hpp"
@@ -68,11 +73,13 @@ const char* const kDetalhes[] = {
 
 // Counts the statements prepared while it is in scope.
 struct Contador : db::PrepareObserver {
-    std::map<std::string, int> porTexto;
+    std::map<std::string, std::pair<int, std::string>> porTexto;  // times prepared, plan
     int total = 0;
-    void prepared(const std::string& sql, const std::string&) override {
+    void prepared(const std::string& sql, const std::string& plan) override {
         ++total;
-        ++porTexto[sql];
+        auto& [vezes, plano] = porTexto[sql];
+        ++vezes;
+        plano = plan;
     }
 };
 
@@ -80,16 +87,18 @@ struct Contador : db::PrepareObserver {
 
 int main(int argc, char** argv) {
     int admissions = 20000, rounds = 3;
-    bool pdf = true;
-    std::string keep;
+    bool pdf = true, planos = false;
+    std::string keep, salva;
     for (int i = 1; i < argc; ++i) {
         const std::string o = argv[i];
         if (o == "--admissions" && i + 1 < argc) admissions = std::atoi(argv[++i]);
         else if (o == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (o == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (o == "--no-pdf") pdf = false;
+        else if (o == "--plans") planos = true;
+        else if (o == "--save" && i + 1 < argc) salva = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_reports_mirror [--admissions N] [--rounds R] [--keep DIR] [--no-pdf]\n");
+            std::fprintf(stderr, "usage: bench_reports_mirror [--admissions N] [--rounds R] [--keep DIR] [--no-pdf] [--plans] [--save FILE]\n");
             return 2;
         }
     }
@@ -163,7 +172,18 @@ int main(int argc, char** argv) {
         Contador contador;
         const auto r = espelho();
         pages = std::get<reports::PreparedReport>(r).pages.size();
+        if (!salva.empty()) {
+            std::FILE* f = std::fopen(salva.c_str(), "wb");
+            const std::string texto = reports::serializeReport(std::get<reports::PreparedReport>(r));
+            if (f) {
+                std::fwrite(texto.data(), 1, texto.size(), f);
+                std::fclose(f);
+            }
+        }
         prepares = contador.total;
+        if (planos)
+            for (const auto& [sql, vp] : contador.porTexto)
+                std::printf("--- prepared %d times: %s\n%s\n", vp.first, sql.c_str(), vp.second.c_str());
     }
 
     double tDetalhes = 1e30, tEspelho = 1e30, tPdf = 1e30, tPdfRef = 1e30;

@@ -6,6 +6,10 @@
 #include "reports/laih14/tqrlaih14.hpp"
 #include "shell/text_functions.hpp"
 
+#include <array>
+#include <map>
+#include <optional>
+
 namespace zav::reports::laih14 {
 
 namespace {
@@ -19,8 +23,7 @@ void liga(db::Statement& st, const Registro& mestre) {
     }
 }
 
-std::vector<Registro> detalhe(db::Transaction& tr, const std::string& sql, const Registro& mestre) {
-    db::Statement st(tr, sql);
+std::vector<Registro> detalhe(db::Statement& st, const Registro& mestre) {
     liga(st, mestre);
     auto rs = st.open();
     std::vector<Registro> out;
@@ -42,50 +45,100 @@ std::map<std::string, std::string> copia(db::Transaction& tr, const char* sql, c
     return m;
 }
 
-// The statements of one run, chosen once.
-struct Detalhes {
-    std::string procedimentos, previa, motivos, grupos, registroCivil, mensagens, advertencias, opm;
-    std::string somas[6];
+// The statements of one run, chosen and prepared once: a page per AIH runs each of them again
+// with the AIH's values, never preparing them anew.
+class Detalhes {
+  public:
+    Detalhes(db::Transaction& tr, Tabelas t)
+        : tr_(tr), tabelas_(t), procedimentos_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Procedimentos, t)),
+          previa_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Previa, t)), motivos_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Motivos, t)),
+          grupos_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Grupos, t)),
+          registroCivil_(tr, TDMLAIH14::sqlDetalhe(Detalhe::RegistroCivil, t)),
+          mensagens_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Mensagens, t)),
+          advertencias_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Advertencias, t)) {}
 
-    explicit Detalhes(Tabelas t) {
-        procedimentos = TDMLAIH14::sqlDetalhe(Detalhe::Procedimentos, t);
-        previa = TDMLAIH14::sqlDetalhe(Detalhe::Previa, t);
-        motivos = TDMLAIH14::sqlDetalhe(Detalhe::Motivos, t);
-        grupos = TDMLAIH14::sqlDetalhe(Detalhe::Grupos, t);
-        registroCivil = TDMLAIH14::sqlDetalhe(Detalhe::RegistroCivil, t);
-        mensagens = TDMLAIH14::sqlDetalhe(Detalhe::Mensagens, t);
-        advertencias = TDMLAIH14::sqlDetalhe(Detalhe::Advertencias, t);
-        opm = TDMLAIH14::sqlOpm(t);
-        for (int i = 0; i < 6; ++i) somas[i] = TDMLAIH14::sqlSoma(kTiposValor[i], t);
-    }
-
-    DadosAih le(db::Transaction& tr, Registro aih, bool comOpm) const {
+    DadosAih le(Registro aih, bool comOpm) {
         DadosAih d;
         d.aih = std::move(aih);
-        for (auto& linha : detalhe(tr, procedimentos, d.aih)) {
+        for (auto& linha : detalhe(procedimentos_, d.aih)) {
             LinhaProcedimento lp;
             lp.linha = std::move(linha);
-            if (comOpm) lp.opm = detalhe(tr, opm, lp.linha);
+            if (comOpm) lp.opm = detalhe(opm(), lp.linha);
             d.procedimentos.push_back(std::move(lp));
         }
-        d.previa = detalhe(tr, previa, d.aih);
-        d.motivos = detalhe(tr, motivos, d.aih);
-        d.registroCivil = detalhe(tr, registroCivil, d.aih);
-        d.mensagens = detalhe(tr, mensagens, d.aih);
-        d.advertencias = detalhe(tr, advertencias, d.aih);
-        for (auto& g : detalhe(tr, grupos, d.aih)) {
+        d.previa = detalhe(previa_, d.aih);
+        d.motivos = detalhe(motivos_, d.aih);
+        d.registroCivil = detalhe(registroCivil_, d.aih);
+        d.mensagens = detalhe(mensagens_, d.aih);
+        d.advertencias = detalhe(advertencias_, d.aih);
+        for (auto& g : detalhe(grupos_, d.aih)) {
             GrupoValores gv;
             gv.grupo = std::move(g);
-            for (int i = 0; i < 6; ++i) {
-                db::Statement st(tr, somas[i]);
-                liga(st, gv.grupo);
-                auto rs = st.open();
-                if (rs.next() && !rs.isNull(3)) gv.somas[i] = rs.real(3);
-            }
             d.grupos.push_back(std::move(gv));
+        }
+        if (!d.grupos.empty()) {
+            if (tabelas_ == Tabelas::Ambas) somasPorGrupo(d.grupos);
+            else somasDaAih(d.aih, d.grupos);
         }
         return d;
     }
+
+  private:
+    // One table set: every sum of the AIH in one statement, handed to its group.
+    void somasDaAih(const Registro& aih, std::vector<GrupoValores>& grupos) {
+        if (!somasAih_) somasAih_.emplace(tr_, TDMLAIH14::sqlSomasDaAih(tabelas_));
+        liga(*somasAih_, aih);
+        auto rs = somasAih_->open();
+        std::map<std::string, std::array<std::optional<double>, 6>> porGrupo;
+        while (rs.next()) {
+            // A group with a NULL part matches no group by equality.
+            if (rs.isNull(0) || rs.isNull(1) || rs.isNull(2) || rs.isNull(6)) continue;
+            const int col = colunaDoTipo(rtrim(rs.text(3)) + rtrim(rs.text(4)) + rtrim(rs.text(5)));
+            if (col < 0) continue;
+            porGrupo[chaveGrupo(rs.text(0), rs.text(1), rs.text(2))][col] = rs.real(6);
+        }
+        for (auto& g : grupos) {
+            const db::Value *gr = g.grupo.valor("PA_GRUPO"), *sg = g.grupo.valor("PA_SUBGRUPO"), *fo = g.grupo.valor("PA_FO");
+            if (!gr || !sg || !fo || std::holds_alternative<db::Null>(*gr) || std::holds_alternative<db::Null>(*sg) ||
+                std::holds_alternative<db::Null>(*fo))
+                continue;
+            const auto it = porGrupo.find(chaveGrupo(g.grupo("PA_GRUPO"), g.grupo("PA_SUBGRUPO"), g.grupo("PA_FO")));
+            if (it != porGrupo.end()) g.somas = it->second;
+        }
+    }
+    static std::string chaveGrupo(const std::string& grupo, const std::string& subgrupo, const std::string& fo) {
+        return rtrim(grupo) + "|" + rtrim(subgrupo) + "|" + rtrim(fo);
+    }
+
+    // Current and history tables together: each sum of each group asked of the union of both,
+    // as the look-up by number always did.
+    void somasPorGrupo(std::vector<GrupoValores>& grupos) {
+        for (auto& gv : grupos)
+            for (int i = 0; i < 6; ++i) {
+                db::Statement& st = soma(i);
+                liga(st, gv.grupo);
+                auto rs = st.open();
+                if (rs.next() && !rs.isNull(3)) gv.somas[i] = rs.real(3);
+                rs.close();
+            }
+    }
+
+    // Prepared when first needed: OPM only with its option, the sums only for an AIH with a
+    // value group.
+    db::Statement& opm() {
+        if (!opm_) opm_.emplace(tr_, TDMLAIH14::sqlOpm(tabelas_));
+        return *opm_;
+    }
+    db::Statement& soma(int i) {
+        if (!somas_[i]) somas_[i].emplace(tr_, TDMLAIH14::sqlSoma(kTiposValor[i], tabelas_));
+        return *somas_[i];
+    }
+
+    db::Transaction& tr_;
+    Tabelas tabelas_;
+    db::Statement procedimentos_, previa_, motivos_, grupos_, registroCivil_, mensagens_, advertencias_;
+    std::optional<db::Statement> opm_, somasAih_;
+    std::optional<db::Statement> somas_[6];
 };
 
 } // namespace
@@ -161,7 +214,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
                      copia(tr, TDMLAIH14::kHospitais, cmptCopias));
     layout.cmptCabecalho(cmptCopias);
 
-    const Detalhes detalhes(tabelas);
+    Detalhes detalhes(tr, tabelas);
     Registro atual = std::move(primeira);
     std::string cmptAtual = cmptCopias;
     for (;;) {
@@ -173,7 +226,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
             layout.copias(copia(tr, TDMLAIH14::kProcedimentos, cmptAtual), copia(tr, TDMLAIH14::kHospitais, cmptAtual));
             layout.cmptCabecalho(cmptAtual);
         }
-        layout.imprime(detalhes.le(tr, std::move(atual), opcoes.dadosOpm));
+        layout.imprime(detalhes.le(std::move(atual), opcoes.dadosOpm));
         if (ctx.progress) {
             ctx.progress->advance();
             if (ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");

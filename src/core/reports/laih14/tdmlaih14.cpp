@@ -189,6 +189,14 @@ std::string TDMLAIH14::sqlSoma(const TipoValor& tipo, Tabelas t) {
     return paraTabelas(half(tipo, "tb_pa") + " UNION " + half(tipo, "tb_hpa"), {"tb_pa"}, t);
 }
 
+std::string TDMLAIH14::sqlSomasDaAih(Tabelas t) {
+    return std::string("select pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador, "
+                       "sum(pa_valor) from ") +
+           (t == Tabelas::Historico ? "tb_hpa" : "tb_pa") +
+           " where pa_oe_gestor = :AH_OE_GESTOR and pa_seq_princ = :AH_SEQ and pa_cmpt = :AH_CMPT group by pa_grupo, "
+           "pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador";
+}
+
 std::string TDMLAIH14::sqlOpm(Tabelas t) {
     const char* cond = " where opm_oe_gestor = :pa_oe_gestor and opm_seq_princ = :pa_seq_princ and opm_indx = "
                        ":pa_indx and opm_cmpt = :pa_cmpt";

@@ -40,6 +40,10 @@ class TDMLAIH14 {
     // One of the six approved-value sums of a value group (parameters named after the group's
     // columns).
     static std::string sqlSoma(const TipoValor& tipo, Tabelas t);
+    // The approved-value sums of one AIH by value group and kind, one table set (parameters
+    // named after the AIH's columns): a row per group and kind, the sum last. The same sums as
+    // sqlSoma asked group by group and kind by kind, in one statement.
+    static std::string sqlSomasDaAih(Tabelas t);
     // The OPM records of a procedure line (parameters named after the line's columns).
     static std::string sqlOpm(Tabelas t);
 

@@ -166,11 +166,27 @@ TQRLAIH14::TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes op
     };
 }
 
-std::string TQRLAIH14::desc(const std::string& tab, const std::string& item, const std::string& cmpt) {
-    const std::string key = tab + "|" + item + "|" + cmpt;
-    const auto it = cache_.find(key);
+template <class Busca>
+const std::string& TQRLAIH14::lembrado(const std::string& chave, Busca&& busca) {
+    const auto it = cache_.find(chave);
     if (it != cache_.end()) return it->second;
-    return cache_[key] = rtrim(lookups_.Pega_c_d_descricao(tab, item, cmpt));
+    return cache_.emplace(chave, rtrim(busca())).first->second;
+}
+
+std::string TQRLAIH14::desc(const std::string& tab, const std::string& item, const std::string& cmpt) {
+    return lembrado("c_d|" + tab + "|" + item + "|" + cmpt, [&] { return lookups_.Pega_c_d_descricao(tab, item, cmpt); });
+}
+
+std::string TQRLAIH14::cid(const std::string& codigo, const std::string& cmpt) {
+    return lembrado("cid|" + codigo + "|" + cmpt, [&] { return lookups_.pega_cid_descricao(codigo, cmpt); });
+}
+
+std::string TQRLAIH14::municipio(const std::string& codigo) {
+    return lembrado("mun|" + codigo, [&] { return lookups_.Pega_nome_mun(codigo); });
+}
+
+std::string TQRLAIH14::procedimentoNaLinha(const std::string& codigo, const std::string& cmpt) {
+    return lembrado("proc|" + codigo + "|" + cmpt, [&] { return lookups_.pega_nome_proced(codigo, cmpt); });
 }
 
 std::string TQRLAIH14::nomeProcedimento(const std::string& codigo) const {
@@ -183,7 +199,7 @@ void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {
     const std::string cmpt = rtrim(a("AH_CMPT"));
     auto anon = [&](const std::string& v) { return opcoes_.semIdentificar ? kAsteriscos : v; };
     auto cid = [&](const std::string& codigo) {
-        return trim(codigo).empty() ? std::string() : rtrim(lookups_.pega_cid_descricao(codigo, cmpt));
+        return trim(codigo).empty() ? std::string() : this->cid(codigo, cmpt);
     };
 
     Band b;
@@ -249,7 +265,7 @@ void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {
 
     const std::string cep = rtrim(a("AH_PACIENTE_LOGR_CEP"));
     f.campo("Bairro:", anon(rtrim(a("AH_PACIENTE_LOGR_BAIRRO"))));
-    f.campo("Município : ", rtrim(lookups_.Pega_nome_mun(rtrim(a("AH_PACIENTE_LOGR_MUNICIPIO")))));
+    f.campo("Município : ", municipio(rtrim(a("AH_PACIENTE_LOGR_MUNICIPIO"))));
     f.campo("UF : ", rtrim(a("AH_PACIENTE_LOGR_UF")));
     f.campo("CEP : ", anon(parte(cep, 1, 2) + "." + parte(cep, 3, 5) + "-" + parte(cep, 6, 8)));
     f.quebra();
@@ -368,7 +384,7 @@ void TQRLAIH14::procedimentos(const DadosAih& d) {
                                        rtrim(p("PA_EXEC_DOC")),
                                        rtrim(p("PA_PROCEDIMENTO_QTD")),
                                        uti == "000000" ? std::string() : mesAno(uti),
-                                       rtrim(lookups_.pega_nome_proced(p("PA_PROCEDIMENTO"), rtrim(p("PA_CMPT"))))};
+                                       procedimentoNaLinha(p("PA_PROCEDIMENTO"), rtrim(p("PA_CMPT")))};
         for (int i = 0; i < 9; ++i) b.text(x[i], y, w[i], kLinha, valores[i], kValor);
         writer_.place(b);
     }

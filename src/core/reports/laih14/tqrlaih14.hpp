@@ -86,7 +86,14 @@ class TQRLAIH14 {
     PreparedReport termina();
 
   private:
+    // Look-ups of names by code, each asked of the database once a run: the same codes come
+    // back on page after page.
+    template <class Busca>
+    const std::string& lembrado(const std::string& chave, Busca&& busca);
     std::string desc(const std::string& tab, const std::string& item, const std::string& cmpt);
+    std::string cid(const std::string& codigo, const std::string& cmpt);
+    std::string municipio(const std::string& codigo);
+    std::string procedimentoNaLinha(const std::string& codigo, const std::string& cmpt);
     std::string nomeProcedimento(const std::string& codigo) const;
     void identificacao(const DadosAih& d, const Situacao& s);
     void laqueadura(const Registro& a);
