@@ -45,73 +45,133 @@ std::map<std::string, std::string> copia(db::Transaction& tr, const char* sql, c
     return m;
 }
 
-// The statements of one run, chosen and prepared once: a page per AIH runs each of them again
-// with the AIH's values, never preparing them anew.
+// The rows of one detail, AIH after AIH. Asked for each AIH with its values (a look-up by
+// number, which may read both table sets), or read once for the whole selection in the order of
+// the AIHs, each AIH taking the rows led by its key: one statement a run instead of one a page.
+class Fonte {
+  public:
+    Fonte(db::Transaction& tr, const std::string& sql, bool lote) : st_(tr, sql), lote_(lote) {}
+
+    std::vector<Registro> linhas(const Registro& aih) {
+        if (!lote_) return detalhe(st_, aih);
+        if (!aberto_) {
+            rs_ = st_.open();
+            aberto_ = true;
+            adiante();
+        }
+        // The AIHs come in number order; AIHs of one number (several managers) in any order.
+        const std::string numero = aih("AH_NUM_AIH");
+        if (numero != numero_) {
+            pendentes_.clear();
+            numero_ = numero;
+            while (proxima_ && (*proxima_)(kLoteNumero) == numero) {
+                const std::string k = chave((*proxima_)(kLoteGestor), (*proxima_)(kLoteSequencia));
+                pendentes_[k].push_back(std::move(*proxima_));
+                adiante();
+            }
+        }
+        const auto it = pendentes_.find(chave(aih("AH_OE_GESTOR"), aih("AH_SEQ")));
+        if (it == pendentes_.end()) return {};
+        std::vector<Registro> out = std::move(it->second);
+        pendentes_.erase(it);
+        return out;
+    }
+
+  private:
+    static std::string chave(const std::string& gestor, const std::string& seq) { return gestor + "|" + seq; }
+    void adiante() {
+        if (rs_.next()) proxima_ = Registro::de(rs_);
+        else proxima_.reset();
+    }
+
+    db::Statement st_;
+    bool lote_;
+    bool aberto_ = false;
+    db::ResultSet rs_;
+    std::optional<Registro> proxima_; // the next row not yet handed out
+    std::string numero_;              // the AIH number whose rows wait in pendentes_
+    std::map<std::string, std::vector<Registro>> pendentes_; // by manager and sequence
+};
+
+// The statements of one run, chosen and prepared once. `selecaoAih` is the AIH statement of a
+// selection without its ordering: the details are then read for all its AIHs at once; empty
+// (a look-up by number), each AIH's details are asked with its values.
 class Detalhes {
   public:
-    Detalhes(db::Transaction& tr, Tabelas t)
-        : tr_(tr), tabelas_(t), procedimentos_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Procedimentos, t)),
-          previa_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Previa, t)), motivos_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Motivos, t)),
-          grupos_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Grupos, t)),
-          registroCivil_(tr, TDMLAIH14::sqlDetalhe(Detalhe::RegistroCivil, t)),
-          mensagens_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Mensagens, t)),
-          advertencias_(tr, TDMLAIH14::sqlDetalhe(Detalhe::Advertencias, t)) {}
+    Detalhes(db::Transaction& tr, Tabelas t, const std::string& selecaoAih)
+        : tr_(tr), tabelas_(t), lote_(!selecaoAih.empty()), procedimentos_(fonte(Detalhe::Procedimentos, selecaoAih)),
+          previa_(fonte(Detalhe::Previa, selecaoAih)), motivos_(fonte(Detalhe::Motivos, selecaoAih)),
+          grupos_(fonte(Detalhe::Grupos, selecaoAih)), registroCivil_(fonte(Detalhe::RegistroCivil, selecaoAih)),
+          mensagens_(fonte(Detalhe::Mensagens, selecaoAih)), advertencias_(fonte(Detalhe::Advertencias, selecaoAih)) {
+        if (lote_) somasLote_.emplace(tr, TDMLAIH14::sqlSomasEmLote(t == Tabelas::Historico, selecaoAih), true);
+    }
 
     DadosAih le(Registro aih, bool comOpm) {
         DadosAih d;
         d.aih = std::move(aih);
-        for (auto& linha : detalhe(procedimentos_, d.aih)) {
+        for (auto& linha : procedimentos_.linhas(d.aih)) {
             LinhaProcedimento lp;
             lp.linha = std::move(linha);
             if (comOpm) lp.opm = detalhe(opm(), lp.linha);
             d.procedimentos.push_back(std::move(lp));
         }
-        d.previa = detalhe(previa_, d.aih);
-        d.motivos = detalhe(motivos_, d.aih);
-        d.registroCivil = detalhe(registroCivil_, d.aih);
-        d.mensagens = detalhe(mensagens_, d.aih);
-        d.advertencias = detalhe(advertencias_, d.aih);
-        for (auto& g : detalhe(grupos_, d.aih)) {
+        d.previa = previa_.linhas(d.aih);
+        d.motivos = motivos_.linhas(d.aih);
+        d.registroCivil = registroCivil_.linhas(d.aih);
+        d.mensagens = mensagens_.linhas(d.aih);
+        d.advertencias = advertencias_.linhas(d.aih);
+        for (auto& g : grupos_.linhas(d.aih)) {
             GrupoValores gv;
             gv.grupo = std::move(g);
             d.grupos.push_back(std::move(gv));
         }
-        if (!d.grupos.empty()) {
-            if (tabelas_ == Tabelas::Ambas) somasPorGrupo(d.grupos);
-            else somasDaAih(d.aih, d.grupos);
+        // Read whether or not the AIH has groups: the rows of every AIH pass in turn.
+        if (somasLote_) {
+            const auto somas = somasLote_->linhas(d.aih);
+            if (!d.grupos.empty()) distribui(somas, d.grupos);
+        } else if (!d.grupos.empty()) {
+            somasPorGrupo(d.grupos);
         }
         return d;
     }
 
   private:
-    // One table set: every sum of the AIH in one statement, handed to its group.
-    void somasDaAih(const Registro& aih, std::vector<GrupoValores>& grupos) {
-        if (!somasAih_) somasAih_.emplace(tr_, TDMLAIH14::sqlSomasDaAih(tabelas_));
-        liga(*somasAih_, aih);
-        auto rs = somasAih_->open();
+    Fonte fonte(Detalhe d, const std::string& selecaoAih) {
+        if (lote_) return Fonte(tr_, TDMLAIH14::sqlDetalheEmLote(d, tabelas_ == Tabelas::Historico, selecaoAih), true);
+        return Fonte(tr_, TDMLAIH14::sqlDetalhe(d, tabelas_), false);
+    }
+
+    // The sums of an AIH by group and kind handed to its groups. A group with a NULL part
+    // matches no sum, as it matches nothing by equality.
+    static void distribui(const std::vector<Registro>& somas, std::vector<GrupoValores>& grupos) {
+        auto nulo = [](const db::Value* v) { return !v || std::holds_alternative<db::Null>(*v); };
+        auto chaveGrupo = [](const Registro& r) {
+            return rtrim(r("PA_GRUPO")) + "|" + rtrim(r("PA_SUBGRUPO")) + "|" + rtrim(r("PA_FO"));
+        };
+        auto temGrupo = [&](const Registro& r) {
+            return !nulo(r.valor("PA_GRUPO")) && !nulo(r.valor("PA_SUBGRUPO")) && !nulo(r.valor("PA_FO"));
+        };
         std::map<std::string, std::array<std::optional<double>, 6>> porGrupo;
-        while (rs.next()) {
-            // A group with a NULL part matches no group by equality.
-            if (rs.isNull(0) || rs.isNull(1) || rs.isNull(2) || rs.isNull(6)) continue;
-            const int col = colunaDoTipo(rtrim(rs.text(3)) + rtrim(rs.text(4)) + rtrim(rs.text(5)));
+        for (const auto& r : somas) {
+            const db::Value* v = r.valor("SOMA");
+            if (!temGrupo(r) || nulo(v)) continue;
+            const int col = colunaDoTipo(rtrim(r("PA_IND_TIPO_VALOR")) + rtrim(r("PA_IND_RATEIO")) +
+                                         rtrim(r("PA_IND_PRESTADOR")));
             if (col < 0) continue;
-            porGrupo[chaveGrupo(rs.text(0), rs.text(1), rs.text(2))][col] = rs.real(6);
+            const double soma = std::holds_alternative<double>(*v) ? std::get<double>(*v)
+                                : std::holds_alternative<std::int64_t>(*v)
+                                    ? static_cast<double>(std::get<std::int64_t>(*v))
+                                    : std::stod(r("SOMA"));
+            porGrupo[chaveGrupo(r)][static_cast<std::size_t>(col)] = soma;
         }
         for (auto& g : grupos) {
-            const db::Value *gr = g.grupo.valor("PA_GRUPO"), *sg = g.grupo.valor("PA_SUBGRUPO"), *fo = g.grupo.valor("PA_FO");
-            if (!gr || !sg || !fo || std::holds_alternative<db::Null>(*gr) || std::holds_alternative<db::Null>(*sg) ||
-                std::holds_alternative<db::Null>(*fo))
-                continue;
-            const auto it = porGrupo.find(chaveGrupo(g.grupo("PA_GRUPO"), g.grupo("PA_SUBGRUPO"), g.grupo("PA_FO")));
+            if (!temGrupo(g.grupo)) continue;
+            const auto it = porGrupo.find(chaveGrupo(g.grupo));
             if (it != porGrupo.end()) g.somas = it->second;
         }
     }
-    static std::string chaveGrupo(const std::string& grupo, const std::string& subgrupo, const std::string& fo) {
-        return rtrim(grupo) + "|" + rtrim(subgrupo) + "|" + rtrim(fo);
-    }
 
-    // Current and history tables together: each sum of each group asked of the union of both,
-    // as the look-up by number always did.
+    // Current and history tables together: each sum of each group asked of the union of both.
     void somasPorGrupo(std::vector<GrupoValores>& grupos) {
         for (auto& gv : grupos)
             for (int i = 0; i < 6; ++i) {
@@ -123,8 +183,8 @@ class Detalhes {
             }
     }
 
-    // Prepared when first needed: OPM only with its option, the sums only for an AIH with a
-    // value group.
+    // Prepared when first needed: OPM only with its option, the group sums only for an AIH
+    // with a value group.
     db::Statement& opm() {
         if (!opm_) opm_.emplace(tr_, TDMLAIH14::sqlOpm(tabelas_));
         return *opm_;
@@ -136,8 +196,10 @@ class Detalhes {
 
     db::Transaction& tr_;
     Tabelas tabelas_;
-    db::Statement procedimentos_, previa_, motivos_, grupos_, registroCivil_, mensagens_, advertencias_;
-    std::optional<db::Statement> opm_, somasAih_;
+    bool lote_;
+    Fonte procedimentos_, previa_, motivos_, grupos_, registroCivil_, mensagens_, advertencias_;
+    std::optional<Fonte> somasLote_;
+    std::optional<db::Statement> opm_;
     std::optional<db::Statement> somas_[6];
 };
 
@@ -185,7 +247,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
 
     const bool porNumero = !opcoes.numeroAih.empty();
     Tabelas tabelas;
-    std::string sqlAih;
+    std::string sqlAih, selecaoAih;
     if (porNumero) {
         const bool comHistorico = pergunta && pergunta(kPerguntaHistorico, kTituloPergunta);
         tabelas = comHistorico ? Tabelas::Ambas : Tabelas::Atuais;
@@ -196,6 +258,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
         if (marcadas.empty() && sel.aih.chosen) marcadas.push_back(sel.aih.code);
         tabelas = historico ? Tabelas::Historico : Tabelas::Atuais;
         sqlAih = TDMLAIH14::sqlAihPorSelecao(sel, ctx.filtro, historico, marcadas);
+        selecaoAih = TDMLAIH14::sqlAihPorSelecaoSemOrdem(sel, ctx.filtro, historico, marcadas);
     }
 
     db::Statement st(tr, sqlAih);
@@ -214,7 +277,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
                      copia(tr, TDMLAIH14::kHospitais, cmptCopias));
     layout.cmptCabecalho(cmptCopias);
 
-    Detalhes detalhes(tr, tabelas);
+    Detalhes detalhes(tr, tabelas, selecaoAih);
     Registro atual = std::move(primeira);
     std::string cmptAtual = cmptCopias;
     for (;;) {
