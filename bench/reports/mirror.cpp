@@ -18,6 +18,7 @@
 #include "release/ladder.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/framework/saved_report.hpp"
+#include "reports/laih14/tdmlaih14.hpp"
 #include "reports/registry.hpp"
 #include "schema/create_database.hpp"
 #include "shell/settings.hpp"
@@ -155,6 +156,33 @@ int main(int argc, char** argv) {
         }
         s.commit();
     };
+    // The statements the mirror itself runs for the selection, fetched to the end the same way:
+    // what the engine spends of the mirror's time.
+    std::vector<std::string> proprias;
+    {
+        using namespace reports::laih14;
+        reports::Selection sel;
+        sel.cmpt = gen.month;
+        sel.gestor = {gestor, true};
+        const std::string selecao = TDMLAIH14::sqlAihPorSelecaoSemOrdem(sel, {}, true, {});
+        proprias.push_back(TDMLAIH14::sqlAihPorSelecao(sel, {}, true, {}));
+        for (auto d : {Detalhe::Procedimentos, Detalhe::Previa, Detalhe::Motivos, Detalhe::RegistroCivil,
+                       Detalhe::Mensagens, Detalhe::Advertencias})
+            proprias.push_back(TDMLAIH14::sqlDetalheEmLote(d, true, selecao));
+        proprias.push_back(TDMLAIH14::sqlSomasEmLote(true, selecao));
+    }
+    auto doEspelho = [&] {
+        std::size_t n = 0;
+        for (const auto& sql : proprias) {
+            db::Statement st(s.transaction(), sql);
+            auto rs = st.open();
+            while (rs.next())
+                for (int c = 0; c < rs.columnCount(); ++c) n += rs.text(c).empty() ? 0 : 1;
+        }
+        s.commit();
+        return n;
+    };
+
     reports::RunContext ctx{s};
     ctx.selection.cmpt = gen.month;
     ctx.selection.gestor = {gestor, true};
@@ -186,12 +214,15 @@ int main(int argc, char** argv) {
                 std::printf("--- prepared %d times: %s\n%s\n", vp.first, sql.c_str(), vp.second.c_str());
     }
 
-    double tDetalhes = 1e30, tEspelho = 1e30, tPdf = 1e30, tPdfRef = 1e30;
+    double tDetalhes = 1e30, tEspelho = 1e30, tProprias = 1e30, tPdf = 1e30, tPdfRef = 1e30;
     reports::PreparedReport report;
     for (int r = 0; r < rounds; ++r) {
         auto t = Clock::now();
         detalhes();
         tDetalhes = std::min(tDetalhes, since(t));
+        t = Clock::now();
+        doEspelho();
+        tProprias = std::min(tProprias, since(t));
         t = Clock::now();
         auto result = espelho();
         tEspelho = std::min(tEspelho, since(t));
@@ -218,6 +249,8 @@ int main(int argc, char** argv) {
                 pages ? static_cast<double>(prepares) / static_cast<double>(pages) : 0.0);
     std::printf("detail statements alone:           %.3f s (best of %d; %zu non-empty values read)\n", tDetalhes,
                 rounds, detailRows);
+    std::printf("the mirror's own statements alone: %.3f s (best of %d; ratio %.2f)\n", tProprias, rounds,
+                tProprias / tDetalhes);
     std::printf("mirror prepared:                   %.3f s (best of %d; %.3f ms per AIH)\n", tEspelho, rounds,
                 pages ? tEspelho * 1000.0 / static_cast<double>(pages) : 0.0);
     std::printf("ratio mirror / detail statements:  %.2f (target <= 2.00)\n", tEspelho / tDetalhes);

@@ -27,7 +27,8 @@ std::vector<Registro> detalhe(db::Statement& st, const Registro& mestre) {
     liga(st, mestre);
     auto rs = st.open();
     std::vector<Registro> out;
-    while (rs.next()) out.push_back(Registro::de(rs));
+    Registro::Nomes nomes;
+    while (rs.next()) out.push_back(Registro::de(rs, nomes));
     return out;
 }
 
@@ -80,7 +81,7 @@ class Fonte {
   private:
     static std::string chave(const std::string& gestor, const std::string& seq) { return gestor + "|" + seq; }
     void adiante() {
-        if (rs_.next()) proxima_ = Registro::de(rs_);
+        if (rs_.next()) proxima_ = Registro::de(rs_, nomes_);
         else proxima_.reset();
     }
 
@@ -88,6 +89,7 @@ class Fonte {
     bool lote_;
     bool aberto_ = false;
     db::ResultSet rs_;
+    Registro::Nomes nomes_;
     std::optional<Registro> proxima_; // the next row not yet handed out
     std::string numero_;              // the AIH number whose rows wait in pendentes_
     std::map<std::string, std::vector<Registro>> pendentes_; // by manager and sequence
@@ -101,9 +103,10 @@ class Detalhes {
     Detalhes(db::Transaction& tr, Tabelas t, const std::string& selecaoAih)
         : tr_(tr), tabelas_(t), lote_(!selecaoAih.empty()), procedimentos_(fonte(Detalhe::Procedimentos, selecaoAih)),
           previa_(fonte(Detalhe::Previa, selecaoAih)), motivos_(fonte(Detalhe::Motivos, selecaoAih)),
-          grupos_(fonte(Detalhe::Grupos, selecaoAih)), registroCivil_(fonte(Detalhe::RegistroCivil, selecaoAih)),
+          registroCivil_(fonte(Detalhe::RegistroCivil, selecaoAih)),
           mensagens_(fonte(Detalhe::Mensagens, selecaoAih)), advertencias_(fonte(Detalhe::Advertencias, selecaoAih)) {
         if (lote_) somasLote_.emplace(tr, TDMLAIH14::sqlSomasEmLote(t == Tabelas::Historico, selecaoAih), true);
+        else grupos_.emplace(fonte(Detalhe::Grupos, selecaoAih));
     }
 
     DadosAih le(Registro aih, bool comOpm) {
@@ -120,18 +123,17 @@ class Detalhes {
         d.registroCivil = registroCivil_.linhas(d.aih);
         d.mensagens = mensagens_.linhas(d.aih);
         d.advertencias = advertencias_.linhas(d.aih);
-        for (auto& g : grupos_.linhas(d.aih)) {
+        if (somasLote_) {
+            // The groups are those of the sums, in the same order.
+            gruposDasSomas(somasLote_->linhas(d.aih), d.grupos);
+            return d;
+        }
+        for (auto& g : grupos_->linhas(d.aih)) {
             GrupoValores gv;
             gv.grupo = std::move(g);
             d.grupos.push_back(std::move(gv));
         }
-        // Read whether or not the AIH has groups: the rows of every AIH pass in turn.
-        if (somasLote_) {
-            const auto somas = somasLote_->linhas(d.aih);
-            if (!d.grupos.empty()) distribui(somas, d.grupos);
-        } else if (!d.grupos.empty()) {
-            somasPorGrupo(d.grupos);
-        }
+        if (!d.grupos.empty()) somasPorGrupo(d.grupos);
         return d;
     }
 
@@ -141,33 +143,31 @@ class Detalhes {
         return Fonte(tr_, TDMLAIH14::sqlDetalhe(d, tabelas_), false);
     }
 
-    // The sums of an AIH by group and kind handed to its groups. A group with a NULL part
-    // matches no sum, as it matches nothing by equality.
-    static void distribui(const std::vector<Registro>& somas, std::vector<GrupoValores>& grupos) {
+    // The value groups of an AIH and their sums from its rows of sums by group and kind (ordered
+    // by group): a group is each run of rows of one group; a group with a NULL part has no sums,
+    // as it matches nothing by equality.
+    static void gruposDasSomas(std::vector<Registro> somas, std::vector<GrupoValores>& grupos) {
         auto nulo = [](const db::Value* v) { return !v || std::holds_alternative<db::Null>(*v); };
-        auto chaveGrupo = [](const Registro& r) {
-            return rtrim(r("PA_GRUPO")) + "|" + rtrim(r("PA_SUBGRUPO")) + "|" + rtrim(r("PA_FO"));
+        auto mesmoGrupo = [&](const Registro& a, const Registro& b) {
+            for (const char* c : {"PA_GRUPO", "PA_SUBGRUPO", "PA_FO"})
+                if (nulo(a.valor(c)) != nulo(b.valor(c)) || a(c) != b(c)) return false;
+            return true;
         };
-        auto temGrupo = [&](const Registro& r) {
-            return !nulo(r.valor("PA_GRUPO")) && !nulo(r.valor("PA_SUBGRUPO")) && !nulo(r.valor("PA_FO"));
-        };
-        std::map<std::string, std::array<std::optional<double>, 6>> porGrupo;
-        for (const auto& r : somas) {
+        for (auto& r : somas) {
+            if (grupos.empty() || !mesmoGrupo(grupos.back().grupo, r)) {
+                GrupoValores gv;
+                gv.grupo = r;
+                grupos.push_back(std::move(gv));
+            }
+            GrupoValores& g = grupos.back();
             const db::Value* v = r.valor("SOMA");
-            if (!temGrupo(r) || nulo(v)) continue;
+            if (nulo(v) || nulo(r.valor("PA_GRUPO")) || nulo(r.valor("PA_SUBGRUPO")) || nulo(r.valor("PA_FO"))) continue;
             const int col = colunaDoTipo(rtrim(r("PA_IND_TIPO_VALOR")) + rtrim(r("PA_IND_RATEIO")) +
                                          rtrim(r("PA_IND_PRESTADOR")));
             if (col < 0) continue;
-            const double soma = std::holds_alternative<double>(*v) ? std::get<double>(*v)
-                                : std::holds_alternative<std::int64_t>(*v)
-                                    ? static_cast<double>(std::get<std::int64_t>(*v))
-                                    : std::stod(r("SOMA"));
-            porGrupo[chaveGrupo(r)][static_cast<std::size_t>(col)] = soma;
-        }
-        for (auto& g : grupos) {
-            if (!temGrupo(g.grupo)) continue;
-            const auto it = porGrupo.find(chaveGrupo(g.grupo));
-            if (it != porGrupo.end()) g.somas = it->second;
+            g.somas[static_cast<std::size_t>(col)] = std::holds_alternative<double>(*v)
+                                                         ? std::get<double>(*v)
+                                                         : static_cast<double>(std::get<std::int64_t>(*v));
         }
     }
 
@@ -197,8 +197,8 @@ class Detalhes {
     db::Transaction& tr_;
     Tabelas tabelas_;
     bool lote_;
-    Fonte procedimentos_, previa_, motivos_, grupos_, registroCivil_, mensagens_, advertencias_;
-    std::optional<Fonte> somasLote_;
+    Fonte procedimentos_, previa_, motivos_, registroCivil_, mensagens_, advertencias_;
+    std::optional<Fonte> grupos_, somasLote_;
     std::optional<db::Statement> opm_;
     std::optional<db::Statement> somas_[6];
 };
@@ -268,7 +268,8 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
         if (ctx.progress) ctx.progress->finish();
         return EmptyResult{porNumero ? mensagemNaoEncontrada(opcoes.numeroAih) : std::string(kSelecaoVazia), false};
     }
-    Registro primeira = Registro::de(rs);
+    Registro::Nomes nomesAih;
+    Registro primeira = Registro::de(rs, nomesAih);
     const std::string cmptCopias = porNumero ? rtrim(primeira("AH_CMPT")) : sel.cmpt;
 
     // The prévia and approved-value descriptions read the chosen competência, the page header
@@ -295,7 +296,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
             if (ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
         }
         if (!rs.next()) break;
-        atual = Registro::de(rs);
+        atual = Registro::de(rs, nomesAih);
     }
     rs.close();
     if (ctx.progress) {

@@ -299,7 +299,7 @@ std::string TDMLAIH14::sqlSomasEmLote(bool historico, const std::string& selecao
     static const Lote somas{
         "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador, sum(pa_valor) as SOMA",
         "TB_PA", "PA_OE_GESTOR = A_.AH_OE_GESTOR AND PA_SEQ_PRINC = A_.AH_SEQ AND PA_CMPT = A_.AH_CMPT", "",
-        "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador", ""};
+        "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador", "PA_GRUPO, PA_SUBGRUPO, PA_FO"};
     return emLote(somas, "", historico, selecaoAih);
 }
 

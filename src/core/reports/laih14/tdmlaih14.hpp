@@ -54,8 +54,9 @@ class TDMLAIH14 {
     // kLoteGestor, kLoteSequencia), the rows in the order of that key and then in the detail's own.
     static std::string sqlDetalheEmLote(Detalhe d, bool historico, const std::string& selecaoAih);
     // The approved-value sums of every AIH of the selection by value group and kind (columns
-    // PA_GRUPO, PA_SUBGRUPO, PA_FO, the three indicators and SOMA), led by the AIH's key: the sums
-    // sqlSoma asks group by group and kind by kind.
+    // PA_GRUPO, PA_SUBGRUPO, PA_FO, the three indicators and SOMA), led by the AIH's key and
+    // ordered by group within an AIH: the groups of sqlDetalhe(Grupos) with the sums sqlSoma asks
+    // group by group and kind by kind.
     static std::string sqlSomasEmLote(bool historico, const std::string& selecaoAih);
     // The OPM records of a procedure line (parameters named after the line's columns).
     static std::string sqlOpm(Tabelas t);

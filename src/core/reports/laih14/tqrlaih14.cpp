@@ -105,28 +105,50 @@ std::string descricaoOuCodigo(const Registro& r, const char* colunaCodigo) {
 
 // ---------------------------------------------------------------------------------------
 
-Registro Registro::de(const db::ResultSet& rs) {
+Registro Registro::de(const db::ResultSet& rs, Nomes& nomes) {
+    const int n = rs.columnCount();
+    if (!nomes || static_cast<int>(nomes->size()) != n) {
+        auto v = std::make_shared<std::vector<std::string>>();
+        for (int i = 0; i < n; ++i) v->push_back(upper(rs.column(i).name));
+        nomes = std::move(v);
+    }
     Registro r;
-    for (int i = 0; i < rs.columnCount(); ++i) {
-        r.nomes.push_back(upper(rs.column(i).name));
+    r.nomes = nomes;
+    r.textos.reserve(static_cast<std::size_t>(n));
+    r.valores.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
         r.textos.push_back(rs.text(i));
-        r.valores.push_back(rs.value(i));
+        // A text column's value is its text: read from the engine once.
+        if (rs.isNull(i)) r.valores.emplace_back(db::Null{});
+        else if (rs.column(i).type == db::ColumnType::Text) r.valores.emplace_back(r.textos.back());
+        else r.valores.push_back(rs.value(i));
     }
     return r;
 }
 
+namespace {
+// Position of a column by name, ignoring case; -1 when absent.
+int posicao(const std::vector<std::string>* nomes, std::string_view nome) {
+    if (!nomes) return -1;
+    for (std::size_t i = 0; i < nomes->size(); ++i) {
+        const std::string& u = (*nomes)[i];
+        if (u.size() != nome.size()) continue;
+        std::size_t k = 0;
+        while (k < u.size() && u[k] == static_cast<char>(std::toupper(static_cast<unsigned char>(nome[k])))) ++k;
+        if (k == u.size()) return static_cast<int>(i);
+    }
+    return -1;
+}
+} // namespace
+
 std::string Registro::operator()(std::string_view nome) const {
-    const std::string n = upper(nome);
-    for (std::size_t i = 0; i < nomes.size(); ++i)
-        if (nomes[i] == n) return textos[i];
-    return {};
+    const int i = posicao(nomes.get(), nome);
+    return i < 0 ? std::string() : textos[static_cast<std::size_t>(i)];
 }
 
 const db::Value* Registro::valor(std::string_view nome) const {
-    const std::string n = upper(nome);
-    for (std::size_t i = 0; i < nomes.size(); ++i)
-        if (nomes[i] == n) return &valores[i];
-    return nullptr;
+    const int i = posicao(nomes.get(), nome);
+    return i < 0 ? nullptr : &valores[static_cast<std::size_t>(i)];
 }
 
 std::string chaveHospital(const std::string& gestor, const std::string& cnes) { return rtrim(gestor) + "|" + rtrim(cnes); }
