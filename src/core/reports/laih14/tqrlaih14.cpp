@@ -130,6 +130,9 @@ namespace {
 // Position of a column by name, ignoring case; -1 when absent.
 int posicao(const std::vector<std::string>* nomes, std::string_view nome) {
     if (!nomes) return -1;
+    // Most names are asked as they are stored, in upper case.
+    for (std::size_t i = 0; i < nomes->size(); ++i)
+        if ((*nomes)[i] == nome) return static_cast<int>(i);
     for (std::size_t i = 0; i < nomes->size(); ++i) {
         const std::string& u = (*nomes)[i];
         if (u.size() != nome.size()) continue;
