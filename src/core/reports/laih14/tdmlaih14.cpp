@@ -219,13 +219,17 @@ struct Lote {
     const char* resto;    // further joins and the where clause
     const char* grupo;    // group by, after the key; empty: none
     const char* ordem;    // order within one AIH
+    // The AIHs lead the join: an outer join keeps that order in the engine, one index probe of
+    // the detail per AIH instead of one probe of the AIHs per detail row (half the time for the
+    // procedure lines of a month). `resto` must then leave out the AIHs without a detail row.
+    bool aihsPrimeiro = false;
 };
 
 const Lote& lote(Detalhe d) {
     static const Lote procedimentos{
         "D_.*", "TB_PA D_",
         "D_.PA_OE_GESTOR = A_.AH_OE_GESTOR and D_.PA_SEQ_PRINC = A_.AH_SEQ and D_.PA_CMPT = A_.AH_CMPT",
-        " where D_.pa_indx < 500", "", "D_.PA_SEQ_PRINC, D_.PA_INDX"};
+        " where D_.pa_indx < 500", "", "D_.PA_SEQ_PRINC, D_.PA_INDX", true};
     static const Lote previa{
         "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO, SUM( VPRV_VALOR) "
         "as SOMA",
@@ -278,7 +282,7 @@ constexpr const char* kChaveLote = "A_.AH_NUM_AIH, A_.AH_OE_GESTOR, A_.AH_SEQ";
 
 std::string emLote(const Lote& l, const std::string& juncaoExtra, bool historico, const std::string& selecaoAih) {
     // The detail's own tables turned to the chosen set; the selection already reads its own.
-    std::string detalhe = std::string(" join ") + l.tabela + " on (" + l.juncao + juncaoExtra + ")" + l.resto;
+    std::string detalhe = std::string(l.aihsPrimeiro ? " left outer join " : " join ") + l.tabela + " on (" + l.juncao + juncaoExtra + ")" + l.resto;
     if (*l.grupo) detalhe += std::string(" group by ") + kChaveLote + ", " + l.grupo;
     detalhe += std::string(" order by ") + kChaveLote + (*l.ordem ? ", " : "") + l.ordem;
     detalhe = trocaTabelas(detalhe, {"tb_pa", "tb_vprv", "tb_err", "tb_rc", "tb_aih_msg", "tb_adv"}, historico);
