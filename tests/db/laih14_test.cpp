@@ -2,6 +2,7 @@
 // situation texts, the conditional sections and the anonymised patient, checked on the
 // prepared report's texts.
 #include "db/session.hpp"
+#include "db/statement.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih14/tdmlaih14.hpp"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -489,6 +491,34 @@ TEST_F(Espelho, OpmHeadingGoesWithTheFirstOpmRecord) {
     EXPECT_EQ(count(t, "DADOS DE OPM : "), 1);
     EXPECT_EQ(after(t, "CNPJ Fabricante"), "2");
     EXPECT_TRUE(has(t, "01234567000189"));
+}
+
+// However many AIHs a run prints, each of its statements is prepared once: preparing the
+// details again for every page is what made a month's mirror slow. A whole month and marked
+// AIHs, with every optional section.
+TEST_F(Espelho, EachStatementIsPreparedOnceARun) {
+    struct Contador : db::PrepareObserver {
+        std::map<std::string, int> vezes;
+        void prepared(const std::string& sql, const std::string&) override { ++vezes[sql]; }
+    };
+    Opcoes tudo;
+    tudo.dadosOpm = true;
+    tudo.registroCivil = true;
+    Opcoes tres = tudo;
+    tres.aihsMarcadas = {kAprovada, kRejeitada, kZerada};
+    const struct {
+        const char* nome;
+        Opcoes opcoes;
+        std::size_t paginas;
+    } casos[] = {{"mes inteiro", tudo, 5}, {"tres marcadas", tres, 3}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Contador contador;
+        const auto r = report(c.opcoes);
+        EXPECT_EQ(r.pages.size(), c.paginas);
+        EXPECT_FALSE(contador.vezes.empty());
+        for (const auto& [sql, n] : contador.vezes) EXPECT_EQ(n, 1) << sql;
+    }
 }
 
 TEST(EspelhoRegras, FiltrarButtonAndStatementsByDepth) {

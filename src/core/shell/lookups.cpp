@@ -19,9 +19,8 @@ std::string rtrim(std::string s) {
 }
 
 // First row's first column, or nothing.
-bool first(db::Transaction& tr, const char* sql, std::initializer_list<Binding> params, std::string& out) {
+bool first(db::Statement& st, std::initializer_list<Binding> params, std::string& out) {
     try {
-        db::Statement st(tr, sql);
         for (const auto& [name, value] : params) st.set(name, value);
         auto rs = st.open();
         if (!rs.next()) return false;
@@ -35,9 +34,9 @@ bool first(db::Transaction& tr, const char* sql, std::initializer_list<Binding> 
     }
 }
 
-std::string lookup(db::Transaction& tr, const char* sql, std::initializer_list<Binding> params) {
+std::string lookup(db::Statement& st, std::initializer_list<Binding> params) {
     std::string v;
-    return first(tr, sql, params, v) ? v : std::string(kNaoEncontrado);
+    return first(st, params, v) ? v : std::string(kNaoEncontrado);
 }
 
 std::string part(const std::string& s, std::size_t from1, std::size_t to1) {
@@ -48,58 +47,59 @@ std::string part(const std::string& s, std::size_t from1, std::size_t to1) {
 
 } // namespace
 
+db::Statement& Lookups::statement(const char* sql) {
+    auto& st = statements_[sql];
+    if (!st) st = std::make_shared<db::Statement>(tr_, sql);
+    return *st;
+}
+
 std::string Lookups::Pega_sigla_uf(int ufCod) {
-    return lookup(tr_, "select uf_sigla from tb_uf where uf_cod = :pUFCOD", {{"pUFCOD", std::to_string(ufCod)}});
+    return lookup(statement("select uf_sigla from tb_uf where uf_cod = :pUFCOD"), {{"pUFCOD", std::to_string(ufCod)}});
 }
 
 std::string Lookups::Pega_nome_uf(int ufCod) {
-    return lookup(tr_, "select uf_nome from tb_uf where uf_cod = :pUFCOD", {{"pUFCOD", std::to_string(ufCod)}});
+    return lookup(statement("select uf_nome from tb_uf where uf_cod = :pUFCOD"), {{"pUFCOD", std::to_string(ufCod)}});
 }
 
 std::string Lookups::Pega_nome_mun(const std::string& munCod) {
-    return lookup(tr_, "select mun_nome from tb_mun where mun_cod = :pMUNCOD", {{"pMUNCOD", munCod}});
+    return lookup(statement("select mun_nome from tb_mun where mun_cod = :pMUNCOD"), {{"pMUNCOD", munCod}});
 }
 
 std::string Lookups::pega_nome_gestor(const std::string& codOe) {
-    return lookup(tr_, "select ge_nome from tb_gestor where \nge_cod_oe = :cod_oe", {{"cod_oe", codOe}});
+    return lookup(statement("select ge_nome from tb_gestor where \nge_cod_oe = :cod_oe"), {{"cod_oe", codOe}});
 }
 
 std::string Lookups::Pega_c_d_descricao(const std::string& codTab, const std::string& codItem, const std::string& cmpt) {
-    return lookup(tr_,
-                  "select c_d_descricao from tb_c_d where c_d_cod_tab = :pCODTAB and c_d_cod_item = :pCODITEM\n"
-                  " and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt",
+    return lookup(statement("select c_d_descricao from tb_c_d where c_d_cod_tab = :pCODTAB and c_d_cod_item = :pCODITEM\n"
+                  " and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt"),
                   {{"pCODTAB", codTab}, {"pCODITEM", codItem}, {"pcmpt", cmpt}});
 }
 
 std::string Lookups::pega_cid_descricao(const std::string& cid, const std::string& cmpt) {
-    return lookup(tr_,
-                  "select no_cid from tu_cid where co_cid = :pCOD \n"
-                  " and tu_cid_cmpt_ini <= :pcmpt and tu_cid_cmpt_fim >= :pcmpt",
+    return lookup(statement("select no_cid from tu_cid where co_cid = :pCOD \n"
+                  " and tu_cid_cmpt_ini <= :pcmpt and tu_cid_cmpt_fim >= :pcmpt"),
                   {{"pCOD", cid}, {"pcmpt", cmpt}});
 }
 
 std::string Lookups::pega_nome_proced(const std::string& procedimento, const std::string& cmpt) {
-    return lookup(tr_,
-                  "select no_procedimento from tu_procedimento where \n"
+    return lookup(statement("select no_procedimento from tu_procedimento where \n"
                   "co_procedimento  = :pcod and \n"
                   "dt_inicio_vigencia <= :pcmpt and\n"
-                  "dt_fim_vigencia >= :pcmpt",
+                  "dt_fim_vigencia >= :pcmpt"),
                   {{"pcod", procedimento}, {"pcmpt", cmpt}});
 }
 
 std::string Lookups::Pega_razao_ha(const std::string& oeGestor, const std::string& cnes, const std::string& cmpt) {
-    return lookup(tr_,
-                  "select ha_razao from tb_ha where ha_oe_gestor = :poe_gestor and ha_cnes = :pCNES and "
-                  "ha_cmpt_ini <= :pcmpt and ha_cmpt_fim >= :pcmpt",
+    return lookup(statement("select ha_razao from tb_ha where ha_oe_gestor = :poe_gestor and ha_cnes = :pCNES and "
+                  "ha_cmpt_ini <= :pcmpt and ha_cmpt_fim >= :pcmpt"),
                   {{"poe_gestor", oeGestor}, {"pCNES", cnes}, {"pcmpt", cmpt}});
 }
 
 std::string Lookups::Pega_descricao_tc(const std::string& oeGestor, const std::string& ident, const std::string& doc,
                                        const std::string& cmpt) {
     std::string v;
-    if (first(tr_,
-              "select prest_descricao from tb_prestador where prest_oe_gestor = :poe_gestor and "
-              "prest_cmpt_ini <= :pcmpt and prest_cmpt_fim >= :pcmpt and prest_ident = :pident and prest_doc = :pdoc",
+    if (first(statement("select prest_descricao from tb_prestador where prest_oe_gestor = :poe_gestor and "
+              "prest_cmpt_ini <= :pcmpt and prest_cmpt_fim >= :pcmpt and prest_ident = :pident and prest_doc = :pdoc"),
               {{"poe_gestor", oeGestor}, {"pcmpt", cmpt}, {"pident", ident}, {"pdoc", doc}}, v))
         return v;
     return Pega_razao_ha(oeGestor, part(doc, 9, 15), cmpt);
@@ -108,15 +108,14 @@ std::string Lookups::Pega_descricao_tc(const std::string& oeGestor, const std::s
 std::string Lookups::pega_nome_tc_cnpj(const std::string& ident, const std::string& doc, const std::string& oeGestor,
                                        const std::string& cnes, const std::string& cmpt) {
     std::string v;
-    if (first(tr_,
-              "select prest_descricao from tb_prestador where prest_ident = :ptcin and\n"
+    if (first(statement("select prest_descricao from tb_prestador where prest_ident = :ptcin and\n"
               "prest_doc =  :ptcid and prest_cmpt_ini <= :pcmpt and\n"
               "prest_cmpt_fim >= :pcmpt\n"
-              "and prest_oe_gestor = :pgestor",
+              "and prest_oe_gestor = :pgestor"),
               {{"ptcin", ident}, {"ptcid", doc}, {"pcmpt", cmpt}, {"pgestor", oeGestor}}, v))
         return v;
 
-    db::Statement st(tr_,
+    db::Statement& st = statement(
                      "select ha_cnpj, ha_cnpj_mantenedora, ha_razao from tb_ha where \n"
                      "ha_cnes = :pcnes and ha_cmpt_ini <= :pcmpt and ha_cmpt_fim >= :pcmpt\n"
                      "and ha_oe_gestor = :pgestor");

@@ -1,8 +1,11 @@
 #pragma once
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace zav::db {
+class Statement;
 class Transaction;
 }
 
@@ -13,7 +16,8 @@ inline constexpr const char* kNaoEncontrado = "** NAO ENCONTRADO **";
 // Code-to-name lookups on the reference tables of the consolidated database, run on the
 // program's transaction. Each answers the named column of the first row, or
 // "** NAO ENCONTRADO **" when nothing matches. Competências are AAAAMM texts; every parameter
-// is bound, never written into the statement. Database failures propagate.
+// is bound, never written into the statement. Database failures propagate. Each statement is
+// prepared on its first use and run again by the later ones.
 class Lookups {
 public:
     explicit Lookups(db::Transaction& transaction) : tr_(transaction) {}
@@ -34,7 +38,10 @@ public:
                                   const std::string& cnes, const std::string& cmpt);
 
 private:
+    db::Statement& statement(const char* sql);
+
     db::Transaction& tr_;
+    std::map<std::string, std::shared_ptr<db::Statement>> statements_;
 };
 
 // Whether the processing of the open competência is concluded (PR_CONCLUIDO = "S"); false

@@ -120,8 +120,11 @@ std::string TDMLAIH14::sqlAihPorNumero(bool comHistorico) {
     return std::string("select * from TB_AIH WHERE") + " AH_NUM_AIH = :pAIH";
 }
 
-std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilter& filtro, bool historico,
-                                        const std::vector<std::string>& marcadas) {
+namespace {
+
+// The AIH statement of a selection in two parts: what it reads and its ordering.
+std::pair<std::string, std::string> selecao(const Selection& sel, const AdvancedFilter& filtro, bool historico,
+                                            const std::vector<std::string>& marcadas) {
     const std::string& cmpt = sel.cmpt;
     // Every selection is the chosen manager's first: two managers may use one CNES and one AIH
     // number.
@@ -135,8 +138,8 @@ std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilt
             sql += " AH_NUM_AIH = " + sqlLiteral(marcadas[i]);
         }
         sql += " ) and ";
-        sql += " AH_CMPT = " + sqlLiteral(cmpt) + " order by AH_NUM_AIH";
-        return sql;
+        sql += " AH_CMPT = " + sqlLiteral(cmpt);
+        return {sql, " order by AH_NUM_AIH"};
     }
     std::string sql;
     if (filtro.ativo && filtro.usaPA)
@@ -148,11 +151,13 @@ std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilt
     const std::string p = filtro.ativo ? insertAdvancedFilter("where", filtro, historico).sql.substr(5) : std::string();
     if (!sel.gestor.chosen) {
         sql += p;
-        sql += " AH_CMPT = " + sqlLiteral(cmpt) + " order by AH_NUM_AIH";
+        sql += " AH_CMPT = " + sqlLiteral(cmpt);
+        return {sql, " order by AH_NUM_AIH"};
     } else if (!sel.municipio.chosen) {
         sql += " AH_CMPT =  " + sqlLiteral(cmpt) + " and ";
         sql += p;
-        sql += " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + "  order by AH_NUM_AIH ";
+        sql += " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code);
+        return {sql, "  order by AH_NUM_AIH "};
     } else if (!sel.hospital.chosen) {
         // The chosen manager's hospitals of the municipality: a CNES may also be another
         // manager's, elsewhere.
@@ -164,14 +169,28 @@ std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilt
         sql += " HA_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + " and ";
         sql += " HA_MN_COD = " + sqlLiteral(sel.municipio.code) + " and ";
         sql += " HA_CMPT_INI <= " + sqlLiteral(cmpt) + " and ";
-        sql += " HA_CMPT_FIM >= " + sqlLiteral(cmpt) + " ) order by AH_NUM_AIH ";
+        sql += " HA_CMPT_FIM >= " + sqlLiteral(cmpt) + " )";
+        return {sql, " order by AH_NUM_AIH "};
     } else {
         sql += gestor;
         sql += " AH_CNES = " + sqlLiteral(sel.hospital.code) + " and ";
         sql += p;
-        sql += " AH_CMPT = " + sqlLiteral(cmpt) + " order by AH_NUM_AIH";
+        sql += " AH_CMPT = " + sqlLiteral(cmpt);
+        return {sql, " order by AH_NUM_AIH"};
     }
-    return sql;
+}
+
+} // namespace
+
+std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilter& filtro, bool historico,
+                                        const std::vector<std::string>& marcadas) {
+    auto [sql, ordem] = selecao(sel, filtro, historico, marcadas);
+    return sql + ordem;
+}
+
+std::string TDMLAIH14::sqlAihPorSelecaoSemOrdem(const Selection& sel, const AdvancedFilter& filtro, bool historico,
+                                                const std::vector<std::string>& marcadas) {
+    return selecao(sel, filtro, historico, marcadas).first;
 }
 
 std::string TDMLAIH14::sqlDetalhe(Detalhe d, Tabelas t) {
@@ -187,6 +206,105 @@ std::string TDMLAIH14::sqlDetalhe(Detalhe d, Tabelas t) {
 
 std::string TDMLAIH14::sqlSoma(const TipoValor& tipo, Tabelas t) {
     return paraTabelas(half(tipo, "tb_pa") + " UNION " + half(tipo, "tb_hpa"), {"tb_pa"}, t);
+}
+
+namespace {
+
+// One detail for every AIH of a selection: the selection's AIHs joined to the detail table, each
+// row led by its AIH's key (number, manager, sequence) and the rows in the order of that key.
+struct Lote {
+    const char* colunas;
+    const char* tabela;   // with its alias, when the columns name it
+    const char* juncao;   // the detail's columns equal to the AIH's (A_)
+    const char* resto;    // further joins and the where clause
+    const char* grupo;    // group by, after the key; empty: none
+    const char* ordem;    // order within one AIH
+    // The AIHs lead the join: an outer join keeps that order in the engine, one index probe of
+    // the detail per AIH instead of one probe of the AIHs per detail row (half the time for the
+    // procedure lines of a month). `resto` must then leave out the AIHs without a detail row.
+    bool aihsPrimeiro = false;
+};
+
+const Lote& lote(Detalhe d) {
+    static const Lote procedimentos{
+        "D_.*", "TB_PA D_",
+        "D_.PA_OE_GESTOR = A_.AH_OE_GESTOR and D_.PA_SEQ_PRINC = A_.AH_SEQ and D_.PA_CMPT = A_.AH_CMPT",
+        " where D_.pa_indx < 500", "", "D_.PA_SEQ_PRINC, D_.PA_INDX", true};
+    static const Lote previa{
+        "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO, SUM( VPRV_VALOR) "
+        "as SOMA",
+        "TB_VPRV",
+        "VPRV_OE_GESTOR = A_.AH_OE_GESTOR AND VPRV_SEQ_PRINC = A_.AH_SEQ AND VPRV_NUM_AIH = A_.AH_NUM_AIH AND "
+        "VPRV_CMPT = A_.AH_CMPT",
+        "", "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO",
+        "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO"};
+    static const Lote motivos{
+        "C_D_DESCRICAO, ER_COMPL, ER_PA_INDX, ER_COD", "TB_ERR",
+        "ER_SEQ_PRINC = A_.AH_SEQ AND ER_OE_GESTOR = A_.AH_OE_GESTOR AND ER_CMPT = A_.AH_CMPT",
+        " left outer join TB_C_D on (C_D_COD_ITEM = ER_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND "
+        "C_D_CMPT_FIM >= ER_CMPT)",
+        "", "ER_PA_INDX"};
+    static const Lote grupos{
+        "pa_grupo, pa_subgrupo, pa_fo, pa_oe_gestor, pa_seq_princ, pa_cmpt", "TB_PA",
+        "PA_OE_GESTOR = A_.AH_OE_GESTOR AND PA_SEQ_PRINC = A_.AH_SEQ AND PA_CMPT = A_.AH_CMPT", "",
+        "PA_GRUPO, PA_SUBGRUPO, PA_FO, pa_oe_gestor, pa_seq_princ, pa_cmpt", "PA_GRUPO, PA_SUBGRUPO, PA_FO"};
+    static const Lote registroCivil{
+        "RC_OE_GESTOR , RC_NUM_AIH , RC_CNES , RC_CMPT , RC_SEQ_PRINC , RC_INDX , RC_NUM_DEC_NASC , RC_NOME , "
+        "RC_RAZSOC_CART , RC_LIVRO , RC_FOLHA , RC_TERMO , RC_DT_EMISSAO_RN , RC_LINHA , RC_OE_REGIONAL , RC_MATRICULA",
+        "TB_RC", "RC_OE_GESTOR = A_.AH_OE_GESTOR and RC_SEQ_PRINC = A_.AH_SEQ and RC_CMPT = A_.AH_CMPT", "", "",
+        "RC_CMPT , RC_SEQ_PRINC , RC_LINHA , RC_INDX"};
+    static const Lote mensagens{
+        "C_D_DESCRICAO , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , AMS_OE_REGIONAL , "
+        "AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG",
+        "TB_AIH_MSG", "AMS_SEQ_PRINC = A_.AH_SEQ AND AMS_CMPT = A_.AH_CMPT AND AMS_OE_GESTOR = A_.AH_OE_GESTOR",
+        " left outer join TB_C_D on (C_D_COD_ITEM = AMS_COD AND C_D_COD_TAB = '0032' AND C_D_CMPT_INI <= AMS_CMPT AND "
+        "C_D_CMPT_FIM >= AMS_CMPT)",
+        "", "AMS_COD"};
+    static const Lote advertencias{
+        "C_D_DESCRICAO, AD_COMPL, AD_PA_INDX, AD_COD", "TB_ADV",
+        "AD_OE_GESTOR = A_.AH_OE_GESTOR AND AD_SEQ_PRINC = A_.AH_SEQ AND AD_CMPT = A_.AH_CMPT",
+        " left outer join TB_C_D on (C_D_COD_ITEM = AD_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= AD_CMPT AND "
+        "C_D_CMPT_FIM >= AD_CMPT)",
+        "", "AD_PA_INDX"};
+    switch (d) {
+    case Detalhe::Procedimentos: return procedimentos;
+    case Detalhe::Previa: return previa;
+    case Detalhe::Motivos: return motivos;
+    case Detalhe::Grupos: return grupos;
+    case Detalhe::RegistroCivil: return registroCivil;
+    case Detalhe::Mensagens: return mensagens;
+    case Detalhe::Advertencias: break;
+    }
+    return advertencias;
+}
+
+constexpr const char* kChaveLote = "A_.AH_NUM_AIH, A_.AH_OE_GESTOR, A_.AH_SEQ";
+
+std::string emLote(const Lote& l, const std::string& juncaoExtra, bool historico, const std::string& selecaoAih) {
+    // The detail's own tables turned to the chosen set; the selection already reads its own.
+    std::string detalhe = std::string(l.aihsPrimeiro ? " left outer join " : " join ") + l.tabela + " on (" + l.juncao + juncaoExtra + ")" + l.resto;
+    if (*l.grupo) detalhe += std::string(" group by ") + kChaveLote + ", " + l.grupo;
+    detalhe += std::string(" order by ") + kChaveLote + (*l.ordem ? ", " : "") + l.ordem;
+    detalhe = trocaTabelas(detalhe, {"tb_pa", "tb_vprv", "tb_err", "tb_rc", "tb_aih_msg", "tb_adv"}, historico);
+    return std::string("select A_.AH_NUM_AIH as ") + kLoteNumero + ", A_.AH_OE_GESTOR as " + kLoteGestor +
+           ", A_.AH_SEQ as " + kLoteSequencia + ", " + l.colunas + " from (" + selecaoAih + ") A_" + detalhe;
+}
+
+} // namespace
+
+std::string TDMLAIH14::sqlDetalheEmLote(Detalhe d, bool historico, const std::string& selecaoAih) {
+    // The history procedure lines are also matched by the AIH number, as each AIH's own statement does.
+    const std::string extra =
+        d == Detalhe::Procedimentos && historico ? " and D_.PA_NUM_AIH = A_.AH_NUM_AIH" : std::string();
+    return emLote(lote(d), extra, historico, selecaoAih);
+}
+
+std::string TDMLAIH14::sqlSomasEmLote(bool historico, const std::string& selecaoAih) {
+    static const Lote somas{
+        "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador, sum(pa_valor) as SOMA",
+        "TB_PA", "PA_OE_GESTOR = A_.AH_OE_GESTOR AND PA_SEQ_PRINC = A_.AH_SEQ AND PA_CMPT = A_.AH_CMPT", "",
+        "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador", "PA_GRUPO, PA_SUBGRUPO, PA_FO"};
+    return emLote(somas, "", historico, selecaoAih);
 }
 
 std::string TDMLAIH14::sqlOpm(Tabelas t) {

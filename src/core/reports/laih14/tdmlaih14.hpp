@@ -24,6 +24,11 @@ struct TipoValor {
 };
 inline constexpr TipoValor kTiposValor[6] = {
     {'1', '1', '1'}, {'1', '1', '2'}, {'2', '1', '1'}, {'2', '1', '2'}, {'2', '2', '1'}, {'2', '2', '2'}};
+// Names of the AIH's key columns that lead each row of a detail read for a whole selection.
+inline constexpr const char* kLoteNumero = "LOTE_NUM_AIH";
+inline constexpr const char* kLoteGestor = "LOTE_OE_GESTOR";
+inline constexpr const char* kLoteSequencia = "LOTE_SEQ";
+
 // Column (0..5) of a kind written as T + R + P ("111" .. "222"); -1 for any other text.
 int colunaDoTipo(std::string_view tipo);
 
@@ -40,6 +45,19 @@ class TDMLAIH14 {
     // One of the six approved-value sums of a value group (parameters named after the group's
     // columns).
     static std::string sqlSoma(const TipoValor& tipo, Tabelas t);
+    // The same AIH statement without its ordering, to be read as a table by the detail statements
+    // of the whole selection.
+    static std::string sqlAihPorSelecaoSemOrdem(const Selection& sel, const AdvancedFilter& filtro, bool historico,
+                                                const std::vector<std::string>& marcadas);
+    // A detail for every AIH the selection reads (current tables, or history ones), in one
+    // statement: each row is the AIH's own detail row led by the AIH's key (kLoteNumero,
+    // kLoteGestor, kLoteSequencia), the rows in the order of that key and then in the detail's own.
+    static std::string sqlDetalheEmLote(Detalhe d, bool historico, const std::string& selecaoAih);
+    // The approved-value sums of every AIH of the selection by value group and kind (columns
+    // PA_GRUPO, PA_SUBGRUPO, PA_FO, the three indicators and SOMA), led by the AIH's key and
+    // ordered by group within an AIH: the groups of sqlDetalhe(Grupos) with the sums sqlSoma asks
+    // group by group and kind by kind.
+    static std::string sqlSomasEmLote(bool historico, const std::string& selecaoAih);
     // The OPM records of a procedure line (parameters named after the line's columns).
     static std::string sqlOpm(Tabelas t);
 

@@ -105,28 +105,53 @@ std::string descricaoOuCodigo(const Registro& r, const char* colunaCodigo) {
 
 // ---------------------------------------------------------------------------------------
 
-Registro Registro::de(const db::ResultSet& rs) {
+Registro Registro::de(const db::ResultSet& rs, Nomes& nomes) {
+    const int n = rs.columnCount();
+    if (!nomes || static_cast<int>(nomes->size()) != n) {
+        auto v = std::make_shared<std::vector<std::string>>();
+        for (int i = 0; i < n; ++i) v->push_back(upper(rs.column(i).name));
+        nomes = std::move(v);
+    }
     Registro r;
-    for (int i = 0; i < rs.columnCount(); ++i) {
-        r.nomes.push_back(upper(rs.column(i).name));
+    r.nomes = nomes;
+    r.textos.reserve(static_cast<std::size_t>(n));
+    r.valores.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
         r.textos.push_back(rs.text(i));
-        r.valores.push_back(rs.value(i));
+        // A text column's value is its text: read from the engine once.
+        if (rs.isNull(i)) r.valores.emplace_back(db::Null{});
+        else if (rs.column(i).type == db::ColumnType::Text) r.valores.emplace_back(r.textos.back());
+        else r.valores.push_back(rs.value(i));
     }
     return r;
 }
 
+namespace {
+// Position of a column by name, ignoring case; -1 when absent.
+int posicao(const std::vector<std::string>* nomes, std::string_view nome) {
+    if (!nomes) return -1;
+    // Most names are asked as they are stored, in upper case.
+    for (std::size_t i = 0; i < nomes->size(); ++i)
+        if ((*nomes)[i] == nome) return static_cast<int>(i);
+    for (std::size_t i = 0; i < nomes->size(); ++i) {
+        const std::string& u = (*nomes)[i];
+        if (u.size() != nome.size()) continue;
+        std::size_t k = 0;
+        while (k < u.size() && u[k] == static_cast<char>(std::toupper(static_cast<unsigned char>(nome[k])))) ++k;
+        if (k == u.size()) return static_cast<int>(i);
+    }
+    return -1;
+}
+} // namespace
+
 std::string Registro::operator()(std::string_view nome) const {
-    const std::string n = upper(nome);
-    for (std::size_t i = 0; i < nomes.size(); ++i)
-        if (nomes[i] == n) return textos[i];
-    return {};
+    const int i = posicao(nomes.get(), nome);
+    return i < 0 ? std::string() : textos[static_cast<std::size_t>(i)];
 }
 
 const db::Value* Registro::valor(std::string_view nome) const {
-    const std::string n = upper(nome);
-    for (std::size_t i = 0; i < nomes.size(); ++i)
-        if (nomes[i] == n) return &valores[i];
-    return nullptr;
+    const int i = posicao(nomes.get(), nome);
+    return i < 0 ? nullptr : &valores[static_cast<std::size_t>(i)];
 }
 
 std::string chaveHospital(const std::string& gestor, const std::string& cnes) { return rtrim(gestor) + "|" + rtrim(cnes); }
@@ -166,11 +191,27 @@ TQRLAIH14::TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes op
     };
 }
 
-std::string TQRLAIH14::desc(const std::string& tab, const std::string& item, const std::string& cmpt) {
-    const std::string key = tab + "|" + item + "|" + cmpt;
-    const auto it = cache_.find(key);
+template <class Busca>
+const std::string& TQRLAIH14::lembrado(const std::string& chave, Busca&& busca) {
+    const auto it = cache_.find(chave);
     if (it != cache_.end()) return it->second;
-    return cache_[key] = rtrim(lookups_.Pega_c_d_descricao(tab, item, cmpt));
+    return cache_.emplace(chave, rtrim(busca())).first->second;
+}
+
+std::string TQRLAIH14::desc(const std::string& tab, const std::string& item, const std::string& cmpt) {
+    return lembrado("c_d|" + tab + "|" + item + "|" + cmpt, [&] { return lookups_.Pega_c_d_descricao(tab, item, cmpt); });
+}
+
+std::string TQRLAIH14::cid(const std::string& codigo, const std::string& cmpt) {
+    return lembrado("cid|" + codigo + "|" + cmpt, [&] { return lookups_.pega_cid_descricao(codigo, cmpt); });
+}
+
+std::string TQRLAIH14::municipio(const std::string& codigo) {
+    return lembrado("mun|" + codigo, [&] { return lookups_.Pega_nome_mun(codigo); });
+}
+
+std::string TQRLAIH14::procedimentoNaLinha(const std::string& codigo, const std::string& cmpt) {
+    return lembrado("proc|" + codigo + "|" + cmpt, [&] { return lookups_.pega_nome_proced(codigo, cmpt); });
 }
 
 std::string TQRLAIH14::nomeProcedimento(const std::string& codigo) const {
@@ -183,7 +224,7 @@ void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {
     const std::string cmpt = rtrim(a("AH_CMPT"));
     auto anon = [&](const std::string& v) { return opcoes_.semIdentificar ? kAsteriscos : v; };
     auto cid = [&](const std::string& codigo) {
-        return trim(codigo).empty() ? std::string() : rtrim(lookups_.pega_cid_descricao(codigo, cmpt));
+        return trim(codigo).empty() ? std::string() : this->cid(codigo, cmpt);
     };
 
     Band b;
@@ -249,7 +290,7 @@ void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {
 
     const std::string cep = rtrim(a("AH_PACIENTE_LOGR_CEP"));
     f.campo("Bairro:", anon(rtrim(a("AH_PACIENTE_LOGR_BAIRRO"))));
-    f.campo("Município : ", rtrim(lookups_.Pega_nome_mun(rtrim(a("AH_PACIENTE_LOGR_MUNICIPIO")))));
+    f.campo("Município : ", municipio(rtrim(a("AH_PACIENTE_LOGR_MUNICIPIO"))));
     f.campo("UF : ", rtrim(a("AH_PACIENTE_LOGR_UF")));
     f.campo("CEP : ", anon(parte(cep, 1, 2) + "." + parte(cep, 3, 5) + "-" + parte(cep, 6, 8)));
     f.quebra();
@@ -368,7 +409,7 @@ void TQRLAIH14::procedimentos(const DadosAih& d) {
                                        rtrim(p("PA_EXEC_DOC")),
                                        rtrim(p("PA_PROCEDIMENTO_QTD")),
                                        uti == "000000" ? std::string() : mesAno(uti),
-                                       rtrim(lookups_.pega_nome_proced(p("PA_PROCEDIMENTO"), rtrim(p("PA_CMPT"))))};
+                                       procedimentoNaLinha(p("PA_PROCEDIMENTO"), rtrim(p("PA_CMPT")))};
         for (int i = 0; i < 9; ++i) b.text(x[i], y, w[i], kLinha, valores[i], kValor);
         writer_.place(b);
     }

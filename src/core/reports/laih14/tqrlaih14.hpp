@@ -9,6 +9,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +24,18 @@ namespace zav::reports::laih14 {
 
 // One row of a statement, by column name (upper case): its text and its value.
 struct Registro {
-    std::vector<std::string> nomes;
+    using Nomes = std::shared_ptr<const std::vector<std::string>>;
+    Nomes nomes; // shared by the rows of one statement
     std::vector<std::string> textos;
     std::vector<db::Value> valores;
 
-    static Registro de(const db::ResultSet& rs);
+    // The current row. `nomes` carries the column names from one row of a cursor to the next:
+    // they are read once a cursor.
+    static Registro de(const db::ResultSet& rs, Nomes& nomes);
+    static Registro de(const db::ResultSet& rs) {
+        Nomes nomes;
+        return de(rs, nomes);
+    }
     // Text of the column as the engine gives it; empty when the column is absent or NULL.
     std::string operator()(std::string_view nome) const;
     const db::Value* valor(std::string_view nome) const;
@@ -86,7 +94,14 @@ class TQRLAIH14 {
     PreparedReport termina();
 
   private:
+    // Look-ups of names by code, each asked of the database once a run: the same codes come
+    // back on page after page.
+    template <class Busca>
+    const std::string& lembrado(const std::string& chave, Busca&& busca);
     std::string desc(const std::string& tab, const std::string& item, const std::string& cmpt);
+    std::string cid(const std::string& codigo, const std::string& cmpt);
+    std::string municipio(const std::string& codigo);
+    std::string procedimentoNaLinha(const std::string& codigo, const std::string& cmpt);
     std::string nomeProcedimento(const std::string& codigo) const;
     void identificacao(const DadosAih& d, const Situacao& s);
     void laqueadura(const Registro& a);
