@@ -531,7 +531,7 @@ TEST(EspelhoRegras, FiltrarButtonAndStatementsByDepth) {
     sel.cmpt = "201201";
     sel.gestor = {"M35'5030", true};
     const std::string sql = TDMLAIH14::sqlAihPorSelecao(sel, {}, true, {});
-    EXPECT_EQ(sql, "select * from TB_HAIH WHERE AH_CMPT =  '201201' and  AH_OE_GESTOR = 'M35''5030'  order by AH_NUM_AIH ");
+    EXPECT_EQ(sql, "select * from TB_HAIH WHERE AH_CMPT =  '201201' and  AH_OE_GESTOR = 'M35''5030' order by AH_NUM_AIH, AH_OE_GESTOR, AH_SEQ");
     Selection jan;
     jan.cmpt = "201201";
     AdvancedFilter pa;
@@ -540,10 +540,10 @@ TEST(EspelhoRegras, FiltrarButtonAndStatementsByDepth) {
     pa.sql = " tb_aih.ah_sexo = '1' and ";
     EXPECT_EQ(TDMLAIH14::sqlAihPorSelecao(jan, pa, true, {}),
               "select distinct tb_haih.* from tb_haih , tb_hpa where  tb_haih.ah_sexo = '1' and  AH_CMPT = '201201' "
-              "order by AH_NUM_AIH");
+              "order by AH_NUM_AIH, AH_OE_GESTOR, AH_SEQ");
     EXPECT_EQ(TDMLAIH14::sqlAihPorSelecao(jan, pa, false, {"1", "2"}),
               "select * from TB_AIH WHERE (  AH_NUM_AIH = '1' or  AH_NUM_AIH = '2' ) and  AH_CMPT = '201201' order by "
-              "AH_NUM_AIH");
+              "AH_NUM_AIH, AH_OE_GESTOR, AH_SEQ");
     // Sums read the chosen tables in both halves.
     const std::string hist = TDMLAIH14::sqlSoma(kTiposValor[0], Tabelas::Historico);
     EXPECT_EQ(hist.find("tb_pa "), std::string::npos);

@@ -23,9 +23,24 @@ bool growsWithTheMonths(const std::string& table) {
     return reference.count(table) > 0 || table.rfind("TB_H", 0) == 0;
 }
 
+// The history tables: the admissions of every month loaded, by far the largest.
+bool holdsEveryMonthsAdmissions(const std::string& table) {
+    return table.rfind("TB_H", 0) == 0 && table != "TB_HA";
+}
+
 // The tables a detailed plan reads without an index.
 std::set<std::string> fullScans(const std::string& plan) {
     static const std::regex line(R"re(Table "([A-Z0-9_$]+)"(?: as "[^"]*")? Full Scan)re");
+    std::set<std::string> out;
+    for (auto it = std::sregex_iterator(plan.begin(), plan.end(), line); it != std::sregex_iterator(); ++it)
+        out.insert((*it)[1]);
+    return out;
+}
+
+// The indexes a detailed plan walks from end to end (an ORDER BY served by walking an index
+// of every month loaded grows with the months as a full scan does).
+std::set<std::string> fullIndexWalks(const std::string& plan) {
+    static const std::regex line(R"re(Index "([A-Z0-9_$]+)" Full Scan)re");
     std::set<std::string> out;
     for (auto it = std::sregex_iterator(plan.begin(), plan.end(), line); it != std::sregex_iterator(); ++it)
         out.insert((*it)[1]);
@@ -53,10 +68,15 @@ TEST(ReportPlanParsing, FindsFullScansWithAndWithoutAlias) {
                              "                    -> Index \"RDB$PRIMARY12\" Range Scan (partial match: 2/3)\n"
                              "        -> Table \"TB_C_D\" Full Scan\n";
     EXPECT_EQ(fullScans(plan), (std::set<std::string>{"TB_HERR", "TB_C_D"}));
+    EXPECT_TRUE(fullIndexWalks(plan).empty());
+    EXPECT_EQ(fullIndexWalks("-> Table \"TB_HAIH\" Access By ID\n    -> Index \"TB_HAIH_INDEX_1\" Full Scan\n"),
+              (std::set<std::string>{"TB_HAIH_INDEX_1"}));
     EXPECT_TRUE(growsWithTheMonths("TB_HAIH"));
     EXPECT_TRUE(growsWithTheMonths("TB_PRESTADOR"));
     EXPECT_FALSE(growsWithTheMonths("TB_UF"));
     EXPECT_FALSE(growsWithTheMonths("TB_MUN"));
+    EXPECT_TRUE(holdsEveryMonthsAdmissions("TB_HPA"));
+    EXPECT_FALSE(holdsEveryMonthsAdmissions("TB_HA"));
 }
 
 class ReportPlans : public test::ImportTest {};
@@ -116,13 +136,27 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
     EXPECT_GE(ran, 7);
     ASSERT_FALSE(rec.seen.empty());
 
+    auto tableOfIndex = [&](const std::string& index) {
+        auto rs = session->query("select rdb$relation_name from rdb$indices where rdb$index_name = :i", {{"i", index}});
+        std::string t = rs.next() ? rs.text(0) : std::string();
+        rs.close();
+        session->commit();
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
     int offending = 0;
-    for (const auto& p : rec.seen)
+    for (const auto& p : rec.seen) {
         for (const auto& table : fullScans(p.plan))
             if (growsWithTheMonths(table)) {
                 ++offending;
                 ADD_FAILURE() << p.report << " reads " << table << " in full:\n" << p.sql << "\n" << p.plan;
             }
+        for (const auto& index : fullIndexWalks(p.plan))
+            if (holdsEveryMonthsAdmissions(tableOfIndex(index))) {
+                ++offending;
+                ADD_FAILURE() << p.report << " walks the whole index " << index << ":\n" << p.sql << "\n" << p.plan;
+            }
+    }
     EXPECT_EQ(offending, 0);
 }
 

@@ -122,6 +122,12 @@ std::string TDMLAIH14::sqlAihPorNumero(bool comHistorico) {
 
 namespace {
 
+// AIHs in number order, those of one number by manager and sequence: the order of the detail
+// statements read for a whole selection. Three columns that no index holds in this order make
+// the engine sort the month's rows; ordered by the number alone it would walk the number index
+// of every month loaded.
+constexpr const char* kOrdemAih = " order by AH_NUM_AIH, AH_OE_GESTOR, AH_SEQ";
+
 // The AIH statement of a selection in two parts: what it reads and its ordering.
 std::pair<std::string, std::string> selecao(const Selection& sel, const AdvancedFilter& filtro, bool historico,
                                             const std::vector<std::string>& marcadas) {
@@ -139,7 +145,7 @@ std::pair<std::string, std::string> selecao(const Selection& sel, const Advanced
         }
         sql += " ) and ";
         sql += " AH_CMPT = " + sqlLiteral(cmpt);
-        return {sql, " order by AH_NUM_AIH"};
+        return {sql, kOrdemAih};
     }
     std::string sql;
     if (filtro.ativo && filtro.usaPA)
@@ -152,12 +158,12 @@ std::pair<std::string, std::string> selecao(const Selection& sel, const Advanced
     if (!sel.gestor.chosen) {
         sql += p;
         sql += " AH_CMPT = " + sqlLiteral(cmpt);
-        return {sql, " order by AH_NUM_AIH"};
+        return {sql, kOrdemAih};
     } else if (!sel.municipio.chosen) {
         sql += " AH_CMPT =  " + sqlLiteral(cmpt) + " and ";
         sql += p;
         sql += " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code);
-        return {sql, "  order by AH_NUM_AIH "};
+        return {sql, kOrdemAih};
     } else if (!sel.hospital.chosen) {
         // The chosen manager's hospitals of the municipality: a CNES may also be another
         // manager's, elsewhere.
@@ -170,13 +176,13 @@ std::pair<std::string, std::string> selecao(const Selection& sel, const Advanced
         sql += " HA_MN_COD = " + sqlLiteral(sel.municipio.code) + " and ";
         sql += " HA_CMPT_INI <= " + sqlLiteral(cmpt) + " and ";
         sql += " HA_CMPT_FIM >= " + sqlLiteral(cmpt) + " )";
-        return {sql, " order by AH_NUM_AIH "};
+        return {sql, kOrdemAih};
     } else {
         sql += gestor;
         sql += " AH_CNES = " + sqlLiteral(sel.hospital.code) + " and ";
         sql += p;
         sql += " AH_CMPT = " + sqlLiteral(cmpt);
-        return {sql, " order by AH_NUM_AIH"};
+        return {sql, kOrdemAih};
     }
 }
 
