@@ -8,6 +8,7 @@
 #include "shell/settings.hpp"
 
 #include <cctype>
+#include <map>
 
 namespace zav::consulta {
 
@@ -82,7 +83,35 @@ void instalaUsuarioConsulta(db::Session& admin, const UsuarioConsulta& usuario) 
         while (rs.next()) tabelas.push_back(rs.text(0));
     }
     db::Transaction& tr = admin.transaction();
-    db::Statement(tr, "revoke all on all from " + nome, db::ParamStyle::None).execute();
+    // What the user holds is revoked privilege by privilege: "revoke all on all" opens the
+    // security database, which an installation with the embedded engine alone does not have.
+    std::vector<std::string> revogar;
+    bool outros = false;
+    {
+        auto rs = admin.query("select trim(rdb$privilege), trim(rdb$relation_name), rdb$object_type "
+                              "from rdb$user_privileges where rdb$user = :u and rdb$user_type = 8",
+                              {{"u", nome}});
+        while (rs.next()) {
+            const std::string priv = rs.text(0), objeto = rs.text(1);
+            const auto tipo = rs.integer(2);
+            if (!identificadorSimples(objeto)) {
+                outros = true;
+                continue;
+            }
+            static const std::map<std::string, std::string> tabela = {
+                {"S", "select"}, {"I", "insert"}, {"U", "update"}, {"D", "delete"}, {"R", "references"}};
+            if (tipo == 0 && tabela.count(priv))
+                revogar.push_back("revoke " + tabela.at(priv) + " on " + objeto + " from " + nome);
+            else if (tipo == 5 && priv == "X")
+                revogar.push_back("revoke execute on procedure " + objeto + " from " + nome);
+            else if (tipo == 14 && priv == "G")
+                revogar.push_back("revoke usage on generator " + objeto + " from " + nome);
+            else
+                outros = true;
+        }
+    }
+    for (const auto& r : revogar) db::Statement(tr, r, db::ParamStyle::None).execute();
+    if (outros) db::Statement(tr, "revoke all on all from " + nome, db::ParamStyle::None).execute();
     for (const auto& t : tabelas)
         if (tabelaConsultavel(t) && identificadorSimples(t))
             db::Statement(tr, "grant select on " + t + " to " + nome, db::ParamStyle::None).execute();
