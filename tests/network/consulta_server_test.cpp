@@ -23,11 +23,7 @@ class ServerConsulta : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::testServer();
-        if (!server.configured()) {
-            const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
-            if (r && std::string(r) == "1") FAIL() << "ZAVDTS_TEST_SERVER is not set";
-            GTEST_SKIP() << "no test server configured (scripts/test starts one)";
-        }
+        ZAV_NEED_TEST_SERVER(server);
         folder = fs::path(server.dir) / ("consulta-" + local.path().filename().string());
         fs::create_directories(folder);
         admin.database = server.host + ":" + test::copyFullDatabase(folder);

@@ -15,15 +15,6 @@ namespace {
 
 using namespace zav;
 
-// Whether the test server runs; its absence is a failure where the run requires it.
-template <typename Server>
-bool serverPresent(const Server& server) {
-    if (server.configured()) return true;
-    const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
-    if (r && std::string(r) == "1") ADD_FAILURE() << "ZAVDTS_TEST_SERVER is not set";
-    return false;
-}
-
 // A folder of this test in the server's folder, removed at the end.
 struct ServerFolder {
     std::filesystem::path path;
@@ -35,7 +26,7 @@ struct ServerFolder {
 
 TEST(ServerImport, BatchedImportThroughTheServerGivesTheEmbeddedResult) {
     const auto server = test::testServer();
-    if (!serverPresent(server)) GTEST_SKIP() << "no test server configured (scripts/test starts one)";
+    ZAV_NEED_TEST_SERVER(server);
     test::ScratchDir local;
     std::filesystem::create_directories(local.path() / "tmp");
     auto options = test::smallDts();
@@ -87,7 +78,7 @@ TEST(ServerImport, BatchedImportThroughTheServerGivesTheEmbeddedResult) {
 // without giving the lock back, the import goes ahead.
 TEST(ServerImport, StationsImportOneAfterTheOtherAndTheLockHoldsAcrossThem) {
     const auto server = test::testServer();
-    if (!serverPresent(server)) GTEST_SKIP() << "no test server configured (scripts/test starts one)";
+    ZAV_NEED_TEST_SERVER(server);
     test::ScratchDir local;
     std::filesystem::create_directories(local.path() / "tmp1");
     std::filesystem::create_directories(local.path() / "tmp2");

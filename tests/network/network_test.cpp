@@ -17,19 +17,11 @@ namespace {
 
 using namespace zav;
 
-bool serverRequired() {
-    const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
-    return r && std::string(r) == "1";
-}
-
 class ServerDb : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::testServer();
-        if (!server.configured()) {
-            if (serverRequired()) FAIL() << "ZAVDTS_TEST_SERVER is not set";
-            GTEST_SKIP() << "no test server configured (scripts/test starts one)";
-        }
+        ZAV_NEED_TEST_SERVER(server);
         std::mt19937_64 rng{std::random_device{}()};
         file = server.dir + "/net-" + std::to_string(rng() % 1000000000) + ".fdb";
         params.database = server.host + ":" + file;

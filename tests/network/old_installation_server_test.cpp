@@ -22,11 +22,7 @@ class OldInstallationServer : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::testServer();
-        if (!server.configured()) {
-            const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
-            if (r && std::string(r) == "1") FAIL() << "ZAVDTS_TEST_SERVER is not set";
-            GTEST_SKIP() << "no test server configured (scripts/test starts one)";
-        }
+        ZAV_NEED_TEST_SERVER(server);
         std::mt19937_64 rng{std::random_device{}()};
         stem = server.dir + "/old-" + std::to_string(rng() % 1000000000);
     }

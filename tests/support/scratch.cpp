@@ -121,4 +121,9 @@ TestServer testServer() {
     return s;
 }
 
+bool testServerRequired() {
+    const char* r = std::getenv("ZAVDTS_REQUIRE_SERVER");
+    return r && std::string(r) == "1";
+}
+
 } // namespace zav::test

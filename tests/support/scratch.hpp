@@ -53,4 +53,18 @@ struct TestServer {
 };
 TestServer testServer();
 
+// Whether this run requires the server (ZAVDTS_REQUIRE_SERVER=1, as scripts/test sets): then its
+// absence fails a test instead of skipping it.
+bool testServerRequired();
+
 } // namespace zav::test
+
+// In a test or its SetUp: skips it when no server is configured, fails it where the run requires
+// one.
+#define ZAV_NEED_TEST_SERVER(server)                                                               \
+    do {                                                                                           \
+        if (!(server).configured()) {                                                              \
+            if (::zav::test::testServerRequired()) FAIL() << "ZAVDTS_TEST_SERVER is not set";      \
+            GTEST_SKIP() << "no test server configured (scripts/test starts one)";                 \
+        }                                                                                          \
+    } while (false)
