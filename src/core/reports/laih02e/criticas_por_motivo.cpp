@@ -10,16 +10,20 @@ namespace zav::reports::laih02e {
 
 namespace {
 
+// The findings drive the join and each finds its hospital by manager + CNES through TB_HA's key
+// (an outer join keeps the engine from starting at TB_HA, which would read every hospital of
+// every month and the month's findings once per hospital); findings without a hospital valid in
+// the month are left out, as an inner join would.
 const char* const kErros =
-    "Select er_oe_gestor, ha_mn_cod, er_cnes, er_cod, er_num_aih, er_pa_indx FROM TB_ERR, TB_HA WHERE ER_CMPT = :pCMPT "
-    "and HA_MN_COD like :pMUN_COD and ER_OE_GESTOR like :poe_gestor and ER_OE_GESTOR = HA_OE_GESTOR and ER_CNES like "
-    ":pCNES and ER_CNES = HA_CNES and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT Order by er_oe_gestor, er_cod, "
-    "er_cnes, er_num_aih, er_pa_indx";
+    "Select er_oe_gestor, ha_mn_cod, er_cnes, er_cod, er_num_aih, er_pa_indx FROM TB_ERR left join TB_HA on "
+    "(ER_OE_GESTOR = HA_OE_GESTOR and ER_CNES = HA_CNES and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT) WHERE "
+    "ER_CMPT = :pCMPT and HA_OE_GESTOR is not null and HA_MN_COD like :pMUN_COD and ER_OE_GESTOR like :poe_gestor and "
+    "ER_CNES like :pCNES Order by er_oe_gestor, er_cod, er_cnes, er_num_aih, er_pa_indx";
 const char* const kAdvertencias =
-    "Select ad_oe_gestor, ha_mn_cod, ad_cnes, ad_cod, ad_num_aih, ad_pa_indx FROM TB_ADV, TB_HA WHERE AD_CMPT = :pCMPT "
-    "and HA_MN_COD like :pMUN_COD and AD_OE_GESTOR like :poe_gestor and AD_OE_GESTOR = HA_OE_GESTOR and AD_CNES like "
-    ":pCNES and AD_CNES = HA_CNES and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT Order by AD_oe_gestor, AD_cod, "
-    "AD_cnes, AD_num_aih, AD_pa_indx";
+    "Select ad_oe_gestor, ha_mn_cod, ad_cnes, ad_cod, ad_num_aih, ad_pa_indx FROM TB_ADV left join TB_HA on "
+    "(AD_OE_GESTOR = HA_OE_GESTOR and AD_CNES = HA_CNES and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT) WHERE "
+    "AD_CMPT = :pCMPT and HA_OE_GESTOR is not null and HA_MN_COD like :pMUN_COD and AD_OE_GESTOR like :poe_gestor and "
+    "AD_CNES like :pCNES Order by AD_oe_gestor, AD_cod, AD_cnes, AD_num_aih, AD_pa_indx";
 
 struct Par {
     std::string aih, linha;
