@@ -128,16 +128,24 @@ private:
     std::vector<Record> records_;
 };
 
+class DataTable;
+
 struct PreparedReport {
     std::string title;
     PageSetup setup;
     Pages pages;
+    // The rows behind the printed lines, for spreadsheets; null for a report that keeps none
+    // (a saved report loaded from its file, a report with no tabular lines).
+    std::shared_ptr<const DataTable> data;
 
     // The texts of one page in reading order (top to bottom, then left to right).
     std::vector<std::string> texts(std::size_t page) const;
     // Every text of every page in reading order.
     std::vector<std::string> allTexts() const;
-    bool operator==(const PreparedReport&) const = default;
+    // Equal pages, title and set-up; the rows behind them are not compared.
+    bool operator==(const PreparedReport& o) const {
+        return title == o.title && setup == o.setup && pages == o.pages;
+    }
 };
 
 } // namespace zav::reports

@@ -1,0 +1,56 @@
+#pragma once
+// The rows behind a report's printed lines, for spreadsheets: typed columns (the group columns
+// repeated on every row, then the line's own) and rows of values in print order, with what the
+// report was run for (title, competência, selection, advanced filter) as label/value pairs.
+// The report engine fills it while it places the detail bands.
+#include "db/value.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zav::reports {
+
+enum class ColumnType {
+    Text,     // codes stay text so leading zeros survive
+    Integer,  // counts
+    Money,    // two decimals, R$
+    Number,   // other decimals (percentages)
+    Date,     // db::Timestamp, or "AAAAMMDD" text
+};
+
+struct DataColumn {
+    std::string title;
+    ColumnType type = ColumnType::Text;
+    bool operator==(const DataColumn&) const = default;
+};
+
+class DataTable {
+public:
+    DataTable();
+    ~DataTable();
+    DataTable(const DataTable&) = delete;
+    DataTable& operator=(const DataTable&) = delete;
+
+    // What the report was run for, in order: ("Relatório", title), ("Competência", "MM/AAAA"), ...
+    std::vector<std::pair<std::string, std::string>> about;
+
+    void setColumns(std::vector<DataColumn> columns);
+    const std::vector<DataColumn>& columns() const { return columns_; }
+
+    // One row, as many values as columns.
+    void append(std::vector<db::Value> row);
+    std::size_t rowCount() const { return count_; }
+    // The rows in the order they were appended.
+    void forEach(const std::function<void(const std::vector<db::Value>&)>& visit) const;
+
+private:
+    struct Store;
+    std::vector<DataColumn> columns_;
+    std::size_t count_ = 0;
+    Store* store_;
+};
+
+} // namespace zav::reports
