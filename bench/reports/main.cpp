@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
         ctx.selection.cmpt = "201201";
         ctx.caption = "AIHs Rejeitadas";
         const auto r0 = Clock::now();
-        auto result = reports::findImplementation("LAIH02R")(ctx);
+        auto result = reports::runReport("LAIH02R", ctx);
         const auto r1 = Clock::now();
         const auto& report = std::get<reports::PreparedReport>(result);
         pages = report.pages.size();

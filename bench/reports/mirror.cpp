@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     ctx.selection.gestor = {gestor, true};
     ctx.caption = "Espelho de AIH";
     auto espelho = [&] {
-        auto r = reports::findImplementation("LAIH14")(ctx);
+        auto r = reports::runReport("LAIH14", ctx);
         s.commit();
         return r;
     };

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
 
     std::vector<const reports::CatalogueEntry*> built;
     for (const auto& e : reports::catalogue())
-        if (reports::findImplementation(e.code)) built.push_back(&e);
+        if (reports::findDefinition(e.code)) built.push_back(&e);
 
     // The mirror prints a page per admission: it is timed for one hospital so the default run
     // stays short; every other report for the whole month of the manager.
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
             if (e->offers('A')) ctx.selection.hospital = {cnes, true};
             ctx.caption = e->hint;
             times[e->code].push_back(best(args.rounds, [&] {
-                reports::findImplementation(e->code)(ctx);
+                reports::runReport(e->code, ctx);
                 s.commit();
             }));
         }

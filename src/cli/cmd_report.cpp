@@ -10,7 +10,6 @@
 #include "reports/framework/filter_model.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "reports/framework/text_renderer.hpp"
-#include "reports/laih14/espelho_aih.hpp"
 #include "reports/registry.hpp"
 #include "release/ladder.hpp"
 #include "shell/controle.hpp"
@@ -80,13 +79,6 @@ std::string rtrim(std::string s) {
     return s;
 }
 
-// The filter model the report's window would be bound to.
-reports::FilterWindow janelaDoRelatorio(const std::string& code) {
-    if (code == "LAIH03R") return reports::FilterWindow::ErrorTotals;
-    if (code == "LAIH05R") return reports::FilterWindow::WarningTotals;
-    return reports::FilterWindow::Report;
-}
-
 db::Timestamp now() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -101,11 +93,33 @@ int cmdReports(Context& ctx) {
     for (const auto& e : reports::catalogue()) {
         // The saved-report entry has no report of its own: print-saved prints those files.
         const bool salvo = e.windowClass == "TQRArquivo";
-        const bool built = reports::findImplementation(e.code) != nullptr || salvo;
+        const bool built = reports::findDefinition(e.code) != nullptr || salvo;
         std::cout << e.code << '\t' << (salvo ? "disponível (print-saved)" : built ? "disponível" : "a construir") << '\t'
                   << (e.submenu.empty() ? "" : e.submenu + " / ") << e.caption << '\n';
     }
     return 0;
+}
+
+std::string reportUsage() {
+    std::string u =
+        "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
+        "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...] [opções do relatório]\n"
+        "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
+        "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n";
+    std::string proprias;
+    for (const auto& e : reports::catalogue()) {
+        const auto def = reports::findDefinition(e.code);
+        if (!def || def->options.empty()) continue;
+        proprias += "        " + e.code + ":\n";
+        for (const auto& o : def->options) {
+            std::string arg = "--" + o.key;
+            if (o.kind == reports::OptionKind::Text) arg += " VALOR";
+            if (o.kind == reports::OptionKind::List) arg += " V1,V2,...";
+            proprias += "          " + arg + std::string(arg.size() < 24 ? 24 - arg.size() : 1, ' ') + o.help + "\n";
+        }
+    }
+    if (!proprias.empty()) u += "        opções próprias dos relatórios:\n" + proprias;
+    return u;
 }
 
 int cmdReport(Context& ctx) {
@@ -116,33 +130,37 @@ int cmdReport(Context& ctx) {
     const auto cnes = ctx.option("--cnes");
     const auto nivel = ctx.option("--nivel");
     const auto out = ctx.option("--out");
-    // The AIH mirror's own choices.
-    const auto aih = ctx.option("--aih");
-    const bool historico = ctx.flag("--historico");
-    const auto aihs = ctx.option("--aihs");
-    const bool semIdentificacao = ctx.flag("--sem-identificacao");
-    const bool opm = ctx.flag("--opm");
-    const bool registroCivil = ctx.flag("--registro-civil");
     std::vector<std::string> filtros;
     while (auto f = ctx.option("--filtro")) filtros.push_back(*f);
-    ctx.expectNoMore();
 
     const reports::CatalogueEntry* entry = reports::findReport(code);
     if (!entry) throw Failure{"Relatório desconhecido: " + code + " (veja zavdts-cli reports)", 2};
     if (entry->windowClass == "TQRArquivo")
         throw Failure{"Um relatório salvo em arquivo se imprime com zavdts-cli print-saved ARQUIVO --out ARQUIVO.", 2};
-    const auto build = reports::findImplementation(entry->code);
-    if (!build) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
+    const auto def = reports::findDefinition(entry->code);
+    if (!def) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
+
+    // The report's own options, as its window offers them.
+    reports::OptionValues opcoes;
+    for (const auto& o : def->options) {
+        if (o.kind == reports::OptionKind::Flag) opcoes.setFlag(o.key, ctx.flag("--" + o.key));
+        else if (auto v = ctx.option("--" + o.key)) opcoes.set(o.key, *v);
+    }
+    for (const auto& a : ctx.args)
+        if (looksLikeOption(a)) {
+            // An option another report offers.
+            const std::string key = a.substr(2);
+            for (const auto& e : reports::catalogue())
+                if (const auto other = reports::findDefinition(e.code); other && reports::offersOption(*other, key))
+                    throw Failure{"O relatório " + entry->code + " não tem a opção " + a + " (é do " + e.code + ").", 2};
+        }
+    ctx.expectNoMore();
+
     if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
-    const bool espelho = entry->code == "LAIH14";
-    if (!espelho && (aih || historico || aihs || semIdentificacao || opm || registroCivil))
-        throw Failure{"--aih, --historico, --aihs, --sem-identificacao, --opm e --registro-civil valem só para o "
-                      "LAIH14.",
-                      2};
     if (!filtros.empty() && !entry->offers('F'))
         throw Failure{"O relatório " + entry->code + " não usa o filtro avançado.", 2};
-    // The window offers "Filtrar" only while no AIH number is typed and no AIH is marked.
-    if (!filtros.empty() && (aih || aihs)) throw Failure{"--filtro não vale com --aih nem com --aihs.", 2};
+    if (const std::string problema = reports::checkOptions(*def, opcoes, !filtros.empty()); !problema.empty())
+        throw Failure{problema, 2};
     if (nivel && !entry->offers('R'))
         throw Failure{"O relatório " + entry->code + " não tem nível: --nivel não vale para ele.", 2};
     std::optional<reports::Nivel> nivelEscolhido;
@@ -152,27 +170,6 @@ int cmdReport(Context& ctx) {
         else if (*nivel == "estabelecimento") nivelEscolhido = reports::Nivel::Estabelecimento;
         else throw Failure{"--nivel aceita gestor, municipio ou estabelecimento.", 2};
     }
-    if (aih && aihs) throw Failure{"Use --aih ou --aihs, não os dois.", 2};
-    if (historico && !aih) throw Failure{"--historico só vale com --aih.", 2};
-    if (aih && (aih->empty() || aih->size() > reports::laih14::kTamanhoNumero))
-        throw Failure{"O número da AIH tem de 1 a 13 caracteres.", 2};
-    reports::laih14::Opcoes opcoes;
-    if (aih) opcoes.numeroAih = *aih;
-    if (aihs) {
-        std::size_t from = 0;
-        for (;;) {
-            const auto comma = aihs->find(',', from);
-            const std::string n = aihs->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-            if (!n.empty()) opcoes.aihsMarcadas.push_back(n);
-            if (comma == std::string::npos) break;
-            from = comma + 1;
-        }
-        if (opcoes.aihsMarcadas.empty()) throw Failure{"Informe os números das AIHs em --aihs N1,N2,...", 2};
-    }
-    opcoes.semIdentificar = semIdentificacao;
-    opcoes.dadosOpm = opm;
-    opcoes.registroCivil = registroCivil;
-    extension(*out);
     if (!cmpt || cmpt->size() != 6 || cmpt->find_first_not_of("0123456789") != std::string::npos)
         throw Failure{"Informe a competência com --cmpt AAAAMM.", 2};
     if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
@@ -186,7 +183,7 @@ int cmdReport(Context& ctx) {
     reports::TDMFiltroRelatorio selecao(session);
     reports::FilterDefaults defaults;
     defaults.cmptAberta = rc.cmptAberta;
-    selecao.PreparaFiltro(janelaDoRelatorio(entry->code), defaults);
+    selecao.PreparaFiltro(def->selectionWindow, defaults);
     if (!selecao.setRelCMPT(*cmpt)) throw Failure{"Competência não processada: " + *cmpt};
     if (gestor && !selecao.escolhe(reports::FilterList::Gestor, *gestor))
         throw Failure{"Gestor não encontrado: " + *gestor};
@@ -213,12 +210,19 @@ int cmdReport(Context& ctx) {
     }
     rc.caption = entry->hint;
     rc.impressoEm = now();
+    rc.options = opcoes;
+    // The question a run may ask is answered by the option that stands for it (No without it).
+    rc.ask = [&def, &opcoes](const std::string&, const std::string&) {
+        for (const auto& o : def->options)
+            if (o.answersQuestion && opcoes.flag(o.key)) return true;
+        return false;
+    };
     if (!filtros.empty()) {
         // The advanced filter as its window builds it: validated first, every message shown.
         const auto form = filtroDasOpcoes(filtros, carregaListasDoFiltro(session, rc.selection.cmpt));
-        // The "Outros" group is shown only in the AIH mirror's filter window.
-        if (!espelho && (form.motRejeicao || !form.procRealizado.empty()))
-            throw Failure{"proc_realizado e mot_rejeicao valem só para o LAIH14.", 2};
+        // The "Outros" group is shown only in the filter window of reports that have it.
+        if (def->filterOrigin.empty() && (form.motRejeicao || !form.procRealizado.empty()))
+            throw Failure{"proc_realizado e mot_rejeicao não valem para o " + entry->code + ".", 2};
         const auto erros =
             reports::validaFiltro(form, reports::leSituacaoCritica(session, rc.cmptAberta, rc.selection.cmpt));
         if (!erros.empty()) {
@@ -229,9 +233,7 @@ int cmdReport(Context& ctx) {
         rc.filtro = reports::montaFiltro(form, rc.selection.cmpt);
     }
 
-    reports::RunResult result =
-        espelho ? reports::laih14::run(rc, opcoes, [historico](const std::string&, const std::string&) { return historico; })
-                : build(rc);
+    reports::RunResult result = reports::runReport(*def, rc);
     if (const auto* empty = std::get_if<reports::EmptyResult>(&result)) {
         std::cout << empty->message << '\n';
         return 2;

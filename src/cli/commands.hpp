@@ -16,6 +16,8 @@ int cmdRelease(Context& ctx);
 int cmdRestore(Context& ctx);
 int cmdUsers(Context& ctx);
 int cmdReport(Context& ctx);
+// The report command's usage, with the options each built report offers.
+std::string reportUsage();
 int cmdReports(Context& ctx);
 int cmdPrintSaved(Context& ctx);
 int cmdFiltros(Context& ctx);

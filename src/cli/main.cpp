@@ -37,7 +37,7 @@ const char* const kHeader =
 
 struct Command {
     std::function<int(Context&)> run;
-    const char* usage;
+    std::string usage;
 };
 
 const std::map<std::string, Command>& commands() {
@@ -63,12 +63,7 @@ const std::map<std::string, Command>& commands() {
         {"reports", {cmdReports,
                      "  reports\n"
                      "        lista os relatórios do catálogo\n"}},
-        {"report", {cmdReport,
-                    "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
-                    "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...]\n"
-                    "         [--aih NUMERO [--historico] | --aihs N1,N2,...] [--sem-identificacao] [--opm] [--registro-civil]\n"
-                    "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
-                    "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"}},
+        {"report", {cmdReport, reportUsage()}},
         {"print-saved", {cmdPrintSaved,
                          "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
                          "        imprime de novo um relatório salvo\n"}},

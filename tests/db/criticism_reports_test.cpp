@@ -34,7 +34,7 @@ protected:
         ctx.selection = sel;
         ctx.caption = code;
         ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
-        return findImplementation(code)(ctx);
+        return runReport(code, ctx);
     }
     PreparedReport report(const std::string& code, Selection sel = {}) {
         auto r = run(code, sel);

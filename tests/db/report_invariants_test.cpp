@@ -118,7 +118,7 @@ class Invariantes : public ::testing::Test {
         ctx.cmptAberta = m::kAberta;
         ctx.caption = code;
         ctx.impressoEm = db::Timestamp{2012, 5, 2, 9, 0, 0, 0};
-        return findImplementation(code)(ctx);
+        return runReport(code, ctx);
     }
 
     // The selection's conditions on an AIH row `a` of the history tables (the nested rule: a

@@ -120,8 +120,8 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
     Recorder rec;
     int ran = 0;
     for (const auto& entry : reports::catalogue()) {
-        const auto run = reports::findImplementation(entry.code);
-        if (!run) continue;
+        const auto def = reports::findDefinition(entry.code);
+        if (!def) continue;
         ++ran;
         rec.report = entry.code;
         for (auto sel : selections) {
@@ -129,7 +129,7 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
             reports::RunContext ctx{*session};
             ctx.selection = sel;
             ctx.caption = entry.hint;
-            ASSERT_NO_THROW(run(ctx)) << entry.code;
+            ASSERT_NO_THROW(reports::runReport(*def, ctx)) << entry.code;
             session->commit();
         }
     }

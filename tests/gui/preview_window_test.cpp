@@ -64,7 +64,7 @@ PreparedReport aihsRejeitadas() {
     ctx.selection.cmpt = kCmpt;
     ctx.caption = "AIHs Rejeitadas";
     ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
-    auto r = reports::findImplementation("LAIH02R")(ctx);
+    auto r = reports::runReport("LAIH02R", ctx);
     if (!std::holds_alternative<PreparedReport>(r)) throw std::runtime_error("the report came out empty");
     return std::get<PreparedReport>(r);
 }

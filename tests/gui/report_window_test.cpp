@@ -312,30 +312,32 @@ TEST(ReportWindows, FilterInForceIsShownBesideTheButtons) {
 TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     Ambiente a;
     auto w = a.janela("LAIH14");
-    ASSERT_NE(w->numeroAih(), nullptr);
+    auto* numero = qobject_cast<QLineEdit*>(w->opcao("aih"));
+    ASSERT_NE(numero, nullptr);
+    EXPECT_EQ(numero->objectName(), QStringLiteral("edtNumeroAIH"));
     EXPECT_TRUE(w->botaoFiltrar()->isVisible());
     EXPECT_TRUE(w->botaoFiltrar()->isEnabled());
-    QTest::keyClicks(w->numeroAih(), "99");
+    QTest::keyClicks(numero, "99");
     EXPECT_FALSE(w->botaoFiltrar()->isEnabled());  // a number typed
-    w->numeroAih()->clear();
+    numero->clear();
     EXPECT_TRUE(w->botaoFiltrar()->isEnabled());
-    EXPECT_EQ(w->numeroAih()->maxLength(), 13);
+    EXPECT_EQ(numero->maxLength(), 13);
 
     // A number that is not there: the question, then the message; the box is emptied.
     a.hooks.answers = {false};
-    w->numeroAih()->setText("99");
+    numero->setText("99");
     w->imprimir();
     ASSERT_EQ(a.hooks.shown.size(), 2u);
     EXPECT_EQ(a.hooks.shown[0].kind, "question");
     EXPECT_EQ(a.hooks.shown[0].text, "DESEJA PESQUISAR O HISTÓRICO?");
     EXPECT_EQ(a.hooks.shown[0].caption, "ZAVD");
     EXPECT_EQ(a.hooks.shown[1].text, "AIH  99 NÃO ENCONTRADA ");
-    EXPECT_TRUE(w->numeroAih()->text().isEmpty());
+    EXPECT_TRUE(numero->text().isEmpty());
 
     // A history AIH looked up by number with "Yes": one page for it.
     a.hooks.shown.clear();
     a.hooks.answers = {true};
-    w->numeroAih()->setText(QString::fromStdString(crit::numAih(3)));
+    numero->setText(QString::fromStdString(crit::numAih(3)));
     int paginas = 0;
     std::vector<std::string> textos;
     w->mostraPreview = [&](const reports::PreparedReport& r) {
@@ -360,7 +362,7 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     for (int row : {5, 1, 3})
         sel->setCurrentIndex(w->gradeAih()->model()->index(row, 0),
                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    w->semIdentificar()->setChecked(true);
+    qobject_cast<QCheckBox*>(w->opcao("sem-identificacao"))->setChecked(true);
     std::vector<std::string> numeros;
     w->mostraPreview = [&](const reports::PreparedReport& r) {
         paginas = static_cast<int>(r.pages.size());

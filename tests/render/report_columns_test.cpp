@@ -92,7 +92,7 @@ class Colunas : public test::FullDatabaseTest {
         RunContext ctx{s};
         ctx.selection = sel;
         ctx.caption = code;
-        auto r = findImplementation(code)(ctx);
+        auto r = runReport(code, ctx);
         EXPECT_TRUE(std::holds_alternative<PreparedReport>(r)) << code;
         return std::holds_alternative<PreparedReport>(r) ? std::get<PreparedReport>(r) : PreparedReport{};
     }

@@ -9,7 +9,6 @@
 #include "db/session.hpp"
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/report_run.hpp"
-#include "reports/laih14/espelho_aih.hpp"
 #include "reports/registry.hpp"
 
 #include <QCheckBox>
@@ -67,10 +66,10 @@ private:
     std::int64_t n_ = 0, shown_ = 0;
 };
 
-// The name the advanced filter knows the asking report by: its code in lower case, the
-// configurable AIH data report without its suffix.
-std::string origemFiltro(const std::string& code) {
-    if (code == "LAIH25A") return "laih25";
+// The name the advanced filter knows the asking report by: the one its definition gives, or its
+// code in lower case.
+std::string origemFiltro(const reports::ReportDefinition* def, const std::string& code) {
+    if (def && !def->filterOrigin.empty()) return def->filterOrigin;
     std::string o = code;
     for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return o;
@@ -85,10 +84,11 @@ db::Timestamp agora() {
 } // namespace
 
 TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelatorios ambiente, QWidget* parent)
-    : QDialog(parent), entry_(entry), amb_(std::move(ambiente)) {
+    : QDialog(parent), entry_(entry), def_(reports::findDefinition(entry.code)), amb_(std::move(ambiente)) {
     setObjectName(q(entry_.windowClass));
     setWindowTitle(q(entry_.hint));
-    resize(espelho() ? 900 : 820, espelho() ? 640 : 600);
+    const bool temOpcoes = def_ && !def_->options.empty();
+    resize(temOpcoes ? 900 : 820, temOpcoes ? 640 : 600);
     auto& f = *amb_.filtro;
 
     // The lists of the filter model, as grids.
@@ -166,29 +166,35 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
             });
     }
 
-    if (espelho()) {
-        auto* lblNum = new QLabel(q(reports::laih14::kRotuloNumero), this);
-        numero_ = new QLineEdit(this);
-        numero_->setObjectName(QStringLiteral("edtNumeroAIH"));
-        numero_->setMaxLength(static_cast<int>(reports::laih14::kTamanhoNumero));
-        lblNum->setBuddy(numero_);
-        modeloAih_ = new FilterListModel(
-            {q(reports::laih14::kTituloGradeAih)}, [&f] { return f.clntAIH().rowCount(); },
-            [&f](int r, int) { return q(f.clntAIH().row(r).AH_NUM_AIH); }, this);
-        gradeAih_ = novaGrade("DBGridAIH", modeloAih_, true);
-        semIdent_ = new QCheckBox(q(reports::laih14::kSemIdentificar), this);
-        semIdent_->setObjectName(QStringLiteral("chkSemIdentificar"));
-        opm_ = new QCheckBox(q(reports::laih14::kEmiteOpm), this);
-        opm_->setObjectName(QStringLiteral("chkOPM"));
-        rc_ = new QCheckBox(q(reports::laih14::kEmiteRegistroCivil), this);
-        rc_->setObjectName(QStringLiteral("chkRegistroCivil"));
-        side->addWidget(lblNum);
-        side->addWidget(numero_);
-        side->addWidget(gradeAih_, 1);
-        side->addWidget(semIdent_);
-        side->addWidget(opm_);
-        side->addWidget(rc_);
-        connect(numero_, &QLineEdit::textChanged, this, [this] { atualizaFiltrar(); });
+    // The report's own options, as its definition declares them: tick boxes, text boxes and the
+    // grid of AIHs whose marked rows are the option's values.
+    QList<QWidget*> ordemOpcoes;
+    for (const auto& o : def_ ? def_->options : std::vector<reports::ReportOption>{}) {
+        if (o.answersQuestion) continue;  // the window asks the question itself
+        QWidget* w = nullptr;
+        if (o.kind == reports::OptionKind::Flag) {
+            w = new QCheckBox(q(o.label), this);
+            side->addWidget(w);
+        } else if (o.kind == reports::OptionKind::Text) {
+            auto* label = new QLabel(q(o.label), this);
+            auto* edit = new QLineEdit(this);
+            if (o.maxLength) edit->setMaxLength(static_cast<int>(o.maxLength));
+            label->setBuddy(edit);
+            connect(edit, &QLineEdit::textChanged, this, [this] { atualizaFiltrar(); });
+            side->addWidget(label);
+            side->addWidget(edit);
+            w = edit;
+        } else {
+            modeloAih_ = new FilterListModel(
+                {q(o.label)}, [&f] { return f.clntAIH().rowCount(); },
+                [&f](int r, int) { return q(f.clntAIH().row(r).AH_NUM_AIH); }, this);
+            gradeAih_ = novaGrade(o.objectName.c_str(), modeloAih_, true);
+            side->addWidget(gradeAih_, 1);
+            w = gradeAih_;
+        }
+        w->setObjectName(q(o.objectName));
+        opcoes_[o.key] = w;
+        ordemOpcoes << w;
     }
     side->addStretch();
 
@@ -211,12 +217,14 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
 
-    // Tab order: grids, number box, AIH grid, competência, options, buttons.
+    // Tab order: grids, the report's text boxes and grid, competência, levels, tick boxes, buttons.
     QList<QWidget*> order{gradeGestor_, gradeMun_, gradeHa_};
-    if (numero_) order << numero_ << gradeAih_;
+    for (auto* w : ordemOpcoes)
+        if (!qobject_cast<QCheckBox*>(w)) order << w;
     order << cmpt_;
     if (rdGestor_) order << rdGestor_ << rdMun_ << rdHa_;
-    if (semIdent_) order << semIdent_ << opm_ << rc_;
+    for (auto* w : ordemOpcoes)
+        if (qobject_cast<QCheckBox*>(w)) order << w;
     order << filtrar_ << imprimir_ << sair_;
     for (int k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
 
@@ -238,7 +246,7 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
         preview.exec();
     };
     abreFiltro = [this] {
-        TFoFiltroAv w(*amb_.filtroAv, *amb_.filtro, origemFiltro(entry_.code), amb_.cmptAberta, this);
+        TFoFiltroAv w(*amb_.filtroAv, *amb_.filtro, origemFiltro(def_.get(), entry_.code), amb_.cmptAberta, this);
         w.exec();
     };
 
@@ -276,10 +284,35 @@ QTableView* TFoRelatorio::novaGrade(const char* name, FilterListModel* model, bo
 }
 
 reports::FilterWindow TFoRelatorio::tipoJanela() const {
-    if (espelho()) return reports::FilterWindow::AihMirror;
-    if (entry_.code == "LAIH03R") return reports::FilterWindow::ErrorTotals;
-    if (entry_.code == "LAIH05R") return reports::FilterWindow::WarningTotals;
-    return reports::FilterWindow::Report;
+    return def_ ? def_->selectionWindow : reports::FilterWindow::Report;
+}
+
+QWidget* TFoRelatorio::opcao(const std::string& key) const {
+    const auto it = opcoes_.find(key);
+    return it == opcoes_.end() ? nullptr : it->second;
+}
+
+void TFoRelatorio::limpaTextos() {
+    for (const auto& [key, w] : opcoes_)
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+}
+
+reports::OptionValues TFoRelatorio::valoresDasOpcoes() const {
+    reports::OptionValues v;
+    for (const auto& [key, w] : opcoes_) {
+        if (auto* c = qobject_cast<QCheckBox*>(w)) v.setFlag(key, c->isChecked());
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (!e->text().isEmpty()) v.set(key, e->text().toStdString());
+        } else if (w == gradeAih_ && amb_.filtro->rowNumber(FilterList::Aih) > 1) {
+            // The grid stands on a real AIH: its marked rows (the "all" row never counts).
+            std::vector<std::string> marcadas;
+            const auto& aihs = amb_.filtro->clntAIH();
+            for (const auto& i : gradeAih_->selectionModel()->selectedRows())
+                if (i.row() > 0) marcadas.push_back(aihs.row(i.row() + 1).AH_NUM_AIH);
+            v.setList(key, marcadas);
+        }
+    }
+    return v;
 }
 
 void TFoRelatorio::showEvent(QShowEvent* e) {
@@ -293,7 +326,7 @@ void TFoRelatorio::showEvent(QShowEvent* e) {
     } catch (const std::exception& ex) {
         hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
     }
-    if (numero_) numero_->clear();
+    limpaTextos();
     assinaturas_.clear();  // the lists were read again
     atualiza();
     atualizaFiltroEmVigor();
@@ -302,8 +335,8 @@ void TFoRelatorio::showEvent(QShowEvent* e) {
 
 void TFoRelatorio::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
-    // The AIH number box starts empty whenever the window is activated.
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && numero_ && !executando_) numero_->clear();
+    // The report's text boxes (the AIH number) start empty whenever the window is activated.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !executando_) limpaTextos();
 }
 
 void TFoRelatorio::escolheLinha(FilterList list, int row) {
@@ -371,9 +404,16 @@ void TFoRelatorio::atualizaFiltroEmVigor() {
 }
 
 void TFoRelatorio::atualizaFiltrar() {
-    if (!espelho()) return;
-    const bool todos = amb_.filtro->rowNumber(FilterList::Aih) <= 1;
-    filtrar_->setEnabled(reports::laih14::filtrarHabilitado(numero_->text().toStdString(), todos));
+    // "Filtrar" is off while an option the advanced filter excludes has a value: a typed text, a
+    // grid standing on a real row.
+    bool habilitado = true;
+    for (const auto& o : def_ ? def_->options : std::vector<reports::ReportOption>{}) {
+        if (!o.excludesFilter) continue;
+        QWidget* w = opcao(o.key);
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->text().isEmpty()) habilitado = false;
+        if (w && w == gradeAih_ && amb_.filtro->rowNumber(FilterList::Aih) > 1) habilitado = false;
+    }
+    filtrar_->setEnabled(habilitado);
 }
 
 bool TFoRelatorio::eventFilter(QObject* watched, QEvent* e) {
@@ -406,12 +446,11 @@ void TFoRelatorio::imprimir() {
     if (executando_) return;
     const reports::Selection sel = amb_.filtro->selection();
     if (sel.cmpt.empty()) return;  // no processed competência: nothing to print
-    const auto build = reports::findImplementation(entry_.code);
-    if (!build) return;
+    if (!def_) return;
 
     executando_ = true;
     setEnabled(false);
-    aguardar_->Exibe(QString::fromUtf8(reports::laih14::kAguarde));
+    aguardar_->Exibe(QString::fromUtf8(reports::kAguardeRelatorio));
     PumpProgress progress(*aguardar_);
     try {
         reports::RunContext rc(*amb_.session);
@@ -423,31 +462,16 @@ void TFoRelatorio::imprimir() {
         rc.caption = windowTitle().toStdString();
         rc.impressoEm = agora();
         rc.progress = &progress;
-
-        reports::RunResult result;
-        if (espelho()) {
-            reports::laih14::Opcoes opcoes;
-            opcoes.numeroAih = numero_->text().toStdString();
-            if (amb_.filtro->rowNumber(FilterList::Aih) > 1) {
-                const auto& aihs = amb_.filtro->clntAIH();
-                for (const auto& i : gradeAih_->selectionModel()->selectedRows())
-                    if (i.row() > 0) opcoes.aihsMarcadas.push_back(aihs.row(i.row() + 1).AH_NUM_AIH);
-            }
-            opcoes.semIdentificar = semIdent_->isChecked();
-            opcoes.dadosOpm = opm_->isChecked();
-            opcoes.registroCivil = rc_->isChecked();
-            result = reports::laih14::run(rc, opcoes, [this](const std::string& pergunta, const std::string& titulo) {
-                return hooks().question(this, q(pergunta), q(titulo));
-            });
-        } else {
-            result = build(rc);
-        }
+        rc.options = valoresDasOpcoes();
+        rc.ask = [this](const std::string& pergunta, const std::string& titulo) {
+            return hooks().question(this, q(pergunta), q(titulo));
+        };
+        const reports::RunResult result = reports::runReport(*def_, rc);
         if (const auto* vazio = std::get_if<reports::EmptyResult>(&result)) {
             aguardar_->Oculta();
             mostraVazio(vazio->message, vazio->box);
         } else {
-            aguardar_->AtualizaTexto(espelho() ? QString::fromUtf8(reports::laih14::kImpressao)
-                                               : QStringLiteral("Impressao"));
+            aguardar_->AtualizaTexto(q(def_->printingText));
             mostraPreview(std::get<reports::PreparedReport>(result));
         }
     } catch (const std::exception& ex) {
@@ -457,7 +481,7 @@ void TFoRelatorio::imprimir() {
     // Whatever the outcome: the window back in use, the panel hidden, the number box empty.
     setEnabled(true);
     aguardar_->Oculta();
-    if (numero_) numero_->clear();
+    limpaTextos();
     executando_ = false;
     atualizaFiltrar();
 }
@@ -473,8 +497,8 @@ void TFoRelatorio::closeEvent(QCloseEvent* e) {
 void TFoRelatorio::done(int result) {
     // "Sair", Esc and the close box all end here; nothing closes the window during a run.
     if (executando_) return;
-    // The AIH mirror leaves no advanced filter behind it.
-    if (espelho() && amb_.filtroAv) amb_.filtroAv->limpafiltro();
+    // Some reports (the AIH mirror) leave no advanced filter behind them.
+    if (def_ && def_->clearsFilterOnClose && amb_.filtroAv) amb_.filtroAv->limpafiltro();
     amb_.filtro->onChanged = nullptr;
     QDialog::done(result);
 }

@@ -7,6 +7,7 @@
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "reports/framework/prepared_report.hpp"
+#include "reports/framework/report_definition.hpp"
 
 #include <QDialog>
 
@@ -57,7 +58,8 @@ public:
     ~TFoRelatorio() override;
 
     const reports::CatalogueEntry& entry() const { return entry_; }
-    bool espelho() const { return entry_.code == "LAIH14"; }
+    // The report's definition; null for a report not built yet.
+    const reports::ReportDefinition* definition() const { return def_.get(); }
 
     // "Imprimir": the run, from the selection to the closed preview.
     void imprimir();
@@ -77,10 +79,8 @@ public:
     QRadioButton* rdbtPorEstado() const { return rdGestor_; }
     QRadioButton* rdbtPorMunicipio() const { return rdMun_; }
     QRadioButton* rdbtPorEstabelecimento() const { return rdHa_; }
-    QLineEdit* numeroAih() const { return numero_; }
-    QCheckBox* semIdentificar() const { return semIdent_; }
-    QCheckBox* dadosOpm() const { return opm_; }
-    QCheckBox* registroCivil() const { return rc_; }
+    // The control of one of the report's own options (by its key), null when it has none.
+    QWidget* opcao(const std::string& key) const;
     QPushButton* botaoFiltrar() const { return filtrar_; }
     // Under the buttons of the reports that take the advanced filter: the filter in force.
     QLabel* filtroEmVigor() const { return filtroEmVigor_; }
@@ -105,8 +105,12 @@ private:
     void atualizaFiltroEmVigor();
     void mostraVazio(const std::string& message, bool box);
     reports::FilterWindow tipoJanela() const;
+    reports::OptionValues valoresDasOpcoes() const;
+    void limpaTextos();
 
     reports::CatalogueEntry entry_;
+    std::shared_ptr<const reports::ReportDefinition> def_;
+    std::map<std::string, QWidget*> opcoes_;  // the controls of the report's options, by key
     AmbienteRelatorios amb_;
     std::unique_ptr<TAguardar> aguardar_;
     std::map<const FilterListModel*, std::string> assinaturas_;  // rows each grid shows
@@ -125,10 +129,6 @@ private:
     QRadioButton* rdGestor_ = nullptr;
     QRadioButton* rdMun_ = nullptr;
     QRadioButton* rdHa_ = nullptr;
-    QLineEdit* numero_ = nullptr;
-    QCheckBox* semIdent_ = nullptr;
-    QCheckBox* opm_ = nullptr;
-    QCheckBox* rc_ = nullptr;
     QPushButton* filtrar_ = nullptr;
     QLabel* filtroEmVigor_ = nullptr;
     QPushButton* imprimir_ = nullptr;

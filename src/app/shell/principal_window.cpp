@@ -78,7 +78,7 @@ namespace {
 // The catalogue entry of a report window that this version prints; nullptr otherwise.
 const reports::CatalogueEntry* reportEntry(const std::string& windowClass) {
     for (const auto& e : reports::catalogue())
-        if (e.windowClass == windowClass && reports::findImplementation(e.code)) return &e;
+        if (e.windowClass == windowClass && reports::findDefinition(e.code)) return &e;
     return nullptr;
 }
 

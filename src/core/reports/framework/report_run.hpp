@@ -6,8 +6,10 @@
 #include "progress.hpp"
 #include "reports/framework/band.hpp"
 #include "reports/framework/prepared_report.hpp"
+#include "reports/framework/report_definition.hpp"
 #include "reports/framework/selection.hpp"
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +33,11 @@ struct RunContext {
     std::string caption;                     // window caption: the menu item's hint
     db::Timestamp impressoEm;                // date and time printed in the header
     Progress* progress = nullptr;
+    // The values of the report's own options (ReportDefinition::options).
+    OptionValues options;
+    // Asks the user a Yes/No question (text, title); none answers No. The command line answers
+    // from the option that stands for the question.
+    std::function<bool(const std::string& question, const std::string& title)> ask;
 };
 
 // An empty main query: a plain message ("SEM Registros") or the report's own text in an

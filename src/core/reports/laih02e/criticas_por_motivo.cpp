@@ -1,10 +1,10 @@
 #include "reports/laih02e/criticas_por_motivo.hpp"
 
-#include "db/session.hpp"
-#include "error.hpp"
 #include "reports/framework/name_cache.hpp"
+#include "reports/framework/report_run.hpp"
 
 #include <array>
+#include <memory>
 
 namespace zav::reports::laih02e {
 
@@ -29,102 +29,93 @@ struct Par {
     std::string aih, linha;
 };
 
+// The printed line being filled: up to three (AIH, line) pairs.
+struct Linha {
+    std::array<Par, 3> pares;
+    int quantos = 0;
+};
+
+const Font kGrupo{"Arial", 9, true}, kTitulo{"Arial", 8, true}, kNormal{"Arial", 8};
+
+// The pairs waiting in `l` as a detail line, then none waiting.
+void escreveLinha(Band& b, Linha& l, double width) {
+    const double pairWidth = width / 3;
+    for (int i = 0; i < l.quantos; ++i) {
+        const Par& p = l.pares[static_cast<std::size_t>(i)];
+        b.text(i * pairWidth, 0, 100, 13, p.aih, kNormal);
+        b.text(i * pairWidth + 104, 0, 40, 13, p.linha, kNormal, Align::Right);
+    }
+    l = Linha{};
+}
+
 } // namespace
 
-RunResult run(RunContext& ctx, Achado achado) {
+ReportDefinition definicao(Achado achado) {
     const bool erros = achado == Achado::Erros;
-    const Selection& sel = ctx.selection;
     const std::string p = erros ? "ER_" : "AD_";
-    db::Transaction& tr = ctx.session.transaction();
-    db::Statement st = consultaDoMes(ctx, erros ? kErros : kAdvertencias, {erros ? "tb_err" : "tb_adv"});
-    setSelecao(st, sel, "poe_gestor", "pMUN_COD", "pCNES");
-    auto rs = st.open();
-    if (!rs.next()) return EmptyResult{kSemRegistros, false};
+    ReportDefinition d;
+    d.code = erros ? "LAIH02E" : "LAIH04E";
+    d.query.sql = erros ? kErros : kAdvertencias;
+    d.query.gestorParam = "poe_gestor";
+    d.query.munParam = "pMUN_COD";
+    d.query.cnesParam = "pCNES";
 
-    PreparedReport report;
-    BandWriter w(report);
-    preparaPaginas(report, w, ctx);
-    const double width = report.setup.width();
-    NameCache names(tr, sel.cmpt);
-    const Font bold{"Arial", 9, true}, head{"Arial", 8, true}, normal{"Arial", 8};
-    const double pairWidth = width / 3;
-
-    // The line being filled: up to three (AIH, line) pairs; the counter says which pair is next.
-    std::array<Par, 3> pares;
-    int contador = 1;
-    auto linhaDetalhe = [&](int quantos) {
-        Band d(14);
-        for (int i = 0; i < quantos; ++i) {
-            d.text(i * pairWidth, 0, 100, 13, pares[static_cast<std::size_t>(i)].aih, normal);
-            d.text(i * pairWidth + 104, 0, 40, 13, pares[static_cast<std::size_t>(i)].linha, normal, Align::Right);
-        }
-        w.place(d);
+    GroupDef gestor{"gestor", {p + "OE_GESTOR"}};
+    gestor.newPage = true;
+    gestor.headerHeight = 22;
+    gestor.keepWithNext = 18 + 34 + 14;
+    gestor.header = [p](Band& b, const Row& r, Print& pr) {
+        const std::string g = r.text(p + "OE_GESTOR");
+        b.text(0, 4, pr.width, 16, "Gestor : " + trim(g) + " - " + pr.names.gestor(g), kGrupo);
     };
-    // CNES footer: the findings still waiting for a full line.
-    auto rodapeCnes = [&]() {
-        if (contador == 2) linhaDetalhe(1);
-        else if (contador == 3) linhaDetalhe(2);
+    GroupDef codigo{"codigo", {p + "COD"}};
+    codigo.headerHeight = 18;
+    codigo.keepWithNext = 34 + 14;
+    codigo.header = [p, erros](Band& b, const Row& r, Print& pr) {
+        const std::string t =
+            std::string(erros ? "ERRO : " : "ADVERTENCIA : ") + pr.names.codigo("0027", r.trimmed(p + "COD"));
+        b.text(0, 2, pr.width, 16, cortaTexto(t, pr.width, kGrupo), kGrupo);
     };
+    // A run's line in the making lives as long as the definition's bands.
+    auto linha = std::make_shared<Linha>();
+    GroupDef cnes{"cnes", {p + "CNES"}};
+    cnes.headerHeight = 34;
+    cnes.keepWithNext = 14;
+    cnes.header = [p, linha](Band& b, const Row& r, Print& pr) {
+        const std::string h = r.text(p + "CNES");
+        const double pairWidth = pr.width / 3;
+        b.text(0, 2, pr.width, 14, "CNES : " + h + " - " + pr.names.hospital(r.text(p + "OE_GESTOR"), h), kTitulo);
+        for (int i = 0; i < 3; ++i) {
+            b.text(i * pairWidth, 18, 100, 14, "AIH", kTitulo);
+            b.text(i * pairWidth + 104, 18, 40, 14, "Linha", kTitulo, Align::Right);
+        }
+        b.line(0, 33, pr.width, 33, 0.5);
+        *linha = Linha{};
+    };
+    // The CNES closes with the findings still waiting for a full line.
+    cnes.footerHeight = 14;
+    cnes.footer = [linha](Band& b, const Row&, Print& pr) {
+        if (linha->quantos == 0) b.setVisible(false);
+        else escreveLinha(b, *linha, pr.width);
+    };
+    d.groups = {gestor, codigo, cnes};
 
-    GroupKey gGestor, gCod, gCnes;
-    if (ctx.progress) ctx.progress->start(kAguardeRelatorio, 0);
-    do {
-        const std::string gestor = rtrim(rs.text(p + "OE_GESTOR"));
-        const std::string cod = trim(rs.text(p + "COD"));
-        const std::string cnes = rtrim(rs.text(p + "CNES"));
-        const bool novoGestor = gGestor.changes(gestor);
-        const bool novoCod = gCod.changes(gestor + "|" + cod) || novoGestor;
-        const bool novoCnes = gCnes.changes(gestor + "|" + cod + "|" + cnes) || novoCod;
-        if (novoCnes) rodapeCnes();
-        if (novoGestor) {
-            Band b(22);
-            b.keepWithNext = 18 + 34 + 14;
-            b.newPageBefore = true;
-            b.text(0, 4, width, 16, "Gestor : " + trim(gestor) + " - " + names.gestor(gestor), bold);
-            w.place(b);
-        }
-        if (novoCod) {
-            Band b(18);
-            b.keepWithNext = 34 + 14;
-            b.text(0, 2, width, 16,
-                   cortaTexto(std::string(erros ? "ERRO : " : "ADVERTENCIA : ") + names.codigo("0027", cod), width, bold),
-                   bold);
-            w.place(b);
-        }
-        if (novoCnes) {
-            Band b(34);
-            b.keepWithNext = 14;
-            b.text(0, 2, width, 14, "CNES : " + cnes + " - " + names.hospital(gestor, cnes), head);
-            for (int i = 0; i < 3; ++i) {
-                b.text(i * pairWidth, 18, 100, 14, "AIH", head);
-                b.text(i * pairWidth + 104, 18, 40, 14, "Linha", head, Align::Right);
-            }
-            b.line(0, 33, width, 33, 0.5);
-            w.place(b);
-            contador = 1;
-        }
-        Par par{rtrim(rs.text(p + "NUM_AIH")), rs.isNull(p + "PA_INDX") ? "" : std::to_string(rs.integer(p + "PA_INDX"))};
-        if (contador == 1) {
-            pares = {par, Par{}, Par{}};
-            contador = 2;
-        } else if (contador == 2) {
-            pares[1] = par;
-            pares[2] = Par{};
-            contador = 3;
-        } else {
-            pares[2] = par;
-            contador = 1;
-            linhaDetalhe(3);
-        }
-        if (ctx.progress) {
-            ctx.progress->advance();
-            if (ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
-        }
-    } while (rs.next());
-    rodapeCnes();
-    w.finish();
-    if (ctx.progress) ctx.progress->finish();
-    return report;
+    d.detailHeight = 14;
+    d.detail = [p, linha](Band& b, const Row& r, Print& pr) {
+        linha->pares[static_cast<std::size_t>(linha->quantos++)] =
+            Par{r.text(p + "NUM_AIH"), r.isNull(p + "PA_INDX") ? "" : std::to_string(r.integer(p + "PA_INDX"))};
+        if (linha->quantos == 3) escreveLinha(b, *linha, pr.width);
+        else b.setVisible(false);
+    };
+    d.data = {
+        {"Gestor", ColumnType::Text, p + "OE_GESTOR"},
+        {"Código", ColumnType::Text, p + "COD"},
+        {"Município", ColumnType::Text, "HA_MN_COD"},
+        {"CNES", ColumnType::Text, p + "CNES"},
+        {"AIH", ColumnType::Text, p + "NUM_AIH"},
+        {"Linha", ColumnType::Integer, p + "PA_INDX"},
+    };
+    return d;
 }
 
 } // namespace zav::reports::laih02e

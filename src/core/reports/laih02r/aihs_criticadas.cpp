@@ -1,8 +1,7 @@
 #include "reports/laih02r/aihs_criticadas.hpp"
 
-#include "db/session.hpp"
-#include "error.hpp"
 #include "reports/framework/name_cache.hpp"
+#include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
 
 namespace zav::reports::laih02r {
@@ -23,114 +22,106 @@ const char* const kAdvertencias =
     ":poe_gestor and ad_seq_princ = ah_seq and ad_CNES like :pCNES and ad_cmpt = :pCMPT and ad_cmpt = ah_cmpt and "
     "ah_mun_hosp like :pMUN_COD order by ad_oe_gestor, ah_mun_hosp, ad_cnes, ah_lote , ad_num_aih, ah_ident";
 
-// Column positions (layout units) of the detail line.
+// Column positions (layout units) of the detail line; the last two hang from the right margin.
 struct Colunas {
-    double aih = 0, id = 92, principal = 122, alta = 200, msg = 262, linha, valor;
+    double aih = 0, id = 92, principal = 122, alta = 200, msg = 262;
+    double linha(double width, bool erros) const { return erros ? valor(width) - 40 : width - 40; }
+    double valor(double width) const { return width - 80; }
+    double larguraMsg(double width, bool erros) const { return linha(width, erros) - msg - 4; }
 };
+
+const Font kGrupo{"Arial", 9, true}, kTitulo{"Arial", 8, true}, kLinha{"Arial", 7};
 
 } // namespace
 
-RunResult run(RunContext& ctx, Achado achado) {
+ReportDefinition definicao(Achado achado) {
     const bool erros = achado == Achado::Erros;
-    const Selection& sel = ctx.selection;
     const std::string p = erros ? "ER_" : "AD_";
-    db::Transaction& tr = ctx.session.transaction();
+    const Colunas c;
+    ReportDefinition d;
+    d.code = erros ? "LAIH02R" : "LAIH04R";
     // The history statement is the current one over the history tables.
-    db::Statement st = erros ? consultaDoMes(ctx, kErros, {"tb_err", "tb_aih", "tb_vprv"})
-                             : consultaDoMes(ctx, kAdvertencias, {"tb_adv", "tb_aih"});
-    setSelecao(st, sel, "poe_gestor", "pMUN_COD", "pCNES");
-    auto rs = st.open();
-    if (!rs.next()) return EmptyResult{kSemRegistros, false};
+    d.query.sql = erros ? kErros : kAdvertencias;
+    d.query.gestorParam = "poe_gestor";
+    d.query.munParam = "pMUN_COD";
+    d.query.cnesParam = "pCNES";
 
-    PreparedReport report;
-    BandWriter w(report);
-    preparaPaginas(report, w, ctx);
-    const double width = report.setup.width();
-    NameCache names(tr, sel.cmpt);
-    const Font bold{"Arial", 9, true}, head{"Arial", 8, true}, normal{"Arial", 7};
-    Colunas c;
-    c.valor = width - 80;
-    c.linha = erros ? c.valor - 40 : width - 40;
-    const double msgWidth = c.linha - c.msg - 4;
+    GroupDef gestor{"gestor", {p + "OE_GESTOR"}};
+    gestor.newPage = true;
+    gestor.headerHeight = 22;
+    gestor.keepWithNext = 18 + 18 + 34 + 13;
+    gestor.header = [p](Band& b, const Row& r, Print& pr) {
+        const std::string g = r.text(p + "OE_GESTOR");
+        b.text(0, 4, pr.width, 16, "Gestor : " + trim(g) + " - " + pr.names.gestor(g), kGrupo);
+    };
+    GroupDef municipio{"municipio", {"AH_MUN_HOSP"}};
+    municipio.headerHeight = 18;
+    municipio.keepWithNext = 18 + 34 + 13;
+    municipio.header = [](Band& b, const Row& r, Print& pr) {
+        b.text(0, 2, pr.width, 16, "Município : " + pr.names.municipio(r.text("AH_MUN_HOSP")), kGrupo);
+    };
+    GroupDef cnes{"cnes", {p + "CNES"}};
+    cnes.headerHeight = 18;
+    cnes.keepWithNext = 34 + 13;
+    cnes.header = [p](Band& b, const Row& r, Print& pr) {
+        const std::string h = r.text(p + "CNES");
+        b.text(0, 2, pr.width, 16, "CNES : " + h + " - " + pr.names.hospital(r.text(p + "OE_GESTOR"), h), kGrupo);
+    };
+    GroupDef lote{"lote", {"AH_LOTE"}};
+    lote.headerHeight = 34;
+    lote.keepWithNext = 13;
+    lote.header = [c, erros](Band& b, const Row& r, Print& pr) {
+        const double w = pr.width;
+        b.text(0, 2, w, 14, "Lote: " + r.text("AH_LOTE"), kTitulo);
+        b.text(c.aih, 18, 90, 14, "AIH", kTitulo).text(c.id, 18, 28, 14, erros ? "Id" : "Ident", kTitulo);
+        b.text(c.principal, 18, 76, 14, "Principal", kTitulo).text(c.alta, 18, 60, 14, "Alta", kTitulo);
+        b.text(c.msg, 18, c.larguraMsg(w, erros), 14, erros ? "Mensagem de erro" : "Mensagem de Advertencia", kTitulo);
+        b.text(c.linha(w, erros), 18, 36, 14, "Linha", kTitulo, Align::Right);
+        if (erros) b.text(c.valor(w), 18, 80, 14, "Valor Prévia", kTitulo, Align::Right);
+        b.line(0, 33, w, 33, 0.5);
+    };
+    d.groups = {gestor, municipio, cnes, lote};
 
-    // Columns by position, found once.
-    const int cGestor = rs.indexOf(p + "OE_GESTOR"), cMun = rs.indexOf("AH_MUN_HOSP"), cCnes = rs.indexOf(p + "CNES"),
-              cLote = rs.indexOf("AH_LOTE"), cCod = rs.indexOf(p + "COD"), cNum = rs.indexOf(p + "NUM_AIH"),
-              cIdent = rs.indexOf("AH_IDENT"), cProc = rs.indexOf("AH_PROC_REALIZADO"),
-              cSaida = rs.indexOf("AH_DT_SAIDA"), cIndx = rs.indexOf(p + "PA_INDX");
-    const int cCompl = erros ? rs.indexOf("ER_COMPL") : -1, cValor = erros ? rs.indexOf("VALOR") : -1;
-
-    GroupKey gGestor, gMun, gCnes, gLote;
-    std::int64_t linhas = 0;
-    if (ctx.progress) ctx.progress->start(kAguardeRelatorio, 0);
-    do {
-        const std::string gestor = rtrim(rs.text(cGestor));
-        const std::string mun = rtrim(rs.text(cMun));
-        const std::string cnes = rtrim(rs.text(cCnes));
-        const std::string lote = rtrim(rs.text(cLote));
-        bool inner = false;
-        if (gGestor.changes(gestor)) {
-            Band b(22);
-            b.keepWithNext = 18 + 18 + 34 + 13;
-            b.newPageBefore = true;
-            b.text(0, 4, width, 16, "Gestor : " + trim(gestor) + " - " + names.gestor(gestor), bold);
-            w.place(b);
-            gMun.reset();
-            inner = true;
-        }
-        if (gMun.changes(mun) || inner) {  // an outer change resets the inner keys
-            Band b(18);
-            b.keepWithNext = 18 + 34 + 13;
-            b.text(0, 2, width, 16, "Município : " + names.municipio(mun), bold);
-            w.place(b);
-            gCnes.reset();
-            inner = true;
-        }
-        if (gCnes.changes(cnes) || inner) {
-            Band b(18);
-            b.keepWithNext = 34 + 13;
-            b.text(0, 2, width, 16, "CNES : " + cnes + " - " + names.hospital(gestor, cnes), bold);
-            w.place(b);
-            gLote.reset();
-            inner = true;
-        }
-        if (gLote.changes(lote) || inner) {
-            Band b(34);
-            b.keepWithNext = 13;
-            b.text(0, 2, width, 14, "Lote: " + lote, head);
-            b.text(c.aih, 18, 90, 14, "AIH", head).text(c.id, 18, 28, 14, erros ? "Id" : "Ident", head);
-            b.text(c.principal, 18, 76, 14, "Principal", head).text(c.alta, 18, 60, 14, "Alta", head);
-            b.text(c.msg, 18, msgWidth, 14, erros ? "Mensagem de erro" : "Mensagem de Advertencia", head);
-            b.text(c.linha, 18, 36, 14, "Linha", head, Align::Right);
-            if (erros) b.text(c.valor, 18, 80, 14, "Valor Prévia", head, Align::Right);
-            b.line(0, 33, width, 33, 0.5);
-            w.place(b);
-        }
-        std::string msg = names.codigo("0027", rs.text(cCod));
+    // The finding's message: the description of its code, and the complement of an error.
+    auto mensagem = [p, erros](const Row& r, Print& pr) {
+        std::string msg = pr.names.codigo("0027", r.text(p + "COD"));
         if (erros) {
-            const std::string compl_ = trim(rs.text(cCompl));
+            const std::string compl_ = r.trimmed("ER_COMPL");
             if (!compl_.empty()) msg += " (" + compl_ + ")";
         }
-        Band d(13);
-        d.text(c.aih, 0, 90, 12, rtrim(rs.text(cNum)), normal);
-        d.text(c.id, 0, 28, 12, trim(rs.text(cIdent)), normal);
-        d.text(c.principal, 0, 76, 12, trim(rs.text(cProc)), normal);
-        d.text(c.alta, 0, 60, 12, dataDMA(rs.text(cSaida)), normal);
-        d.text(c.msg, 0, msgWidth, 12, cortaTexto(msg, msgWidth, normal), normal);
-        d.text(c.linha, 0, 36, 12, rs.isNull(cIndx) ? "" : std::to_string(rs.integer(cIndx)), normal, Align::Right);
+        return msg;
+    };
+    d.detailHeight = 13;
+    d.detail = [c, erros, p, mensagem](Band& b, const Row& r, Print& pr) {
+        const double w = pr.width, mw = c.larguraMsg(w, erros);
+        b.text(c.aih, 0, 90, 12, r.text(p + "NUM_AIH"), kLinha);
+        b.text(c.id, 0, 28, 12, r.trimmed("AH_IDENT"), kLinha);
+        b.text(c.principal, 0, 76, 12, r.trimmed("AH_PROC_REALIZADO"), kLinha);
+        b.text(c.alta, 0, 60, 12, dataDMA(r.text("AH_DT_SAIDA")), kLinha);
+        b.text(c.msg, 0, mw, 12, cortaTexto(mensagem(r, pr), mw, kLinha), kLinha);
+        b.text(c.linha(w, erros), 0, 36, 12, r.isNull(p + "PA_INDX") ? "" : std::to_string(r.integer(p + "PA_INDX")),
+               kLinha, Align::Right);
         if (erros)
-            d.text(c.valor, 0, 80, 12, rs.isNull(cValor) ? "" : shell::fmt::number(rs.real(cValor), 2), normal,
+            b.text(c.valor(w), 0, 80, 12, r.isNull("VALOR") ? "" : shell::fmt::number(r.real("VALOR"), 2), kLinha,
                    Align::Right);
-        w.place(std::move(d));
-        if (ctx.progress) {
-            ctx.progress->advance();
-            if (ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
-        }
-        ++linhas;
-    } while (rs.next());
-    w.finish();
-    if (ctx.progress) ctx.progress->finish();
-    return report;
+    };
+
+    d.data = {
+        {"Gestor", ColumnType::Text, p + "OE_GESTOR"},
+        {"Município", ColumnType::Text, "AH_MUN_HOSP"},
+        {"CNES", ColumnType::Text, p + "CNES"},
+        {"Lote", ColumnType::Text, "AH_LOTE"},
+        {"AIH", ColumnType::Text, p + "NUM_AIH"},
+        {erros ? "Id" : "Ident", ColumnType::Text, "AH_IDENT"},
+        {"Principal", ColumnType::Text, "AH_PROC_REALIZADO"},
+        {"Alta", ColumnType::Date, "AH_DT_SAIDA"},
+        {"Código", ColumnType::Text, p + "COD"},
+        {erros ? "Mensagem de erro" : "Mensagem de Advertencia", ColumnType::Text, {},
+         [mensagem](const Row& r, Print& pr) { return db::Value(mensagem(r, pr)); }},
+        {"Linha", ColumnType::Integer, p + "PA_INDX"},
+    };
+    if (erros) d.data.push_back({"Valor Prévia", ColumnType::Money, "VALOR"});
+    return d;
 }
 
 } // namespace zav::reports::laih02r

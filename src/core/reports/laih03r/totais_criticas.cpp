@@ -1,10 +1,10 @@
 #include "reports/laih03r/totais_criticas.hpp"
 
-#include "db/session.hpp"
 #include "reports/framework/name_cache.hpp"
+#include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
 
-#include <algorithm>
+#include <tuple>
 
 namespace zav::reports::laih03r {
 
@@ -55,10 +55,22 @@ const char* const kAdvEstabelecimento =
     "ad_cmpt = :pCMPT4 and ad_oe_gestor like :pOE_GESTOR group by ad_oe_gestor, ha_mn_cod, ha_cnes , ad_cmpt , ad_cod, "
     "c_d_descricao, uf_nome, mun_nome";
 
-struct Linha {
-    std::string gestor, mun, cnes, cod, descricao;
-    std::int64_t quantidade = 0;
+const Font kGrupo{"Arial", 9, true}, kNormal{"Arial", 8};
+
+void cabecalhoColunas(Band& b, double y, double width) {
+    b.text(20, y, 400, 14, "DESCRIÇÃO", kGrupo).text(width - 120, y, 120, 14, "QUANTIDADE", kGrupo, Align::Right);
+}
+
+// A row's manager, municipality and hospital as the level has them (none above it).
+struct Local {
+    std::string gestor, mun, cnes;
 };
+Local localDe(const Row& r, const std::string& p, Nivel nivel) {
+    Local l{r.text(p + "OE_GESTOR"), {}, {}};
+    if (nivel != Nivel::Gestor) l.mun = r.trimmed("HA_MN_COD");
+    if (nivel == Nivel::Estabelecimento) l.cnes = r.trimmed("HA_CNES");
+    return l;
+}
 
 } // namespace
 
@@ -68,94 +80,108 @@ Nivel nivelEfetivo(const Selection& sel) {
     return Nivel::Gestor;
 }
 
-RunResult run(RunContext& ctx, Achado achado) {
+ReportDefinition definicao(Achado achado) {
     const bool erros = achado == Achado::Erros;
-    const Selection& sel = ctx.selection;
-    const Nivel nivel = nivelEfetivo(sel);
     const std::string p = erros ? "ER_" : "AD_";
-    db::Transaction& tr = ctx.session.transaction();
-
-    const char* base = nivel == Nivel::Gestor      ? (erros ? kErrosGestor : kAdvGestor)
-                       : nivel == Nivel::Municipio ? (erros ? kErrosMunicipio : kAdvMunicipio)
-                                                   : (erros ? kErrosEstabelecimento : kAdvEstabelecimento);
-    db::Statement st = consultaDoMes(ctx, base, {erros ? "tb_err" : "tb_adv"});
-    st.set("pOE_GESTOR", sel.gestor.chosen ? sel.gestor.code : std::string("%"));
-
-    // The in-memory copy, narrowed to the chosen manager, municipality and hospital.
-    std::vector<Linha> linhas;
-    {
-        auto rs = st.open();
-        const std::string gestorEscolhido = trim(sel.gestor.code);
-        while (rs.next()) {
-            Linha l;
-            l.gestor = rtrim(rs.text(p + "OE_GESTOR"));
-            l.cod = trim(rs.text(p + "COD"));
-            l.descricao = trim(rs.text("C_D_DESCRICAO"));
-            l.quantidade = rs.integer(0);
-            if (nivel != Nivel::Gestor) l.mun = trim(rs.text("HA_MN_COD"));
-            if (nivel == Nivel::Estabelecimento) l.cnes = trim(rs.text("HA_CNES"));
-            if (sel.gestor.chosen) {
-                const std::string g = trim(l.gestor);
-                if (nivel == Nivel::Gestor && !(g.empty() || g == gestorEscolhido)) continue;
-                if (nivel == Nivel::Municipio &&
-                    !(g.empty() || (g == gestorEscolhido && (!sel.municipio.chosen || l.mun == trim(sel.municipio.code)))))
-                    continue;
-                if (nivel == Nivel::Estabelecimento &&
-                    !(g == gestorEscolhido && (!sel.municipio.chosen || l.mun == trim(sel.municipio.code)) &&
-                      (!(sel.municipio.chosen && sel.hospital.chosen) || l.cnes == trim(sel.hospital.code))))
-                    continue;
-            }
-            linhas.push_back(std::move(l));
-        }
-    }
-    if (linhas.empty()) return EmptyResult{erros ? "Não há AIH rejeitada." : "Não há AIH com advertencia.", true};
-    std::stable_sort(linhas.begin(), linhas.end(), [](const Linha& a, const Linha& b) {
-        return std::tie(a.gestor, a.mun, a.cnes, a.cod) < std::tie(b.gestor, b.mun, b.cnes, b.cod);
-    });
-
-    PreparedReport report;
-    BandWriter w(report);
-    preparaPaginas(report, w, ctx);
-    const double width = report.setup.width();
-    NameCache names(tr, sel.cmpt);
-    const Font bold{"Arial", 9, true}, normal{"Arial", 8};
-
-    auto cabecalhoColunas = [&](Band& b, double y) {
-        b.text(20, y, 400, 14, "DESCRIÇÃO", bold).text(width - 120, y, 120, 14, "QUANTIDADE", bold, Align::Right);
+    ReportDefinition d;
+    d.code = erros ? "LAIH03R" : "LAIH05R";
+    // The statement of each level groups the findings; the selection narrows them in memory.
+    auto nivel = [](const char* sql) {
+        QueryDef q;
+        q.sql = sql;
+        q.gestorParam = "pOE_GESTOR";
+        q.independentSelection = true;
+        return q;
     };
-    GroupKey g1, g2;
-    for (const auto& l : linhas) {
-        const std::string key1 = nivel == Nivel::Gestor ? l.gestor : l.gestor + l.mun;
-        if (g1.changes(key1)) {
-            g2.reset();
-            Band head(nivel == Nivel::Gestor ? 40 : 56);
-            head.keepWithNext = nivel == Nivel::Estabelecimento ? 38.0 + 15 : 15;
-            head.newPageBefore = true;
-            head.text(0, 4, width, 16, "Gestor: " + trim(l.gestor) + " - " + names.gestor(l.gestor), bold);
+    d.levels = {{Nivel::Gestor, nivel(erros ? kErrosGestor : kAdvGestor)},
+                {Nivel::Municipio, nivel(erros ? kErrosMunicipio : kAdvMunicipio)},
+                {Nivel::Estabelecimento, nivel(erros ? kErrosEstabelecimento : kAdvEstabelecimento)}};
+    d.effectiveLevel = nivelEfetivo;
+    d.selectionWindow = erros ? FilterWindow::ErrorTotals : FilterWindow::WarningTotals;
+
+    // Findings without a hospital valid in the month count for the manager and municipality
+    // totals of every manager chosen; at the establishment level they belong to none.
+    d.accept = [p](const Row& r, const RunContext& ctx, Nivel nv) {
+        const Selection& sel = ctx.selection;
+        if (!sel.gestor.chosen) return true;
+        const Local l = localDe(r, p, nv);
+        const std::string g = trim(l.gestor), escolhido = trim(sel.gestor.code);
+        const bool munOk = !sel.municipio.chosen || l.mun == trim(sel.municipio.code);
+        if (nv == Nivel::Gestor) return g.empty() || g == escolhido;
+        if (nv == Nivel::Municipio) return g.empty() || (g == escolhido && munOk);
+        return g == escolhido && munOk &&
+               (!(sel.municipio.chosen && sel.hospital.chosen) || l.cnes == trim(sel.hospital.code));
+    };
+    d.orderBefore = [p](const Row& a, const Row& b, Nivel nv) {
+        const Local la = localDe(a, p, nv), lb = localDe(b, p, nv);
+        const std::string ca = a.trimmed(p + "COD"), cb = b.trimmed(p + "COD");
+        return std::tie(la.gestor, la.mun, la.cnes, ca) < std::tie(lb.gestor, lb.mun, lb.cnes, cb);
+    };
+
+    // The outer group: the manager, or the manager's municipality below the manager level.
+    GroupDef gestor{"gestor", {p + "OE_GESTOR"}};
+    gestor.when = [](Nivel nv) { return nv == Nivel::Gestor; };
+    GroupDef municipio{"municipio", {p + "OE_GESTOR", "HA_MN_COD"}};
+    municipio.when = [](Nivel nv) { return nv != Nivel::Gestor; };
+    for (GroupDef* g : {&gestor, &municipio}) {
+        g->newPage = true;
+        g->headerHeight = 40;
+        g->keepWithNext = 15;
+        g->header = [p](Band& b, const Row& r, Print& pr) {
+            const double w = pr.width;
+            const std::string ge = r.text(p + "OE_GESTOR");
+            b.text(0, 4, w, 16, "Gestor: " + trim(ge) + " - " + pr.names.gestor(ge), kGrupo);
             double y = 22;
-            if (nivel != Nivel::Gestor) {
-                head.text(0, y, width, 16, "Municipio: " + names.municipio(l.mun), bold);
+            if (pr.nivel != Nivel::Gestor) {
+                b.setHeight(56);
+                b.text(0, y, w, 16, "Municipio: " + pr.names.municipio(r.trimmed("HA_MN_COD")), kGrupo);
                 y += 18;
             }
-            if (nivel != Nivel::Estabelecimento) cabecalhoColunas(head, y);
-            else head.setHeight(y + 2);
-            head.line(0, head.height() - 1, width, head.height() - 1, 0.5);
-            w.place(head);
-        }
-        if (nivel == Nivel::Estabelecimento && g2.changes(l.gestor + l.mun + l.cnes)) {
-            Band head(38);
-            head.keepWithNext = 15;
-            head.text(0, 2, width, 16, "Estabelecimento : " + l.cnes + " - " + names.hospital(l.gestor, l.cnes), bold);
-            cabecalhoColunas(head, 20);
-            w.place(head);
-        }
-        Band d(15);
-        d.text(20, 0, width - 160, 14, cortaTexto("(" + l.cod + ") " + l.descricao, width - 160, normal), normal);
-        d.text(width - 120, 0, 120, 14, shell::fmt::integer(l.quantidade), normal, Align::Right);
-        w.place(d);
+            if (pr.nivel == Nivel::Estabelecimento) {
+                b.keepWithNext = 38.0 + 15;
+                b.setHeight(y + 2);
+            } else {
+                cabecalhoColunas(b, y, w);
+            }
+            b.line(0, b.height() - 1, w, b.height() - 1, 0.5);
+        };
     }
-    w.finish();
-    return report;
+    GroupDef hospital{"hospital", {"HA_CNES"}};
+    hospital.when = [](Nivel nv) { return nv == Nivel::Estabelecimento; };
+    hospital.headerHeight = 38;
+    hospital.keepWithNext = 15;
+    hospital.header = [p](Band& b, const Row& r, Print& pr) {
+        const std::string cnes = r.trimmed("HA_CNES");
+        b.text(0, 2, pr.width, 16, "Estabelecimento : " + cnes + " - " + pr.names.hospital(r.text(p + "OE_GESTOR"), cnes),
+               kGrupo);
+        cabecalhoColunas(b, 20, pr.width);
+    };
+    d.groups = {gestor, municipio, hospital};
+
+    d.detailHeight = 15;
+    d.detail = [p](Band& b, const Row& r, Print& pr) {
+        const double w = pr.width;
+        const std::string t = "(" + r.trimmed(p + "COD") + ") " + r.trimmed("C_D_DESCRICAO");
+        b.text(20, 0, w - 160, 14, cortaTexto(t, w - 160, kNormal), kNormal);
+        b.text(w - 120, 0, 120, 14, shell::fmt::integer(r.integer("COUNT")), kNormal, Align::Right);
+    };
+    auto coluna = [p](const char* titulo, std::string col, Nivel desde) {
+        return DataColumnDef{titulo, ColumnType::Text, {}, [col, desde](const Row& r, Print& pr) {
+                                 const bool tem = desde == Nivel::Gestor ||
+                                                  (desde == Nivel::Municipio && pr.nivel != Nivel::Gestor) ||
+                                                  pr.nivel == Nivel::Estabelecimento;
+                                 return tem ? db::Value(r.trimmed(col)) : db::Value(db::Null{});
+                             }};
+    };
+    d.data = {
+        coluna("Gestor", p + "OE_GESTOR", Nivel::Gestor),
+        coluna("Município", "HA_MN_COD", Nivel::Municipio),
+        coluna("Estabelecimento", "HA_CNES", Nivel::Estabelecimento),
+        {"Código", ColumnType::Text, p + "COD"},
+        {"Descrição", ColumnType::Text, "C_D_DESCRICAO"},
+        {"Quantidade", ColumnType::Integer, "COUNT"},
+    };
+    return d;
 }
 
 } // namespace zav::reports::laih03r

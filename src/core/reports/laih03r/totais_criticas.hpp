@@ -1,7 +1,7 @@
 #pragma once
 // "Totais de Erros" (LAIH03R) and "Totais de Advertencias" (LAIH05R): the count of findings per
 // code at the grouping level chosen.
-#include "reports/framework/report_run.hpp"
+#include "reports/framework/report_definition.hpp"
 
 namespace zav::reports::laih03r {
 
@@ -11,6 +11,6 @@ enum class Achado { Erros, Advertencias };
 // municipality when one is chosen or asked for, else manager.
 Nivel nivelEfetivo(const Selection& sel);
 
-RunResult run(RunContext& ctx, Achado achado);
+ReportDefinition definicao(Achado achado);
 
 } // namespace zav::reports::laih03r

@@ -306,4 +306,44 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
     return layout.termina();
 }
 
+ReportDefinition definicao() {
+    ReportDefinition d;
+    d.code = "LAIH14";
+    d.selectionWindow = FilterWindow::AihMirror;
+    d.filterOrigin = kOrigemFiltro;
+    d.clearsFilterOnClose = true;
+    d.printingText = kImpressao;
+
+    ReportOption numero{"aih", OptionKind::Text, kRotuloNumero, "edtNumeroAIH",
+                        "o número de uma AIH (até 13 dígitos), procurada em todas as competências"};
+    numero.maxLength = kTamanhoNumero;
+    numero.excludes = {"aihs"};
+    numero.excludesFilter = true;
+    ReportOption historico{"historico", OptionKind::Flag, kPerguntaHistorico, "",
+                           "com --aih: responde Sim a \"" + std::string(kPerguntaHistorico) + "\""};
+    historico.answersQuestion = true;
+    historico.needs = "aih";
+    ReportOption marcadas{"aihs", OptionKind::List, kTituloGradeAih, "DBGridAIH",
+                          "as AIHs marcadas, N1,N2,... (da seleção escolhida)"};
+    marcadas.excludesFilter = true;
+    d.options = {numero, historico, marcadas,
+                 {"sem-identificacao", OptionKind::Flag, kSemIdentificar, "chkSemIdentificar", kSemIdentificar},
+                 {"opm", OptionKind::Flag, kEmiteOpm, "chkOPM", kEmiteOpm},
+                 {"registro-civil", OptionKind::Flag, kEmiteRegistroCivil, "chkRegistroCivil", kEmiteRegistroCivil}};
+
+    d.customRun = [](RunContext& ctx) {
+        const OptionValues& o = ctx.options;
+        Opcoes opcoes;
+        opcoes.numeroAih = o.text("aih");
+        opcoes.aihsMarcadas = o.list("aihs");
+        opcoes.semIdentificar = o.flag("sem-identificacao");
+        opcoes.dadosOpm = o.flag("opm");
+        opcoes.registroCivil = o.flag("registro-civil");
+        PerguntaHistorico pergunta;
+        if (ctx.ask) pergunta = ctx.ask;
+        return run(ctx, opcoes, pergunta);
+    };
+    return d;
+}
+
 } // namespace zav::reports::laih14

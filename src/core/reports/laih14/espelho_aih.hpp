@@ -2,6 +2,7 @@
 // "Espelho de AIH" (LAIH14): everything the consolidated database holds about one or more AIHs,
 // one AIH per page. The window TFoLAIH14 binds its controls to Opcoes and asks the history
 // question through the callback; every decision it needs is here.
+#include "reports/framework/report_definition.hpp"
 #include "reports/framework/report_run.hpp"
 
 #include <functional>
@@ -56,5 +57,10 @@ std::string numeroFormatado(std::string_view numero);
 // plain messages. The selection's AIH row (ctx.selection.aih) stands for a single marked AIH
 // when the window passes no marked rows while the grid is on a real AIH.
 RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pergunta);
+
+// The report's definition: its options (number box, marked AIHs, the three tick boxes and, on
+// the command line, the answer to the history question) and its own run, which reads them from
+// the run's option values.
+ReportDefinition definicao();
 
 } // namespace zav::reports::laih14

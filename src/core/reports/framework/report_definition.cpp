@@ -1,0 +1,159 @@
+#include "reports/framework/report_definition.hpp"
+
+#include "error.hpp"
+#include "reports/framework/report_run.hpp"
+#include "shell/format.hpp"
+
+#include <cctype>
+#include <cmath>
+
+namespace zav::reports {
+
+namespace {
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+const db::Value kNull = db::Null{};
+} // namespace
+
+RowColumns::RowColumns(std::vector<std::string> names) : names_(std::move(names)) {
+    for (std::size_t i = 0; i < names_.size(); ++i) byName_.emplace(upper(names_[i]), static_cast<int>(i));
+}
+
+int RowColumns::index(std::string_view name) const {
+    const auto it = byName_.find(upper(name));
+    if (it == byName_.end()) throw zav::Error("Coluna desconhecida no relatório: " + std::string(name));
+    return it->second;
+}
+
+const db::Value& Row::value(std::string_view column) const {
+    if (!columns_) return kNull;
+    return values_[static_cast<std::size_t>(columns_->index(column))];
+}
+
+bool Row::isNull(std::string_view column) const { return std::holds_alternative<db::Null>(value(column)); }
+
+std::string Row::text(std::string_view column) const {
+    const db::Value& v = value(column);
+    if (const auto* s = std::get_if<std::string>(&v)) return rtrim(*s);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) return shell::fmt::number(*d, 2);
+    if (const auto* t = std::get_if<db::Timestamp>(&v)) return shell::fmt::date(*t);
+    return {};
+}
+
+std::string Row::trimmed(std::string_view column) const { return trim(text(column)); }
+
+std::int64_t Row::integer(std::string_view column) const {
+    const db::Value& v = value(column);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) return static_cast<std::int64_t>(std::llround(*d));
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        const std::string t = trim(*s);
+        if (t.empty()) return 0;
+        try {
+            return std::stoll(t);
+        } catch (const std::exception&) {
+            throw zav::Error("Coluna " + std::string(column) + " não é um número: " + t);
+        }
+    }
+    return 0;
+}
+
+double Row::real(std::string_view column) const {
+    const db::Value& v = value(column);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        const std::string t = trim(*s);
+        if (t.empty()) return 0;
+        try {
+            return std::stod(t);
+        } catch (const std::exception&) {
+            throw zav::Error("Coluna " + std::string(column) + " não é um número: " + t);
+        }
+    }
+    return 0;
+}
+
+void OptionValues::setList(const std::string& key, const std::vector<std::string>& values) {
+    if (values.empty()) {
+        values_.erase(key);
+        return;
+    }
+    std::string joined;
+    for (const auto& v : values) joined += (joined.empty() ? "" : ",") + v;
+    values_[key] = joined;
+}
+
+std::string OptionValues::text(const std::string& key) const {
+    const auto it = values_.find(key);
+    return it == values_.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> OptionValues::list(const std::string& key) const {
+    std::vector<std::string> out;
+    const std::string all = text(key);
+    std::size_t from = 0;
+    while (from <= all.size() && !all.empty()) {
+        const auto comma = all.find(',', from);
+        const std::string v = all.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (!v.empty()) out.push_back(v);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return out;
+}
+
+const Totals::Acc& Totals::acc(const std::string& name) const {
+    const auto it = accs_.find(name);
+    if (it == accs_.end()) throw zav::Error("Total desconhecido no relatório: " + name);
+    return it->second;
+}
+
+double Totals::sum(const std::string& name) const {
+    const Acc& a = acc(name);
+    return a.format == ValueFormat::Money ? static_cast<double>(a.value) / 100.0 : static_cast<double>(a.value);
+}
+
+std::int64_t Totals::count(const std::string& name) const {
+    const Acc& a = acc(name);
+    return a.format == ValueFormat::Money ? a.value / 100 : a.value;
+}
+
+std::string Totals::text(const std::string& name) const {
+    const Acc& a = acc(name);
+    return a.format == ValueFormat::Integer ? shell::fmt::integer(a.value) : shell::fmt::number(sum(name), 2);
+}
+
+void Totals::declare(const std::vector<TotalDef>& defs) {
+    accs_.clear();
+    for (const auto& d : defs) accs_[d.name] = Acc{0, d.aggregate == Aggregate::Count ? ValueFormat::Integer : d.format};
+    rows_ = 0;
+}
+
+void Totals::reset() {
+    for (auto& [name, a] : accs_) a.value = 0;
+    rows_ = 0;
+}
+
+void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
+    ++rows_;
+    for (const auto& d : defs) {
+        auto it = accs_.find(d.name);
+        if (it == accs_.end()) it = accs_.emplace(d.name, Acc{0, d.format}).first;
+        Acc& a = it->second;
+        if (d.aggregate == Aggregate::Count) {
+            if (d.column.empty() || !row.isNull(d.column)) a.value += 1;
+        } else if (a.format == ValueFormat::Money) {
+            a.value += std::llround(row.real(d.column) * 100.0);
+        } else {
+            a.value += row.integer(d.column);
+        }
+    }
+}
+
+} // namespace zav::reports

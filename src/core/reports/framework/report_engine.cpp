@@ -1,0 +1,297 @@
+#include "reports/framework/report_engine.hpp"
+
+#include "db/session.hpp"
+#include "db/statement.hpp"
+#include "error.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/name_cache.hpp"
+
+#include <algorithm>
+
+namespace zav::reports {
+
+namespace {
+
+// The catalogue's current tables of a report ("TB_ERR, TB_AIH") as a list.
+std::vector<std::string> tabelasDoCatalogo(const CatalogueEntry& e) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from < e.tables.size()) {
+        auto comma = e.tables.find(',', from);
+        if (comma == std::string::npos) comma = e.tables.size();
+        const std::string t = trim(e.tables.substr(from, comma - from));
+        if (!t.empty()) out.push_back(t);
+        from = comma + 1;
+    }
+    return out;
+}
+
+const CatalogueEntry& entradaDe(const ReportDefinition& def) {
+    const CatalogueEntry* e = findReport(def.code);
+    if (!e) throw zav::Error("Relatório fora do catálogo: " + def.code);
+    return *e;
+}
+
+// The statement of the run: the level's or the report's, over the history tables unless the
+// chosen month is the open, unconcluded one; competência and selection parameters set.
+db::Statement abreConsulta(const ReportDefinition& def, const CatalogueEntry& e, RunContext& ctx, Nivel nivel) {
+    const auto lv = def.levels.find(nivel);
+    const QueryDef& q = lv != def.levels.end() ? lv->second : def.query;
+    db::Transaction& tr = ctx.session.transaction();
+    std::string sql = q.sql;
+    if (e.variant != Variant::None && usaHistorico(tr, ctx.selection.cmpt, ctx.cmptAberta))
+        sql = q.historySql.empty() ? trocaTabelas(sql, tabelasDoCatalogo(e), true) : q.historySql;
+    db::Statement st(tr, sql);
+    setCompetencia(st, ctx.selection.cmpt);
+    if (q.independentSelection) {
+        const Selection& s = ctx.selection;
+        auto set = [&](const std::string& name, const Choice& c) {
+            if (!name.empty() && st.hasParam(name)) st.set(name, c.chosen ? c.code : std::string("%"));
+        };
+        set(q.gestorParam, s.gestor);
+        set(q.munParam, s.municipio);
+        set(q.cnesParam, s.hospital);
+    } else {
+        setSelecao(st, ctx.selection, q.gestorParam, q.munParam, q.cnesParam);
+    }
+    return st;
+}
+
+void checkCancel(Progress* p) {
+    if (p && p->cancelled()) throw zav::Error("Relatório cancelado.");
+}
+
+// The rows in print order: straight from the statement, or all read first when the definition
+// narrows or orders them in memory.
+class RowSource {
+public:
+    RowSource(db::Statement& st, const ReportDefinition& def, const RunContext& ctx, Nivel nivel)
+        : rs_(st.open()), def_(def), ctx_(ctx), nivel_(nivel) {
+        std::vector<std::string> names;
+        for (int i = 0; i < rs_.columnCount(); ++i) names.push_back(rs_.column(i).name);
+        columns_ = std::make_shared<RowColumns>(std::move(names));
+        inMemory_ = static_cast<bool>(def.accept) || static_cast<bool>(def.orderBefore);
+        if (inMemory_) {
+            while (auto r = readOne()) {
+                if (!def.accept || def.accept(*r, ctx_, nivel_)) rows_.push_back(std::move(*r));
+                checkCancel(ctx.progress);
+            }
+            if (def.orderBefore)
+                std::stable_sort(rows_.begin(), rows_.end(),
+                                 [&](const Row& a, const Row& b) { return def_.orderBefore(a, b, nivel_); });
+        }
+    }
+
+    std::optional<Row> next() {
+        if (!inMemory_) return readOne();
+        if (pos_ >= rows_.size()) return std::nullopt;
+        return std::move(rows_[pos_++]);
+    }
+
+private:
+    std::optional<Row> readOne() {
+        if (!rs_.next()) return std::nullopt;
+        std::vector<db::Value> values;
+        values.reserve(static_cast<std::size_t>(rs_.columnCount()));
+        for (int i = 0; i < rs_.columnCount(); ++i) values.push_back(rs_.value(i));
+        return Row(columns_, std::move(values));
+    }
+
+    db::ResultSet rs_;
+    const ReportDefinition& def_;
+    const RunContext& ctx_;
+    Nivel nivel_;
+    std::shared_ptr<const RowColumns> columns_;
+    bool inMemory_ = false;
+    std::vector<Row> rows_;
+    std::size_t pos_ = 0;
+};
+
+std::string chaveDoGrupo(const GroupDef& g, const Row& r) {
+    std::string k;
+    for (const auto& c : g.keys) {
+        k += r.text(c);
+        k += '\x1f';
+    }
+    return k;
+}
+
+std::string nomeDoNivel(Nivel n) {
+    switch (n) {
+    case Nivel::Gestor: return "Gestor";
+    case Nivel::Municipio: return "Município";
+    case Nivel::Estabelecimento: return "Estabelecimento";
+    }
+    return {};
+}
+
+// What the run was for, as the spreadsheet's first sheet shows it.
+void sobreOsDados(DataTable& t, const ReportDefinition& def, const RunContext& ctx, NameCache& names, Nivel nivel,
+                  const std::string& title) {
+    const Selection& s = ctx.selection;
+    t.about.emplace_back("Relatório", def.code + " - " + title);
+    t.about.emplace_back("Competência", textoCompetencia(s.cmpt).substr(std::string("Competência: ").size()));
+    t.about.emplace_back("Gestor", s.gestor.chosen ? trim(s.gestor.code) + " - " + names.gestor(s.gestor.code) : "Todos");
+    t.about.emplace_back("Município",
+                         s.municipio.chosen ? trim(s.municipio.code) + " - " + names.municipio(s.municipio.code) : "Todos");
+    t.about.emplace_back("Estabelecimento", s.hospital.chosen ? trim(s.hospital.code) + " - " +
+                                                                    names.hospital(s.gestor.code, s.hospital.code)
+                                                              : "Todos");
+    if (!def.levels.empty()) t.about.emplace_back("Nível", nomeDoNivel(nivel));
+    if (ctx.filtro.ativo) t.about.emplace_back("Filtro", ctx.filtro.texto);
+}
+
+} // namespace
+
+Nivel levelOf(const ReportDefinition& def, const Selection& sel) {
+    if (def.effectiveLevel) return def.effectiveLevel(sel);
+    return def.levels.empty() ? Nivel::Gestor : sel.nivel;
+}
+
+bool offersOption(const ReportDefinition& def, const std::string& key) {
+    return std::any_of(def.options.begin(), def.options.end(), [&](const ReportOption& o) { return o.key == key; });
+}
+
+std::string checkOptions(const ReportDefinition& def, const OptionValues& values, bool filterActive) {
+    auto find = [&](const std::string& key) -> const ReportOption* {
+        for (const auto& o : def.options)
+            if (o.key == key) return &o;
+        return nullptr;
+    };
+    for (const auto& [key, value] : values.all()) {
+        const ReportOption* o = find(key);
+        if (!o) return "O relatório " + def.code + " não tem a opção --" + key + ".";
+        if (o->kind == OptionKind::Text && o->maxLength && value.size() > o->maxLength)
+            return "--" + key + " tem no máximo " + std::to_string(o->maxLength) + " caracteres.";
+        if (o->kind == OptionKind::Text && value.empty()) return "--" + key + " não pode ser vazio.";
+        if (o->kind == OptionKind::List && values.list(key).empty())
+            return "Informe os valores de --" + key + " separados por vírgula.";
+        if (!o->needs.empty() && !values.has(o->needs))
+            return "--" + key + " só vale com --" + o->needs + ".";
+        for (const auto& x : o->excludes)
+            if (values.has(x)) return "Use --" + key + " ou --" + x + ", não os dois.";
+        if (o->excludesFilter && filterActive) return "--filtro não vale com --" + key + ".";
+    }
+    return {};
+}
+
+RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
+    const CatalogueEntry& e = entradaDe(def);
+    if (def.customRun) return def.customRun(ctx);
+
+    const Nivel nivel = levelOf(def, ctx.selection);
+    db::Statement st = abreConsulta(def, e, ctx, nivel);
+    if (ctx.progress) ctx.progress->start(kAguardeRelatorio, 0);
+    RowSource rows(st, def, ctx, nivel);
+    std::optional<Row> row = rows.next();
+    if (!row) {
+        if (ctx.progress) ctx.progress->finish();
+        return EmptyResult{e.emptyMessage, e.emptyIsBox()};
+    }
+
+    PreparedReport report;
+    report.setup.orientation = e.orientation;
+    BandWriter w(report);
+    preparaPaginas(report, w, ctx);
+    const double width = report.setup.width();
+    if (def.filterFooter) {
+        w.footerHeight = 18;
+        w.pageFooter = [&ctx, width](Band& b, int) {
+            b.setHeight(18);
+            rodapeFiltro(b, ctx.filtro, width);
+        };
+    }
+    NameCache names(ctx.session.transaction(), ctx.selection.cmpt);
+    Print print{ctx, names, width, ctx.options, nivel};
+
+    // The groups in force at this level, each with its totals.
+    std::vector<const GroupDef*> groups;
+    for (const auto& g : def.groups)
+        if (!g.when || g.when(nivel)) groups.push_back(&g);
+    std::vector<Totals> totals(groups.size());
+    for (auto& t : totals) t.declare(def.totals);
+    Totals grand;
+    grand.declare(def.totals);
+
+    std::shared_ptr<DataTable> data;
+    if (!def.data.empty()) {
+        data = std::make_shared<DataTable>();
+        std::vector<DataColumn> cols;
+        for (const auto& c : def.data) cols.push_back(DataColumn{c.title, c.type});
+        data->setColumns(std::move(cols));
+        sobreOsDados(*data, def, ctx, names, nivel, report.title);
+    }
+
+    auto header = [&](std::size_t i, const Row& r) {
+        const GroupDef& g = *groups[i];
+        if (!g.header || g.headerHeight <= 0) return;
+        Band b(g.headerHeight);
+        b.newPageBefore = g.newPage;
+        b.keepWithNext = g.keepWithNext;
+        print.level = static_cast<int>(i);
+        print.totals = nullptr;
+        g.header(b, r, print);
+        w.place(std::move(b));
+    };
+    auto footer = [&](std::size_t i, const Row& r) {
+        const GroupDef& g = *groups[i];
+        if (!g.footer) return;
+        Band b(g.footerHeight);
+        print.level = static_cast<int>(i);
+        print.totals = &totals[i];
+        g.footer(b, r, print);
+        w.place(std::move(b));
+    };
+
+    // Keys of the groups for the previous row: a group changes when its own or an outer key does.
+    std::vector<std::string> keys(groups.size());
+    Row previous;
+    do {
+        const Row& r = *row;
+        std::size_t changed = groups.size();
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            std::string k = chaveDoGrupo(*groups[i], r);
+            if (changed == groups.size() && (previous.empty() || k != keys[i])) changed = i;
+            keys[i] = std::move(k);
+        }
+        if (!previous.empty())
+            for (std::size_t i = groups.size(); i-- > changed;) footer(i, previous);
+        for (std::size_t i = changed; i < groups.size(); ++i) {
+            totals[i].reset();
+            header(i, r);
+        }
+        for (auto& t : totals) t.add(def.totals, r);
+        grand.add(def.totals, r);
+        if (def.detail) {
+            Band d(def.detailHeight);
+            print.level = static_cast<int>(groups.size());
+            print.totals = nullptr;
+            def.detail(d, r, print);
+            w.place(std::move(d));
+        }
+        if (data) {
+            std::vector<db::Value> values;
+            values.reserve(def.data.size());
+            for (const auto& c : def.data) values.push_back(c.value ? c.value(r, print) : r.value(c.column));
+            data->append(std::move(values));
+        }
+        if (ctx.progress) ctx.progress->advance();
+        checkCancel(ctx.progress);
+        previous = std::move(*row);
+        row = rows.next();
+    } while (row);
+    for (std::size_t i = groups.size(); i-- > 0;) footer(i, previous);
+    if (def.summary) {
+        Band b(def.summaryHeight);
+        print.level = -1;
+        print.totals = &grand;
+        def.summary(b, previous, print);
+        w.place(std::move(b));
+    }
+    w.finish();
+    report.data = std::move(data);
+    if (ctx.progress) ctx.progress->finish();
+    return report;
+}
+
+} // namespace zav::reports

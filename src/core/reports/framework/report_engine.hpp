@@ -1,0 +1,26 @@
+#pragma once
+// Runs report definitions (report_definition.hpp) and checks what the front ends gathered for
+// them.
+#include "reports/framework/report_definition.hpp"
+#include "reports/framework/report_run.hpp"
+
+#include <string>
+
+namespace zav::reports {
+
+// The run: the prepared report, or the catalogue's answer for an empty result. Raises zav::Error
+// "Relatório cancelado." when the progress is cancelled.
+RunResult runReport(const ReportDefinition& def, RunContext& ctx);
+
+// The level a definition runs at for a selection.
+Nivel levelOf(const ReportDefinition& def, const Selection& sel);
+
+// The first problem with the option values gathered for a report, as one line; empty when they
+// are fine (unknown keys, a text longer than its box, an option without the one it requires, two
+// options that exclude each other, an option given with the advanced filter it excludes).
+std::string checkOptions(const ReportDefinition& def, const OptionValues& values, bool filterActive);
+
+// The options gathered by a front end: each key it knows and the value it had.
+bool offersOption(const ReportDefinition& def, const std::string& key);
+
+} // namespace zav::reports
