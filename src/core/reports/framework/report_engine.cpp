@@ -141,6 +141,14 @@ void sobreOsDados(DataTable& t, const ReportDefinition& def, const RunContext& c
     if (ctx.filtro.ativo) t.about.emplace_back("Filtro", ctx.filtro.texto);
 }
 
+// A spreadsheet cell: computed, or the row's column (text without the padding of CHAR columns).
+db::Value valorDaPlanilha(const DataColumnDef& c, const Row& r, Print& p) {
+    if (c.value) return c.value(r, p);
+    const db::Value& v = r.value(c.column);
+    if (std::holds_alternative<std::string>(v)) return r.text(c.column);
+    return v;
+}
+
 } // namespace
 
 Nivel levelOf(const ReportDefinition& def, const Selection& sel) {
@@ -272,7 +280,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         if (data) {
             std::vector<db::Value> values;
             values.reserve(def.data.size());
-            for (const auto& c : def.data) values.push_back(c.value ? c.value(r, print) : r.value(c.column));
+            for (const auto& c : def.data) values.push_back(valorDaPlanilha(c, r, print));
             data->append(std::move(values));
         }
         if (ctx.progress) ctx.progress->advance();

@@ -1,0 +1,222 @@
+// The report engine on a small table of known rows: group changes, header and footer bands,
+// declared totals per group and for the report, levels, in-memory narrowing and order, the
+// spreadsheet rows, the empty answer from the catalogue, cancelling; and the option checks the
+// front ends rely on.
+#include "db/session.hpp"
+#include "error.hpp"
+#include "progress.hpp"
+#include "reports/framework/data_table.hpp"
+#include "reports/framework/report_engine.hpp"
+#include "support/db_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace zav;
+using namespace zav::reports;
+
+// Any report code of the catalogue gives the engine its caption, empty message and tables; this
+// one answers an empty result with an error box.
+const char* const kCodigo = "LAIH23";
+
+class Engine : public test::FullDatabaseTest {
+protected:
+    void SetUp() override {
+        s.exec("create table TT_LINHA (G varchar(4), M char(4), V numeric(12,2), N integer)");
+        s.commit();
+        // Two managers; G1 has two municipalities; a value of 0.1 repeated to show exact sums.
+        const char* rows[][4] = {{"G1", "M1", "0.10", "1"}, {"G1", "M1", "0.10", "2"}, {"G1", "M2", "10.25", "3"},
+                                 {"G2", "M1", "0.10", "4"}, {"G2", "M1", "1000000.05", "5"}};
+        for (const auto& r : rows)
+            s.exec("insert into TT_LINHA values (:g, :m, :v, :n)",
+                      {{"g", r[0]}, {"m", r[1]}, {"v", std::stod(r[2])}, {"n", std::int64_t{std::stoi(r[3])}}});
+        s.commit();
+    }
+
+    // A definition printing one text per band: "H<level>:<key>", "D:<n>", "F<level>:<sum>/<rows>",
+    // "S:<sum>/<count>".
+    ReportDefinition definicao() {
+        ReportDefinition d;
+        d.code = kCodigo;
+        d.query.sql = "select G, M, V, N from TT_LINHA where G like :pG order by G, M, N";
+        d.query.gestorParam = "pG";
+        d.totals = {{"valor", "V", Aggregate::Sum, ValueFormat::Money},
+                    {"linhas", "", Aggregate::Count, ValueFormat::Integer}};
+        auto grupo = [](const char* name, std::vector<std::string> keys, bool newPage) {
+            GroupDef g{name, std::move(keys)};
+            g.newPage = newPage;
+            g.headerHeight = 14;
+            g.header = [](Band& b, const Row& r, Print& p) {
+                b.text(0, 0, 200, 12, "H" + std::to_string(p.level) + ":" + r.text("G") + r.text("M"));
+            };
+            g.footerHeight = 14;
+            g.footer = [](Band& b, const Row& r, Print& p) {
+                b.text(0, 0, 300, 12,
+                       "F" + std::to_string(p.level) + ":" + r.text("G") + r.text("M") + "=" + p.totals->text("valor") +
+                           "/" + p.totals->text("linhas"));
+            };
+            return g;
+        };
+        d.groups = {grupo("gestor", {"G"}, true), grupo("municipio", {"M"}, false)};
+        d.detailHeight = 14;
+        d.detail = [](Band& b, const Row& r, Print&) { b.text(0, 0, 100, 12, "D:" + r.text("N")); };
+        d.summaryHeight = 14;
+        d.summary = [](Band& b, const Row&, Print& p) {
+            b.text(0, 0, 300, 12, "S:" + p.totals->text("valor") + "/" + p.totals->text("linhas"));
+        };
+        d.data = {{"Gestor", ColumnType::Text, "G"},
+                  {"Valor", ColumnType::Money, "V"},
+                  {"Dobro", ColumnType::Integer, {}, [](const Row& r, Print&) { return db::Value(2 * r.integer("N")); }}};
+        return d;
+    }
+
+    RunResult run(const ReportDefinition& d, Selection sel = {}, Progress* progress = nullptr) {
+        sel.cmpt = "201202";
+        RunContext ctx{s};
+        ctx.selection = sel;
+        ctx.caption = "Teste";
+        ctx.progress = progress;
+        return runReport(d, ctx);
+    }
+
+    static std::vector<std::string> textos(const RunResult& r) {
+        std::vector<std::string> out;
+        for (const auto& t : std::get<PreparedReport>(r).allTexts())
+            if (t.size() > 1 && (t[0] == 'H' || t[0] == 'D' || t[0] == 'F' || t[0] == 'S') &&
+                (t[1] == ':' || std::isdigit(static_cast<unsigned char>(t[1]))))
+                out.push_back(t);
+        return out;
+    }
+};
+
+TEST_F(Engine, GroupsTotalsAndSummaryInPrintOrder) {
+    const auto r = run(definicao());
+    ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+    const std::vector<std::string> esperado = {
+        "H0:G1M1", "H1:G1M1", "D:1", "D:2", "F1:G1M1=0,20/2", "H1:G1M2", "D:3", "F1:G1M2=10,25/1",
+        "F0:G1M2=10,45/3", "H0:G2M1", "H1:G2M1", "D:4", "D:5", "F1:G2M1=1.000.000,15/2", "F0:G2M1=1.000.000,15/2",
+        "S:1.000.010,60/5"};
+    EXPECT_EQ(textos(r), esperado);
+    // The manager group starts a page: the second manager's header opens page 2.
+    const auto& rep = std::get<PreparedReport>(r);
+    ASSERT_EQ(rep.pages.size(), 2u);
+    const auto p2 = rep.texts(1);
+    EXPECT_NE(std::find(p2.begin(), p2.end(), "H0:G2M1"), p2.end());
+
+    // The spreadsheet rows: one per detail row, columns as declared, what the run was for.
+    ASSERT_TRUE(rep.data);
+    ASSERT_EQ(rep.data->rowCount(), 5u);
+    std::vector<std::vector<db::Value>> linhas;
+    rep.data->forEach([&](const std::vector<db::Value>& v) { linhas.push_back(v); });
+    EXPECT_EQ(std::get<std::string>(linhas[4][0]), "G2");
+    EXPECT_DOUBLE_EQ(std::get<double>(linhas[4][1]), 1000000.05);
+    EXPECT_EQ(std::get<std::int64_t>(linhas[4][2]), 10);
+    EXPECT_EQ(rep.data->about.front().first, "Relatório");
+    EXPECT_NE(std::find(rep.data->about.begin(), rep.data->about.end(),
+                        std::pair<std::string, std::string>{"Competência", "02/2012"}),
+              rep.data->about.end());
+}
+
+TEST_F(Engine, SelectionLevelsNarrowingAndOrder) {
+    // The manager chosen reaches the statement; an empty result is the catalogue's box.
+    Selection g2;
+    g2.gestor = {"G2", true};
+    EXPECT_EQ(textos(run(definicao(), g2)).back(), "S:1.000.000,15/2");
+    Selection nenhum;
+    nenhum.gestor = {"G9", true};
+    const auto vazio = run(definicao(), nenhum);
+    ASSERT_TRUE(std::holds_alternative<EmptyResult>(vazio));
+    EXPECT_EQ(std::get<EmptyResult>(vazio).message, "Não há valores.");
+    EXPECT_TRUE(std::get<EmptyResult>(vazio).box);
+
+    // A group out of force at the level is skipped; narrowing and ordering in memory: the
+    // rows of M1 only, highest N first.
+    auto d = definicao();
+    d.groups[1].when = [](Nivel n) { return n == Nivel::Municipio; };
+    d.accept = [](const Row& r, const RunContext&, Nivel) { return r.text("M") == "M1"; };
+    d.orderBefore = [](const Row& a, const Row& b, Nivel) { return a.integer("N") > b.integer("N"); };
+    EXPECT_EQ(textos(run(d)), (std::vector<std::string>{"H0:G2M1", "D:5", "D:4", "F0:G2M1=1.000.000,15/2", "H0:G1M1",
+                                                        "D:2", "D:1", "F0:G1M1=0,20/2", "S:1.000.000,35/4"}));
+    // Narrowed to nothing: the empty answer too.
+    d.accept = [](const Row&, const RunContext&, Nivel) { return false; };
+    EXPECT_TRUE(std::holds_alternative<EmptyResult>(run(d)));
+
+    // One statement per level, the level from the selection.
+    auto porNivel = definicao();
+    porNivel.levels[Nivel::Gestor].sql = "select G, '' M, sum(V) V, count(*) N from TT_LINHA group by G";
+    porNivel.levels[Nivel::Municipio] = porNivel.query;
+    Selection nivel;
+    nivel.nivel = Nivel::Gestor;
+    EXPECT_EQ(textos(run(porNivel, nivel)).back(), "S:1.000.010,60/2");
+    nivel.nivel = Nivel::Municipio;
+    EXPECT_EQ(textos(run(porNivel, nivel)).back(), "S:1.000.010,60/5");
+}
+
+TEST_F(Engine, CancelStopsTheRunAndUnknownColumnsAreNamed) {
+    class Cancela : public Progress {
+    public:
+        void start(const std::string&, std::int64_t) override {}
+        void advance(std::int64_t n) override { done += n; }
+        void finish() override {}
+        bool cancelled() override { return done >= 2; }
+        std::int64_t done = 0;
+    } cancela;
+    try {
+        run(definicao(), {}, &cancela);
+        FAIL() << "not cancelled";
+    } catch (const zav::Error& e) {
+        EXPECT_STREQ(e.what(), "Relatório cancelado.");
+    }
+    EXPECT_EQ(cancela.done, 2);
+
+    auto d = definicao();
+    d.groups[0].keys = {"GX"};
+    try {
+        run(d);
+        FAIL() << "unknown column accepted";
+    } catch (const zav::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("GX"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ReportOptions, CheckedAsTheDefinitionDeclares) {
+    ReportDefinition d;
+    d.code = "X";
+    ReportOption numero{"aih", OptionKind::Text, "N", "n", ""};
+    numero.maxLength = 13;
+    numero.excludes = {"aihs"};
+    numero.excludesFilter = true;
+    ReportOption resposta{"historico", OptionKind::Flag, "Q", "", ""};
+    resposta.needs = "aih";
+    d.options = {numero, resposta, {"aihs", OptionKind::List, "L", "l", ""}, {"opm", OptionKind::Flag, "O", "o", ""}};
+    struct Caso {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> values;
+        bool filtro;
+        const char* problema;  // "" when accepted
+    } casos[] = {
+        {"nothing", {}, false, ""},
+        {"all that fits", {{"aih", "1234567890123"}, {"historico", "1"}, {"opm", "1"}}, false, ""},
+        {"unknown option", {{"registro", "1"}}, false, "não tem a opção --registro"},
+        {"text too long", {{"aih", "12345678901234"}}, false, "no máximo 13"},
+        {"needs another", {{"historico", "1"}}, false, "--historico só vale com --aih"},
+        {"excluded pair", {{"aih", "1"}, {"aihs", "2"}}, false, "Use --aih ou --aihs"},
+        {"excluded by the filter", {{"aih", "1"}}, true, "--filtro não vale com --aih"},
+        {"empty list", {{"aihs", ","}}, false, "separados por vírgula"},
+    };
+    for (const auto& c : casos) {
+        OptionValues v;
+        for (const auto& [k, val] : c.values) v.set(k, val);
+        const std::string p = checkOptions(d, v, c.filtro);
+        if (std::string(c.problema).empty()) EXPECT_EQ(p, "") << c.name;
+        else EXPECT_NE(p.find(c.problema), std::string::npos) << c.name << ": " << p;
+    }
+    OptionValues l;
+    l.set("aihs", "1,,2,3");
+    EXPECT_EQ(l.list("aihs"), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+} // namespace
