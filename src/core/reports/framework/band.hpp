@@ -82,22 +82,4 @@ private:
     bool pageOpen_ = false;
 };
 
-// Tells when a concatenated group key changes from one detail row to the next.
-class GroupKey {
-public:
-    // True for the first key and whenever it differs from the previous one.
-    bool changes(const std::string& key) {
-        const bool changed = !started_ || key != key_;
-        started_ = true;
-        key_ = key;
-        return changed;
-    }
-    bool started() const { return started_; }
-    void reset() { started_ = false; }
-
-private:
-    bool started_ = false;
-    std::string key_;
-};
-
 } // namespace zav::reports

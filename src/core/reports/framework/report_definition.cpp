@@ -20,13 +20,26 @@ const db::Value kNull = db::Null{};
 } // namespace
 
 RowColumns::RowColumns(std::vector<std::string> names) : names_(std::move(names)) {
-    for (std::size_t i = 0; i < names_.size(); ++i) byName_.emplace(upper(names_[i]), static_cast<int>(i));
+    for (const auto& n : names_) upper_.push_back(upper(n));
 }
 
 int RowColumns::index(std::string_view name) const {
-    const auto it = byName_.find(upper(name));
-    if (it == byName_.end()) throw zav::Error("Coluna desconhecida no relatório: " + std::string(name));
-    return it->second;
+    const int i = find(name);
+    if (i < 0) throw zav::Error("Coluna desconhecida no relatório: " + std::string(name));
+    return i;
+}
+
+int RowColumns::find(std::string_view name) const {
+    // A statement has a few dozen columns at most: a scan costs less than building a key.
+    for (std::size_t i = 0; i < upper_.size(); ++i) {
+        const std::string& u = upper_[i];
+        if (u.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < u.size() && same; ++k)
+            same = u[k] == static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])));
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 const db::Value& Row::value(std::string_view column) const {

@@ -39,11 +39,13 @@ public:
     // Index of a column (any case); raises zav::Error naming the column when the statement has
     // none of that name, so a definition's typo fails on its first row.
     int index(std::string_view name) const;
+    // The same, -1 when absent.
+    int find(std::string_view name) const;
     const std::vector<std::string>& names() const { return names_; }
 
 private:
     std::vector<std::string> names_;
-    std::map<std::string, int, std::less<>> byName_;
+    std::vector<std::string> upper_;  // the names in capitals, compared without copying the asked name
 };
 
 // One row of a report's statement, its columns by name.
@@ -64,6 +66,7 @@ public:
 
     const std::vector<db::Value>& values() const { return values_; }
     const RowColumns& columns() const { return *columns_; }
+    bool has(std::string_view column) const { return columns_ && columns_->find(column) >= 0; }
     bool empty() const { return !columns_; }
 
 private:
@@ -189,7 +192,7 @@ struct GroupDef {
 struct DataColumnDef {
     std::string title;
     ColumnType type = ColumnType::Text;
-    std::string column;                                   // the row's column, as it is
+    std::string column;  // the row's column, as it is (empty where the level's statement lacks it)
     std::function<db::Value(const Row&, Print&)> value;   // or computed
 };
 

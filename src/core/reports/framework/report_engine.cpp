@@ -144,6 +144,7 @@ void sobreOsDados(DataTable& t, const ReportDefinition& def, const RunContext& c
 // A spreadsheet cell: computed, or the row's column (text without the padding of CHAR columns).
 db::Value valorDaPlanilha(const DataColumnDef& c, const Row& r, Print& p) {
     if (c.value) return c.value(r, p);
+    if (!r.has(c.column)) return db::Null{};
     const db::Value& v = r.value(c.column);
     if (std::holds_alternative<std::string>(v)) return r.text(c.column);
     return v;
@@ -181,6 +182,20 @@ std::string checkOptions(const ReportDefinition& def, const OptionValues& values
         if (o->excludesFilter && filterActive) return "--filtro não vale com --" + key + ".";
     }
     return {};
+}
+
+std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx) {
+    if (def.customRun) return -1;
+    db::Statement st = abreConsulta(def, entradaDe(def), ctx, levelOf(def, ctx.selection));
+    auto rs = st.open();
+    std::int64_t rows = 0;
+    std::vector<db::Value> values;
+    while (rs.next()) {
+        values.clear();
+        for (int i = 0; i < rs.columnCount(); ++i) values.push_back(rs.value(i));
+        ++rows;
+    }
+    return rows;
 }
 
 RunResult runReport(const ReportDefinition& def, RunContext& ctx) {

@@ -4,6 +4,7 @@
 #include "reports/framework/report_definition.hpp"
 #include "reports/framework/report_run.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace zav::reports {
@@ -11,6 +12,11 @@ namespace zav::reports {
 // The run: the prepared report, or the catalogue's answer for an empty result. Raises zav::Error
 // "Relatório cancelado." when the progress is cancelled.
 RunResult runReport(const ReportDefinition& def, RunContext& ctx);
+
+// The statement a run would read, fetched to the end with every column read and nothing printed:
+// what a benchmark compares the report's preparation with. The rows fetched; -1 for a report whose
+// run is its own.
+std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx);
 
 // The level a definition runs at for a selection.
 Nivel levelOf(const ReportDefinition& def, const Selection& sel);

@@ -83,14 +83,6 @@ std::string dataDMA(const std::string& d) {
     return s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(0, 4);
 }
 
-db::Statement consultaDoMes(RunContext& ctx, const std::string& sql, const std::vector<std::string>& currentTables) {
-    db::Transaction& tr = ctx.session.transaction();
-    const bool historico = usaHistorico(tr, ctx.selection.cmpt, ctx.cmptAberta);
-    db::Statement st(tr, trocaTabelas(sql, currentTables, historico));
-    setCompetencia(st, ctx.selection.cmpt);
-    return st;
-}
-
 void setCompetencia(db::Statement& st, const std::string& cmpt) {
     for (const auto& name : st.paramNames())
         if (name.find("CMPT") != std::string::npos) st.set(name, cmpt);

@@ -76,11 +76,6 @@ void setCompetencia(db::Statement& st, const std::string& cmpt);
 void setSelecao(db::Statement& st, const Selection& sel, const std::string& gestorParam,
                 const std::string& munParam, const std::string& cnesParam);
 
-// A report's statement ready for the run: over the history tables unless the chosen month is
-// the open, unconcluded one (the named current tables substituted), every competência
-// parameter set to the chosen month. The selection parameters are the caller's.
-db::Statement consultaDoMes(RunContext& ctx, const std::string& sql, const std::vector<std::string>& currentTables);
-
 // The page header every report prints (three bold lines and a rule) and its height.
 inline constexpr double kCabecalhoAltura = 56;
 void cabecalhoPadrao(Band& band, int page, const RunContext& ctx, double width);

@@ -165,18 +165,11 @@ ReportDefinition definicao(Achado achado) {
         b.text(20, 0, w - 160, 14, cortaTexto(t, w - 160, kNormal), kNormal);
         b.text(w - 120, 0, 120, 14, shell::fmt::integer(r.integer("COUNT")), kNormal, Align::Right);
     };
-    auto coluna = [p](const char* titulo, std::string col, Nivel desde) {
-        return DataColumnDef{titulo, ColumnType::Text, {}, [col, desde](const Row& r, Print& pr) {
-                                 const bool tem = desde == Nivel::Gestor ||
-                                                  (desde == Nivel::Municipio && pr.nivel != Nivel::Gestor) ||
-                                                  pr.nivel == Nivel::Estabelecimento;
-                                 return tem ? db::Value(r.trimmed(col)) : db::Value(db::Null{});
-                             }};
-    };
     d.data = {
-        coluna("Gestor", p + "OE_GESTOR", Nivel::Gestor),
-        coluna("Município", "HA_MN_COD", Nivel::Municipio),
-        coluna("Estabelecimento", "HA_CNES", Nivel::Estabelecimento),
+        // The statements above the establishment level have no hospital (nor municipality) column.
+        {"Gestor", ColumnType::Text, p + "OE_GESTOR"},
+        {"Município", ColumnType::Text, "HA_MN_COD"},
+        {"Estabelecimento", ColumnType::Text, "HA_CNES"},
         {"Código", ColumnType::Text, p + "COD"},
         {"Descrição", ColumnType::Text, "C_D_DESCRICAO"},
         {"Quantidade", ColumnType::Integer, "COUNT"},

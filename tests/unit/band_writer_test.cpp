@@ -24,10 +24,11 @@ PreparedReport build(int rows, int perManager, Orientation o = Orientation::Port
     };
     w.footerHeight = 20;
     w.pageFooter = [](Band& b, int) { b.text(0, 2, 400, 14, "FILTRO : ativo"); };
-    GroupKey manager;
+    std::string manager;
     for (int i = 0; i < rows; ++i) {
         const std::string g = "G" + std::to_string(i / perManager);
-        if (manager.changes(g)) {
+        if (g != manager) {
+            manager = g;
             Band head(30);
             head.newPageBefore = true;
             head.text(0, 0, 300, 14, "Gestor : " + g);
