@@ -35,8 +35,10 @@ int RowColumns::find(std::string_view name) const {
         const std::string& u = upper_[i];
         if (u.size() != name.size()) continue;
         bool same = true;
-        for (std::size_t k = 0; k < u.size() && same; ++k)
-            same = u[k] == static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])));
+        for (std::size_t k = 0; k < u.size() && same; ++k) {
+            const char c = name[k];
+            same = u[k] == (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        }
         if (same) return static_cast<int>(i);
     }
     return -1;
