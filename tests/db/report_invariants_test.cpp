@@ -202,7 +202,7 @@ TEST_F(Invariantes, TotaisDeCriticas) {
                              " " + sel.name);
                 Selection sl = selection(sel, "201202");
                 sl.nivel = nivel;
-                const Nivel efetivo = laih03r::nivelEfetivo(sl);
+                const Nivel efetivo = levelBySelection(sl);
                 const bool porMun = efetivo != Nivel::Gestor, porCnes = efetivo == Nivel::Estabelecimento;
                 const auto esperado = achados(rep.erros, sel, "201202", porMun, porCnes);
                 const auto r = run(rep.code, sl);

@@ -6,6 +6,7 @@
 #include "reports/laih02r/aihs_criticadas.hpp"
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
+#include "reports/laih22/distribuicao_procedimento.hpp"
 
 #include <cctype>
 #include <functional>
@@ -23,6 +24,7 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH02E", [] { return laih02e::definicao(laih02e::Achado::Erros); }},
         {"LAIH04E", [] { return laih02e::definicao(laih02e::Achado::Advertencias); }},
         {"LAIH14", [] { return laih14::definicao(); }},
+        {"LAIH22", [] { return laih22::definicao(); }},
     };
     return t;
 }

@@ -102,7 +102,7 @@ std::vector<CatalogueEntry> build() {
         e("TFoLTER23", "", "Produção de Médicos FUNCIONÁRIOS do Hospital", "=", "CGMH", "TB_PA, TB_AIH", V::Subst,
           "the hospital's employed physicians' production", kNaoHaRegistro),
         e("TFoLAIH22", "", "Distribuição por Procedimento Realizado", "=", "CGMHRF", "TB_AIH", V::Subst,
-          "frequency of each performed procedure and speciality", kSem),
+          "frequency of each performed procedure and speciality", kSem, L),
         e("TFoLAIH11", "", "Percentuais de Cesarianas", "=", "CGMH", "TB_AIH, TB_CESAREA", V::Two,
           "births, normal births and caesareans per hospital", "Não há AIH de Parto."),
         e("TFoLAIH21", "", "Demonstrativo de Procedência", "=", "CGMHF", "TB_AIH, TB_PA", V::Subst,

@@ -167,6 +167,9 @@ struct Print {
     Nivel nivel;                      // the level the report runs at (Gestor when it has none)
     const Totals* totals = nullptr;   // footers and summary: the totals of what they close
     int level = 0;                    // the group being printed (0 the outermost); -1 the summary
+    // A statement of the report's own (a band's count) made ready as the main one is: the
+    // advanced filter in place of {FILTRO}, the history tables when the run reads them.
+    std::function<std::string(const std::string&)> forRun;
 };
 
 using BandFill = std::function<void(Band&, const Row&, Print&)>;
@@ -199,9 +202,14 @@ struct DataColumnDef {
 // ---------------------------------------------------------------------------------------------
 // The definition
 
+// The token a statement holds where the advanced filter's predicate goes (a condition ending
+// with " and ", from the filter window's validated choices) when the filter is in force.
+inline constexpr const char* kFiltroToken = "{FILTRO}";
+
 struct QueryDef {
     // Over the current tables; the engine puts the history tables the catalogue names in their
-    // place when the month is concluded (or runs `historySql` when the report has its own).
+    // place when the month is concluded (or runs `historySql` when the report has its own), and
+    // the advanced filter's predicate in place of {FILTRO}.
     std::string sql;
     std::string historySql;
     // Parameters set from the selection: "%" unless chosen. Nested: a municipality counts only

@@ -32,15 +32,27 @@ const CatalogueEntry& entradaDe(const ReportDefinition& def) {
     return *e;
 }
 
+// A statement's text for the run: the advanced filter's predicate in place of its token, over
+// the history tables the catalogue names when the run reads history.
+std::string textoDaExecucao(std::string sql, const CatalogueEntry& e, const RunContext& ctx, bool historico) {
+    if (const auto at = sql.find(kFiltroToken); at != std::string::npos)
+        sql.replace(at, std::string(kFiltroToken).size(), ctx.filtro.ativo ? ctx.filtro.sql : std::string());
+    return historico ? trocaTabelas(std::move(sql), tabelasDoCatalogo(e), true) : sql;
+}
+
+bool leHistorico(const CatalogueEntry& e, RunContext& ctx) {
+    return e.variant != Variant::None && usaHistorico(ctx.session.transaction(), ctx.selection.cmpt, ctx.cmptAberta);
+}
+
 // The statement of the run: the level's or the report's, over the history tables unless the
 // chosen month is the open, unconcluded one; competência and selection parameters set.
-db::Statement abreConsulta(const ReportDefinition& def, const CatalogueEntry& e, RunContext& ctx, Nivel nivel) {
+db::Statement abreConsulta(const ReportDefinition& def, const CatalogueEntry& e, RunContext& ctx, Nivel nivel,
+                           bool historico) {
     const auto lv = def.levels.find(nivel);
     const QueryDef& q = lv != def.levels.end() ? lv->second : def.query;
     db::Transaction& tr = ctx.session.transaction();
-    std::string sql = q.sql;
-    if (e.variant != Variant::None && usaHistorico(tr, ctx.selection.cmpt, ctx.cmptAberta))
-        sql = q.historySql.empty() ? trocaTabelas(sql, tabelasDoCatalogo(e), true) : q.historySql;
+    const std::string sql = historico && !q.historySql.empty() ? textoDaExecucao(q.historySql, e, ctx, false)
+                                                                 : textoDaExecucao(q.sql, e, ctx, historico);
     db::Statement st(tr, sql);
     setCompetencia(st, ctx.selection.cmpt);
     if (q.independentSelection) {
@@ -152,6 +164,12 @@ db::Value valorDaPlanilha(const DataColumnDef& c, const Row& r, Print& p) {
 
 } // namespace
 
+Nivel levelBySelection(const Selection& sel) {
+    if (sel.hospital.chosen || sel.nivel == Nivel::Estabelecimento) return Nivel::Estabelecimento;
+    if (sel.municipio.chosen || sel.nivel == Nivel::Municipio) return Nivel::Municipio;
+    return Nivel::Gestor;
+}
+
 Nivel levelOf(const ReportDefinition& def, const Selection& sel) {
     if (def.effectiveLevel) return def.effectiveLevel(sel);
     return def.levels.empty() ? Nivel::Gestor : sel.nivel;
@@ -186,7 +204,8 @@ std::string checkOptions(const ReportDefinition& def, const OptionValues& values
 
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx) {
     if (def.customRun) return -1;
-    db::Statement st = abreConsulta(def, entradaDe(def), ctx, levelOf(def, ctx.selection));
+    const CatalogueEntry& e = entradaDe(def);
+    db::Statement st = abreConsulta(def, e, ctx, levelOf(def, ctx.selection), leHistorico(e, ctx));
     auto rs = st.open();
     std::int64_t rows = 0;
     std::vector<db::Value> values;
@@ -203,7 +222,8 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     if (def.customRun) return def.customRun(ctx);
 
     const Nivel nivel = levelOf(def, ctx.selection);
-    db::Statement st = abreConsulta(def, e, ctx, nivel);
+    const bool historico = leHistorico(e, ctx);
+    db::Statement st = abreConsulta(def, e, ctx, nivel, historico);
     if (ctx.progress) ctx.progress->start(kAguardeRelatorio, 0);
     RowSource rows(st, def, ctx, nivel);
     std::optional<Row> row = rows.next();
@@ -226,6 +246,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     }
     NameCache names(ctx.session.transaction(), ctx.selection.cmpt);
     Print print{ctx, names, width, ctx.options, nivel};
+    print.forRun = [&e, &ctx, historico](const std::string& sql) { return textoDaExecucao(sql, e, ctx, historico); };
 
     // The groups in force at this level, each with its totals.
     std::vector<const GroupDef*> groups;

@@ -18,6 +18,10 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx);
 // run is its own.
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx);
 
+// The level of the grouping buttons' reports: establishment when a hospital is chosen or its
+// button is on, else municipality when one is chosen or its button is on, else manager.
+Nivel levelBySelection(const Selection& sel);
+
 // The level a definition runs at for a selection.
 Nivel levelOf(const ReportDefinition& def, const Selection& sel);
 

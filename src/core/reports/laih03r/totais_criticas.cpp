@@ -1,7 +1,7 @@
 #include "reports/laih03r/totais_criticas.hpp"
 
 #include "reports/framework/name_cache.hpp"
-#include "reports/framework/report_run.hpp"
+#include "reports/framework/report_engine.hpp"
 #include "shell/format.hpp"
 
 #include <tuple>
@@ -74,12 +74,6 @@ Local localDe(const Row& r, const std::string& p, Nivel nivel) {
 
 } // namespace
 
-Nivel nivelEfetivo(const Selection& sel) {
-    if (sel.hospital.chosen || sel.nivel == Nivel::Estabelecimento) return Nivel::Estabelecimento;
-    if (sel.municipio.chosen || sel.nivel == Nivel::Municipio) return Nivel::Municipio;
-    return Nivel::Gestor;
-}
-
 ReportDefinition definicao(Achado achado) {
     const bool erros = achado == Achado::Erros;
     const std::string p = erros ? "ER_" : "AD_";
@@ -96,7 +90,7 @@ ReportDefinition definicao(Achado achado) {
     d.levels = {{Nivel::Gestor, nivel(erros ? kErrosGestor : kAdvGestor)},
                 {Nivel::Municipio, nivel(erros ? kErrosMunicipio : kAdvMunicipio)},
                 {Nivel::Estabelecimento, nivel(erros ? kErrosEstabelecimento : kAdvEstabelecimento)}};
-    d.effectiveLevel = nivelEfetivo;
+    d.effectiveLevel = levelBySelection;
     d.selectionWindow = erros ? FilterWindow::ErrorTotals : FilterWindow::WarningTotals;
 
     // Findings without a hospital valid in the month count for the manager and municipality

@@ -7,10 +7,6 @@ namespace zav::reports::laih03r {
 
 enum class Achado { Erros, Advertencias };
 
-// The grouping level a run uses: establishment when a hospital is chosen or asked for, else
-// municipality when one is chosen or asked for, else manager.
-Nivel nivelEfetivo(const Selection& sel);
-
 ReportDefinition definicao(Achado achado);
 
 } // namespace zav::reports::laih03r
