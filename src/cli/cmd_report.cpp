@@ -13,6 +13,7 @@
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/registry.hpp"
 #include "release/ladder.hpp"
+#include "shell/after_logon.hpp"
 #include "shell/controle.hpp"
 #include "util/files.hpp"
 
@@ -73,11 +74,6 @@ void writeOutput(const reports::PreparedReport& report, const std::string& out) 
                           reports::kSavedReportExtension + ")",
                       2};
     }
-}
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // The filter model the report's window would be bound to.
@@ -206,11 +202,7 @@ int cmdReport(Context& ctx) {
     }
     rc.selection = selecao.selection();
     rc.versao = " Versão " + shell::TextoVersao(release::kVersaoPrograma, release::kVersaoBeta);
-    {
-        // The manager label of the header, as the desktop program sets it after log-on.
-        auto rs = session.query("select GE_COD_OE, GE_NOME from TB_GESTOR");
-        if (rs.next() && rtrim(rs.text(0)).size() >= 2) rc.codGestor = " ";
-    }
+    rc.codGestor = shell::codGestorAposLogon(session.transaction());
     rc.caption = entry->hint;
     rc.impressoEm = now();
     if (!filtros.empty()) {
