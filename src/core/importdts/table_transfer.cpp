@@ -141,8 +141,7 @@ std::optional<std::string> keyText(const unsigned char* row, unsigned type, int 
     }
     default: return std::nullopt;
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    return util::rtrim(out);
 }
 
 // Several rows per round trip: one EXECUTE BLOCK inserts up to `capacity` rows. Each row's
@@ -426,10 +425,9 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
             while (rs.next()) {
                 std::string composite;
                 for (std::size_t k = 0; k < key.size(); ++k) {
-                    std::string v = rs.isNull(static_cast<int>(k)) ? std::string("\x01NULL")
-                                                                   : db::utf8ToCp1252(rs.text(static_cast<int>(k)));
-                    while (!v.empty() && v.back() == ' ') v.pop_back();
-                    composite += v;
+                    composite += util::rtrim(rs.isNull(static_cast<int>(k))
+                                                 ? std::string("\x01NULL")
+                                                 : db::utf8ToCp1252(rs.text(static_cast<int>(k))));
                     composite += '\x1f';
                 }
                 present.insert(std::move(composite));
