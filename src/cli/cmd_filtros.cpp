@@ -5,6 +5,7 @@
 #include "logon.hpp"
 
 #include "db/session.hpp"
+#include "reports/framework/filter_model.hpp"
 
 #include <iostream>
 
@@ -18,10 +19,10 @@ int cmdFiltros(Context& ctx) {
     Logon logon = logOn(ctx);
     db::Session session(ctx.connectParams());
     if (!cmpt) {
-        // The reasons of the most recent processed competência, as the windows start on it.
-        auto rs = session.query("select first 1 PR_CMPT from TB_PR where PR_SITUACAO = '1' order by PR_CMPT desc");
-        cmpt = rs.next() ? rs.text(0) : std::string();
-        rs.close();
+        // The reasons of the competência the report windows start on: the most recent processed.
+        reports::TDMFiltroRelatorio selecao(session);
+        selecao.PreparaFiltro(reports::FilterWindow::Report, {});
+        cmpt = selecao.RelCMPT();
     }
     if (!cmpt->empty()) std::cout << "Competência: " << *cmpt << '\n';
     listaCamposDoFiltro(std::cout, carregaListasDoFiltro(session, *cmpt));

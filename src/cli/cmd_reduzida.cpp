@@ -7,6 +7,7 @@
 #include "reduzida/module_lock.hpp"
 #include "release/ladder.hpp"
 #include "reports/framework/filter_model.hpp"
+#include "schema/month_tables.hpp"
 #include "shell/controle.hpp"
 #include "shell/lookups.hpp"
 #include "shell/menu_functions.hpp"
@@ -68,7 +69,7 @@ int cmdReduzida(Context& ctx) {
     if (!gestorListed) throw Failure{"Gestor não cadastrado: " + *gestor, 2};
     if (!filtro.setRelCMPT(*cmpt)) throw Failure{"Competência não disponível: " + *cmpt, 2};
     // The window only warns; unattended runs refuse a month that is not concluded.
-    const bool concluded = shell::checa_pr_concluido(session.transaction(), *cmpt);
+    const bool concluded = schema::competenciaConcluida(session.transaction(), *cmpt);
     session.commit();
     if (!concluded) throw Failure{reduzida::kAvisoCompetencias, 2};
 

@@ -12,6 +12,7 @@
 #include "reports/framework/text_renderer.hpp"
 #include "reports/registry.hpp"
 #include "release/ladder.hpp"
+#include "shell/after_logon.hpp"
 #include "shell/controle.hpp"
 #include "util/files.hpp"
 
@@ -72,11 +73,6 @@ void writeOutput(const reports::PreparedReport& report, const std::string& out) 
                           reports::kSavedReportExtension + ")",
                       2};
     }
-}
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 db::Timestamp now() {
@@ -203,11 +199,7 @@ int cmdReport(Context& ctx) {
     }
     rc.selection = selecao.selection();
     rc.versao = " Versão " + shell::TextoVersao(release::kVersaoPrograma, release::kVersaoBeta);
-    {
-        // The manager label of the header, as the desktop program sets it after log-on.
-        auto rs = session.query("select GE_COD_OE, GE_NOME from TB_GESTOR");
-        if (rs.next() && rtrim(rs.text(0)).size() >= 2) rc.codGestor = " ";
-    }
+    rc.codGestor = shell::codGestorAposLogon(session.transaction());
     rc.caption = entry->hint;
     rc.impressoEm = now();
     rc.options = opcoes;

@@ -2,6 +2,7 @@
 
 #include "cli_context.hpp"
 #include "db/session.hpp"
+#include "util/text.hpp"
 
 #include <functional>
 #include <optional>
@@ -15,12 +16,6 @@ namespace {
 using Form = reports::AdvancedFilterForm;
 using reports::CodeItem;
 using reports::Opcao;
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    return s;
-}
 
 // A field of the filter window: a fixed list, a code list or a typed text.
 struct Campo {
@@ -108,7 +103,7 @@ const std::vector<Campo>& campos() {
 std::string opcoesFixas(std::span<const Opcao> lista) {
     std::string out;
     for (std::size_t k = 0; k < lista.size(); ++k)
-        out += (k ? ", " : "") + std::to_string(k) + "=" + trimmed(std::string(lista[k].texto));
+        out += (k ? ", " : "") + std::to_string(k) + "=" + util::trim(lista[k].texto);
     return out;
 }
 
@@ -148,7 +143,7 @@ reports::AdvancedFilterForm filtroDasOpcoes(const std::vector<std::string>& pair
                               2};
             campo->posicao(form, i);
         } else if (campo->codigos) {
-            if (trimmed(valor).empty() || trimmed(valor) == reports::kTodosCodigo) {
+            if (util::trim(valor).empty() || util::trim(valor) == reports::kTodosCodigo) {
                 campo->codigo(form, std::nullopt);
                 continue;
             }

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
-#include <QPrinter>
 
 #include <filesystem>
 
@@ -17,13 +16,13 @@ namespace zav::render {
 
 using namespace zav::reports;
 
-namespace {
-
 QPageLayout pageLayout(const PreparedReport& r) {
     return QPageLayout(QPageSize(QPageSize::A4),
                        r.setup.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
+
+namespace {
 
 QFont qfont(const Font& f, QPaintDevice* device) {
     QFont font(QString::fromStdString(f.family));
@@ -92,23 +91,6 @@ void writePdf(const PreparedReport& report, const QString& file) {
         QFile::remove(tmp);
         throw Error("Não foi possível gravar o PDF: " + file.toStdString() + (ec ? ": " + ec.message() : ""));
     }
-}
-
-void printReport(const PreparedReport& report, QPrinter& printer, int from, int to) {
-    printer.setPageLayout(pageLayout(report));
-    printer.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&printer)) throw Error("Não foi possível iniciar a impressão.");
-    const double unit = printer.resolution() / 96.0;
-    const double margin = report.setup.marginMm * kUnitsPerMm * unit;
-    const int last = static_cast<int>(report.pages.size());
-    const int a = from > 0 ? from : 1;
-    const int b = to > 0 ? std::min(to, last) : last;
-    for (int p = a; p <= b; ++p) {
-        if (p > a) printer.newPage();
-        paintPage(painter, report, static_cast<std::size_t>(p - 1), unit, margin, margin);
-    }
-    painter.end();
 }
 
 QImage renderPage(const PreparedReport& report, std::size_t page, double dpi) {

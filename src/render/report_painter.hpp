@@ -1,14 +1,14 @@
 #pragma once
-// Painting of prepared reports with Qt: one function draws a page, used by the preview, the
-// printer and the PDF writer alike.
+// Painting of prepared reports with Qt Gui: one function draws a page, used by the preview, the
+// printer (report_printer.hpp, with the desktop programs) and the PDF writer alike.
 #include "reports/framework/prepared_report.hpp"
 
 #include <QImage>
+#include <QPageLayout>
 #include <QString>
 
 class QPainter;
 class QPagedPaintDevice;
-class QPrinter;
 
 namespace zav::render {
 
@@ -21,8 +21,8 @@ void paintPage(QPainter& painter, const reports::PreparedReport& report, std::si
 // name only when complete; a failure raises zav::Error with the reason.
 void writePdf(const reports::PreparedReport& report, const QString& file);
 
-// Sends pages [from, to] (1-based, inclusive; 0 means all) to a printer set up by the caller.
-void printReport(const reports::PreparedReport& report, QPrinter& printer, int from = 0, int to = 0);
+// A4 in the report's orientation, without margins (the pages carry their own).
+QPageLayout pageLayout(const reports::PreparedReport& report);
 
 // The whole sheet of one page (with its margins) as an image at the given resolution.
 QImage renderPage(const reports::PreparedReport& report, std::size_t page, double dpi);

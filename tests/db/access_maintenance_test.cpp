@@ -7,6 +7,7 @@
 #include "db/session.hpp"
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,7 @@ protected:
     }
     std::string value(const std::string& sql, const db::Params& p = {}) {
         auto rs = s.query(sql, p);
-        std::string v = rs.next() ? rs.text(0) : "<none>";
-        while (!v.empty() && v.back() == ' ') v.pop_back();
+        const std::string v = util::rtrim(rs.next() ? rs.text(0) : "<none>");
         rs.close();
         s.commit();
         return v;

@@ -4,6 +4,7 @@
 #include "reports/framework/advanced_filter.hpp"
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,12 +213,7 @@ class AdvancedFilterSelection : public test::FullDatabaseTest {
                                         : "select ah_oe_gestor, ah_seq from tb_aih where ah_cmpt = '201202' order by 1, 2";
         auto rs = s.query(insertAdvancedFilter(sql, f, history).sql);
         std::vector<std::string> out;
-        while (rs.next()) {
-            std::string g = rs.text(0);
-            while (!g.empty() && g.back() == ' ')
-                g.pop_back();
-            out.push_back(g + "/" + std::to_string(rs.integer(1)));
-        }
+        while (rs.next()) out.push_back(util::rtrim(rs.text(0)) + "/" + std::to_string(rs.integer(1)));
         rs.close();
         return out;
     }

@@ -8,6 +8,7 @@
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
 #include "util/files.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,11 +127,7 @@ TEST_F(Consulta, QueryUserReadsExactlyTheTablesTheToolLists) {
     {
         ConsultaBD tool(paramsConsulta());
         auto rs = tool.listaTabelas();
-        while (rs.next()) {
-            std::string t = rs.text("TABELA");
-            while (!t.empty() && t.back() == ' ') t.pop_back();
-            listed.insert(t);
-        }
+        while (rs.next()) listed.insert(util::rtrim(rs.text("TABELA")));
     }
     db::Connection c = db::Connection::attach(paramsConsulta());
     int readable = 0, refused = 0;
@@ -222,11 +219,7 @@ TEST_F(Consulta, TableListLeavesOutProtectedTables) {
     ConsultaBD tool(paramsConsulta());
     auto rs = tool.listaTabelas();
     std::set<std::string> tables;
-    while (rs.next()) {
-        std::string t = rs.text("TABELA");
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        tables.insert(t);
-    }
+    while (rs.next()) tables.insert(util::rtrim(rs.text("TABELA")));
     EXPECT_TRUE(tables.count("TB_PR"));
     EXPECT_TRUE(tables.count("TB_AIH"));
     for (const char* hidden : {"TB_CONTROLE", "TB_CA_USR", "TB_CA_APP", "TB_MOD", "TB_MOD_INC", "TB_RSTR", "TB_LOG"})

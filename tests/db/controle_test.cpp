@@ -3,6 +3,7 @@
 #include "shell/controle.hpp"
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,7 @@ protected:
     std::string column(const std::string& c) {
         auto rs = s.query("select " + c + " from TB_CONTROLE");
         EXPECT_TRUE(rs.next());
-        std::string v = rs.isNull(0) ? "<null>" : rs.text(0);
-        while (!v.empty() && v.back() == ' ') v.pop_back();
+        const std::string v = util::rtrim(rs.isNull(0) ? "<null>" : rs.text(0));
         rs.close();
         s.commit();
         return v;

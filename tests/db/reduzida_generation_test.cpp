@@ -5,6 +5,7 @@
 #include "support/run_program.hpp"
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,11 +57,7 @@ DbfContents readDbf(const fs::path& p) {
     return c;
 }
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    return s;
-}
+using util::trim;
 
 class Lines : public LineSink {
 public:

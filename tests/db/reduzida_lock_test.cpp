@@ -7,6 +7,7 @@
 #include "shell/controle.hpp"
 #include "support/db_fixture.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@ protected:
         auto rs = s.query("select CTR_IN_ATU_BD, CTR_CT_ATU_BD, CTR_MODULO_ATIVO from TB_CONTROLE");
         EXPECT_TRUE(rs.next());
         std::string r;
-        for (int i = 0; i < 3; ++i) {
-            std::string v = rs.isNull(i) ? "<null>" : rs.text(i);
-            while (!v.empty() && v.back() == ' ') v.pop_back();
-            r += v + "|";
-        }
+        for (int i = 0; i < 3; ++i) r += util::rtrim(rs.isNull(i) ? "<null>" : rs.text(i)) + "|";
         rs.close();
         s.commit();
         return r;

@@ -4,6 +4,7 @@
 #include "release/ladder.hpp"
 #include "schema/support_indexes.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ struct Memo : LineSink {
     void line(const std::string& text) override { lines.push_back(text); }
 };
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 std::int64_t count(db::Session& s, const std::string& sql) {
     auto rs = s.query(sql);

@@ -7,6 +7,7 @@
 #include "db/session.hpp"
 #include "release/ladder.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ struct CatalogueColumn {
     bool notNull;
 };
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 std::vector<CatalogueColumn> catalogueColumns(db::Session& s, const std::string& table) {
     auto rs = s.query("select r.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, coalesce(f.RDB$CHARACTER_LENGTH, "

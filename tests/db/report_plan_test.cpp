@@ -6,6 +6,7 @@
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +139,9 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
 
     auto tableOfIndex = [&](const std::string& index) {
         auto rs = session->query("select rdb$relation_name from rdb$indices where rdb$index_name = :i", {{"i", index}});
-        std::string t = rs.next() ? rs.text(0) : std::string();
+        const std::string t = util::rtrim(rs.next() ? rs.text(0) : std::string());
         rs.close();
         session->commit();
-        while (!t.empty() && t.back() == ' ') t.pop_back();
         return t;
     };
     int offending = 0;

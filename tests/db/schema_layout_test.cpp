@@ -3,6 +3,7 @@
 #include "db/session.hpp"
 #include "support/scratch.hpp"
 #include "expected_layout.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace {
 
 using namespace zav;
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 struct ActualColumn {
     std::string name, type;
@@ -53,12 +51,12 @@ std::map<std::string, std::vector<ActualColumn>> readColumns(db::Session& s) {
         "where r.rdb$system_flag = 0 order by rf.rdb$relation_name, rf.rdb$field_position");
     while (rs.next()) {
         ActualColumn c;
-        c.name = trim(rs.text(1));
+        c.name = rtrim(rs.text(1));
         c.type = typeName(static_cast<int>(rs.integer(2)), static_cast<int>(rs.integer(3)),
                           static_cast<int>(rs.integer(4)), static_cast<int>(rs.integer(5)),
                           static_cast<int>(rs.integer(6)));
         c.notNull = rs.integer(7) == 1;
-        out[trim(rs.text(0))].push_back(c);
+        out[rtrim(rs.text(0))].push_back(c);
     }
     return out;
 }
@@ -68,7 +66,7 @@ std::vector<std::string> indexSegments(db::Session& s, const std::string& index)
     auto rs = s.query("select rdb$field_name from rdb$index_segments where rdb$index_name = :p "
                       "order by rdb$field_position",
                       {{"p", index}});
-    while (rs.next()) cols.push_back(trim(rs.text(0)));
+    while (rs.next()) cols.push_back(rtrim(rs.text(0)));
     return cols;
 }
 
@@ -77,7 +75,7 @@ std::vector<std::string> primaryKey(db::Session& s, const std::string& table) {
                       "where rdb$relation_name = :t and rdb$constraint_type = 'PRIMARY KEY'",
                       {{"t", table}});
     if (!rs.next()) return {};
-    const std::string index = trim(rs.text(0));
+    const std::string index = rtrim(rs.text(0));
     rs.close();
     return indexSegments(s, index);
 }
@@ -114,7 +112,7 @@ TEST(ConsolidatedLayout, FullLadderGivesEveryTableColumnKeyAndIndex) {
         EXPECT_EQ(indexSegments(s, ix.name), want) << ix.name;
         auto rs = s.query("select rdb$relation_name from rdb$indices where rdb$index_name = :p", {{"p", std::string(ix.name)}});
         ASSERT_TRUE(rs.next()) << ix.name;
-        EXPECT_EQ(trim(rs.text(0)), ix.table) << ix.name;
+        EXPECT_EQ(rtrim(rs.text(0)), ix.table) << ix.name;
     }
 }
 
@@ -126,7 +124,7 @@ TEST(ConsolidatedLayout, NewDatabaseComesWithItsRows) {
     auto one = [&](const std::string& sql) {
         auto rs = s.query(sql);
         EXPECT_TRUE(rs.next()) << sql;
-        return trim(rs.text(0));
+        return rtrim(rs.text(0));
     };
     EXPECT_EQ(one("select count(*) from TB_UF"), "27");
     EXPECT_EQ(one("select count(*) from TB_MUN"), "5570");

@@ -1,6 +1,7 @@
 // Lookups, the after-log-on decisions and the program's user-event statements on a real
 // consolidated database.
 #include "db/session.hpp"
+#include "schema/month_tables.hpp"
 #include "shell/after_logon.hpp"
 #include "shell/config_module.hpp"
 #include "shell/lookups.hpp"
@@ -81,12 +82,12 @@ TEST_F(ShellDb, ProviderNamesFallBackToTheHospital) {
 
 TEST_F(ShellDb, ChecaPrConcluido) {
     s.exec("delete from TB_PR");
-    EXPECT_FALSE(shell::checa_pr_concluido(s.transaction(), "201202"));
+    EXPECT_FALSE(schema::competenciaConcluida(s.transaction(), "201202"));
     s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO) values ('201202', 'N')");
-    EXPECT_FALSE(shell::checa_pr_concluido(s.transaction(), "201202"));
+    EXPECT_FALSE(schema::competenciaConcluida(s.transaction(), "201202"));
     s.exec("update TB_PR set PR_CONCLUIDO = 'S'");
-    EXPECT_TRUE(shell::checa_pr_concluido(s.transaction(), "201202"));
-    EXPECT_FALSE(shell::checa_pr_concluido(s.transaction(), "201201"));
+    EXPECT_TRUE(schema::competenciaConcluida(s.transaction(), "201202"));
+    EXPECT_FALSE(schema::competenciaConcluida(s.transaction(), "201201"));
 }
 
 TEST_F(ShellDb, AfterLogonWithCompatibleVersions) {
@@ -112,6 +113,8 @@ TEST_F(ShellDb, AfterLogonWithCompatibleVersions) {
         s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:p, 'G')", {{"p", std::string(g.oe)}});
         EXPECT_EQ(shell::afterLogon(s.transaction(), d, [] { return std::string("LI-V3.0.11"); }).codGestor, g.codGestor)
             << g.oe;
+        // The rule the command line applies for the same label.
+        EXPECT_EQ(shell::codGestorAposLogon(s.transaction()), g.codGestor) << g.oe;
     }
 
     // Another server family: the message names the configured one and the program ends; the

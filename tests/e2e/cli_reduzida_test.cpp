@@ -4,6 +4,7 @@
 #include "db/session.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +67,7 @@ protected:
         auto rs = s.query("select CTR_IN_ATU_BD, CTR_CT_ATU_BD, CTR_MODULO_ATIVO from TB_CONTROLE");
         EXPECT_TRUE(rs.next());
         std::string r;
-        for (int i = 0; i < 3; ++i) {
-            std::string v = rs.isNull(i) ? "<null>" : rs.text(i);
-            while (!v.empty() && v.back() == ' ') v.pop_back();
-            r += v + "|";
-        }
+        for (int i = 0; i < 3; ++i) r += zav::util::rtrim(rs.isNull(i) ? "<null>" : rs.text(i)) + "|";
         return r;
     }
 

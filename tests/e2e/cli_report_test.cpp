@@ -250,4 +250,24 @@ TEST_F(CliReport, SelectionAndFilterAsTheWindowsOfferThem) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
+// Without --cmpt, "filtros" lists the reasons of the competência the report windows start on:
+// the most recent processed one (a month loaded but not processed does not count).
+TEST_F(CliReport, FiltrosStartsOnTheLatestProcessedMonth) {
+    const struct {
+        const char* insert;  // one more TB_PR row, or nothing
+        const char* expected;
+    } cases[] = {
+        {nullptr, "Competência: 201201\n"},
+        {"insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201112', 'S', '1')", "Competência: 201201\n"},
+        {"insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201203', 'N', '0')", "Competência: 201201\n"},
+        {"insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201202', 'N', '1')", "Competência: 201202\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.insert) sql(c.insert);
+        const RunResult r = cli({"filtros"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.expected, 0), 0u) << (c.insert ? c.insert : "as loaded") << '\n' << r.out;
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "access/rights.hpp"
 #include "access/texts.hpp"
 #include "shell/principal_window.hpp"
+#include "util/text.hpp"
 
 #include <QAction>
 #include <QComboBox>
@@ -63,9 +64,7 @@ struct Program {
     std::string value(const std::string& sql, const db::Params& p = {}) {
         db::Session s(inst.params());
         auto rs = s.query(sql, p);
-        std::string v = rs.next() ? (rs.isNull(0) ? "<null>" : rs.text(0)) : "<none>";
-        while (!v.empty() && v.back() == ' ') v.pop_back();
-        return v;
+        return util::rtrim(rs.next() ? (rs.isNull(0) ? "<null>" : rs.text(0)) : "<none>");
     }
     std::string right(std::int64_t user, const std::string& function) {
         return value("select p.VISI || p.ENAB from TB_CA_PRMT p join TB_CA_FNCT f on f.IDNT = p.HNTK "

@@ -5,6 +5,7 @@
 #include "consulta/usuario_consulta.hpp"
 #include "db/db_error.hpp"
 #include "db/session.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ namespace {
 
 const char* const kControlMarker = "MARCA-CONTROLE-Q7X";
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 // Every row of a result as text, one line per row.
 std::string readAll(db::ResultSet& rs) {

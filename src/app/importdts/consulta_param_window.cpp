@@ -1,6 +1,7 @@
 #include "importdts/consulta_param_window.hpp"
 
 #include "shell/config_module.hpp"
+#include "util/text.hpp"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -36,11 +37,7 @@ TFoConsultaParam::TFoConsultaParam(shell::TDMConfig& config, QWidget* parent) : 
     QStringList months;
     {
         auto rs = config.qry_TB_PR();
-        while (rs.next()) {
-            std::string m = rs.text("PR_CMPT");
-            while (!m.empty() && m.back() == ' ') m.pop_back();
-            months.append(QString::fromStdString(m));
-        }
+        while (rs.next()) months.append(QString::fromStdString(util::rtrim(rs.text("PR_CMPT"))));
     }
     grid_->setRowCount(static_cast<int>(months.size()));
     for (int r = 0; r < months.size(); ++r) {

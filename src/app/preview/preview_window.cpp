@@ -2,6 +2,7 @@
 
 #include "common/app_hooks.hpp"
 #include "render/report_painter.hpp"
+#include "render/report_printer.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "shell/menu_functions.hpp"
 

@@ -21,6 +21,7 @@
 #include "reports/report_window.hpp"
 #include "db/session.hpp"
 #include "reduzida/module_lock.hpp"
+#include "schema/month_tables.hpp"
 #include "shell/configuracao_dialog.hpp"
 #include "shell/location_dialog_rules.hpp"
 #include "shell/sobre_window.hpp"
@@ -459,11 +460,7 @@ void TFoPrincipal::restringeMenus() {
 }
 
 bool TFoPrincipal::checa_pr_concluido() {
-    if (!config_) return false;
-    auto rs = config_->qryGeral("select pr_concluido from tb_pr where pr_cmpt = " + CMPTAberta);
-    const bool ok = rs.next() && rs.text(0) == "S";
-    rs.close();
-    return ok;
+    return session_ && schema::competenciaConcluida(session_->transaction(), CMPTAberta);
 }
 
 void TFoPrincipal::slideshowTick() {

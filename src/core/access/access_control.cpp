@@ -4,6 +4,7 @@
 #include "access/texts.hpp"
 #include "db/db_error.hpp"
 #include "db/session.hpp"
+#include "util/text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -13,10 +14,7 @@ namespace zav::access {
 
 namespace {
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 void raise(const std::function<void()>& event) {
     if (event) event();

@@ -3,6 +3,7 @@
 #include "access/passwords.hpp"
 #include "access/texts.hpp"
 #include "db/session.hpp"
+#include "util/text.hpp"
 
 #include <algorithm>
 #include <map>
@@ -12,16 +13,8 @@ namespace zav::access {
 
 namespace {
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using util::rtrim;
+using util::trim;
 
 const char* tf(bool b) { return b ? "T" : "F"; }
 

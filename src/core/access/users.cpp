@@ -3,6 +3,7 @@
 #include "access/passwords.hpp"
 #include "db/session.hpp"
 #include "error.hpp"
+#include "util/text.hpp"
 
 #include <cctype>
 
@@ -70,8 +71,7 @@ AdminRow administrator(db::Session& session, const std::string& appName) {
     if (!rs.next()) throw Error(appName + ": Deve existir um, e somente um, Administrador da Aplicação");
     a.app = rs.integer(0);
     a.user = rs.integer(1);
-    a.name = rs.text(2);
-    while (!a.name.empty() && a.name.back() == ' ') a.name.pop_back();
+    a.name = util::rtrim(rs.text(2));
     a.pass = rs.text(3);
     if (rs.next()) throw Error(appName + ": Deve existir um, e somente um, Administrador da Aplicação");
     return a;

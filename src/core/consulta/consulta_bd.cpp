@@ -3,6 +3,7 @@
 #include "consulta/usuario_consulta.hpp"
 #include "db/connection.hpp"
 #include "db/db_error.hpp"
+#include "db/sql_literal.hpp"
 #include "util/files.hpp"
 
 #include <cctype>
@@ -153,12 +154,8 @@ std::string comandoListaTabelas() {
         "from rdb$relation_fields a, rdb$fields b, rdb$types c\n"
         "where\n"
         "     a.rdb$system_flag = 0 \n";
-    for (const auto& w : palavrasProibidas()) {
-        // The words are our own constants; a quote inside one would still be doubled.
-        std::string q;
-        for (char c : w) q += c == '\'' ? std::string("''") : std::string(1, c);
-        sql += " AND a.rdb$Relation_name not like '" + q + "%'\n";
-    }
+    for (const auto& w : palavrasProibidas())
+        sql += " AND a.rdb$Relation_name not like " + db::sqlLiteral(std::string(w) + "%") + "\n";
     sql += " AND b.rdb$field_name    = a.rdb$field_source\n"
            " AND c.rdb$field_name    = 'RDB$FIELD_TYPE'\n"
            " AND c.rdb$type          = b.rdb$field_type\n"

@@ -2,6 +2,7 @@
 
 #include "db/charset.hpp"
 #include "db/fb_internal.hpp"
+#include "util/text.hpp"
 
 #include <ibase.h>
 
@@ -220,9 +221,8 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
         if (n <= 0) break;
         pending.append(buf, static_cast<std::size_t>(n));
         for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, eol);
+            std::string line = util::rtrim(pending.substr(0, eol));
             pending.erase(0, eol + 1);
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
             if (progress) progress(line);
             last.push_back(line);
             if (last.size() > 3) last.erase(last.begin());

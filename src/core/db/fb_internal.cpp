@@ -2,6 +2,7 @@
 
 #include "db/charset.hpp"
 #include "db/engine.hpp"
+#include "util/text.hpp"
 
 #include <ibase.h>
 #include <iberror.h>
@@ -39,8 +40,7 @@ Error toError(const Firebird::IStatus* status, const std::string& context) {
     const intptr_t* vec = status->getErrors();
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, const_cast<Firebird::IStatus*>(status));
-    std::string text = cp1252ToUtf8(buf);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    std::string text = util::rtrim(cp1252ToUtf8(buf));
 
     std::vector<std::intptr_t> codes;
     for (const intptr_t* p = vec; p && *p != isc_arg_end;) {

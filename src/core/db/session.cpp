@@ -1,13 +1,10 @@
 #include "db/session.hpp"
 
+#include "util/text.hpp"
+
 namespace zav::db {
 
-namespace {
-std::string rtrim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-} // namespace
+using util::rtrim;
 
 Session::Session(const ConnectParams& params)
     : connection_(Connection::attach(params)), transaction_(std::make_unique<Transaction>(connection_)) {}

@@ -5,6 +5,7 @@
 #include "db/fb_internal.hpp"
 #include "db/named_params.hpp"
 #include "db/transaction.hpp"
+#include "util/text.hpp"
 
 #include <ibase.h>
 
@@ -27,10 +28,7 @@ std::string upper(std::string_view s) {
     return r;
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 ColumnType classify(unsigned t, int scale) {
     switch (t) {
@@ -510,11 +508,8 @@ std::int64_t ResultSet::integer(int index) const {
     case SQL_D_FLOAT: return static_cast<std::int64_t>(std::llround(real(index)));
     case SQL_BOOLEAN: return *p ? 1 : 0;
     default: {
-        std::string t = text(index);
-        const auto b = t.find_first_not_of(' ');
-        if (b == std::string::npos) return 0;
-        const auto e = t.find_last_not_of(' ');
-        t = t.substr(b, e - b + 1);
+        const std::string t = util::trim(text(index));
+        if (t.empty()) return 0;
         std::int64_t v = 0;
         const char* first = t.data() + (t[0] == '+' ? 1 : 0);
         auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);

@@ -5,6 +5,7 @@
 #include "importdts/incoming_upgrade.hpp"
 #include "shell/controle.hpp"
 #include "shell/module_lock.hpp"
+#include "util/text.hpp"
 
 #include <ibase.h>
 
@@ -69,9 +70,7 @@ std::string nameAfter(const std::string& text, const std::string& line) {
     if (at == std::string::npos) return {};
     const auto start = at + line.size() + 2;
     auto end = text.find('\n', start);
-    std::string name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.pop_back();
-    return name;
+    return util::rtrim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 } // namespace

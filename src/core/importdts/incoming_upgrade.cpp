@@ -3,6 +3,7 @@
 #include "db/session.hpp"
 #include "error.hpp"
 #include "shell/dates.hpp"
+#include "util/text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -12,12 +13,7 @@ namespace zav::importdts {
 
 namespace {
 
-std::string trim(std::string s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
+using util::trim;
 
 int toInt(const std::string& text, const char* what) {
     const std::string t = trim(text);

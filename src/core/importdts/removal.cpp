@@ -3,6 +3,7 @@
 #include "db/session.hpp"
 #include "importdts/import_run.hpp"
 #include "shell/format.hpp"
+#include "util/text.hpp"
 
 #include <cctype>
 #include <cstdlib>
@@ -10,12 +11,7 @@
 
 namespace zav::importdts {
 
-namespace {
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-} // namespace
+using util::rtrim;
 
 std::vector<LoadedRemessa> listLoaded(db::Transaction& tr) {
     db::Statement st(tr, "select no_arq_remessa, NU_VERSAO_ZAVD, MUN_NOME from tb_estagio_remessa\n"

@@ -3,7 +3,10 @@
 #include "db/charset.hpp"
 #include "db/fb_internal.hpp"
 #include "db/session.hpp"
+#include "db/sql_literal.hpp"
 #include "db/transaction.hpp"
+#include "schema/month_tables.hpp"
+#include "util/text.hpp"
 
 #include <ibase.h>
 
@@ -22,17 +25,8 @@ namespace zav::importdts {
 
 namespace {
 
-std::string literal(const std::string& text) {
-    std::string s = "'";
-    for (char c : text) {
-        s += c;
-        if (c == '\'') s += '\'';
-    }
-    return s + "'";
-}
-
 struct MapEntry {
-    const char* target;
+    std::string target;
     const char* select;     // "select * from " or "select distinct * from "
     const char* where;      // text between the name and the first month, nullptr: whole table
     const char* whereEnd;   // text between the two months
@@ -42,17 +36,15 @@ struct MapEntry {
 
 const std::map<std::string, MapEntry>& transferMap() {
     using M = TransferMode;
+    // Admission data: the whole table into its history copy.
+    auto history = [](const char* current) {
+        return std::pair<const std::string, MapEntry>{
+            current, {schema::nomeHistorico(current), "select * from ", nullptr, nullptr, M::Strict, false}};
+    };
     static const std::map<std::string, MapEntry> map = {
-        {"TB_ADV", {"TB_HADV", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_AIH", {"TB_HAIH", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_ERR", {"TB_HERR", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_LA", {"TB_HLA", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_OPM", {"TB_HOPM", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_PA", {"TB_HPA", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_RC", {"TB_HRC", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_VPRV", {"TB_HVPRV", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_AIH_UL", {"TB_HAIH_UL", "select * from ", nullptr, nullptr, M::Strict, false}},
-        {"TB_AIH_MSG", {"TB_HAIH_MSG", "select * from ", nullptr, nullptr, M::Strict, false}},
+        history("TB_ADV"), history("TB_AIH"), history("TB_ERR"), history("TB_LA"),
+        history("TB_OPM"), history("TB_PA"), history("TB_RC"), history("TB_VPRV"),
+        history("TB_AIH_UL"), history("TB_AIH_MSG"),
         {"TB_TETO", {"TB_TETO", "select * from ", "  Where te_cmpt_ini = ", " and te_cmpt_fim = ", M::Strict, false}},
         {"TB_CESAREA", {"TB_CESAREA", "select DISTINCT * from ", "  Where ce_cmpt_ini = ", " and ce_cmpt_fim = ", M::Tolerant, false}},
         {"TB_HA", {"TB_HA", "select distinct * from ", "  Where ha_cmpt_ini = ", " and ha_cmpt_fim = ", M::Strict, false}},
@@ -110,11 +102,7 @@ std::vector<std::string> primaryKey(db::Transaction& tr, const std::string& tabl
     st.set("pTABLE", table);
     std::vector<std::string> cols;
     auto rs = st.open();
-    while (rs.next()) {
-        std::string c = rs.text(0);
-        while (!c.empty() && c.back() == ' ') c.pop_back();
-        cols.push_back(c);
-    }
+    while (rs.next()) cols.push_back(util::rtrim(rs.text(0)));
     return cols;
 }
 
@@ -153,8 +141,7 @@ std::optional<std::string> keyText(const unsigned char* row, unsigned type, int 
     }
     default: return std::nullopt;
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    return util::rtrim(out);
 }
 
 // Several rows per round trip: one EXECUTE BLOCK inserts up to `capacity` rows. Each row's
@@ -313,7 +300,7 @@ std::optional<TransferRule> transferRule(const std::string& sourceTable, const s
     r.mode = e.mode;
     r.query = std::string(e.select) + sourceTable;
     if (e.where) {
-        r.targetWhere = std::string(e.where) + literal(month) + e.whereEnd + literal(month);
+        r.targetWhere = std::string(e.where) + db::sqlLiteral(month) + e.whereEnd + db::sqlLiteral(month);
         r.query += r.targetWhere;
     }
     return r;
@@ -438,10 +425,9 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
             while (rs.next()) {
                 std::string composite;
                 for (std::size_t k = 0; k < key.size(); ++k) {
-                    std::string v = rs.isNull(static_cast<int>(k)) ? std::string("\x01NULL")
-                                                                   : db::utf8ToCp1252(rs.text(static_cast<int>(k)));
-                    while (!v.empty() && v.back() == ' ') v.pop_back();
-                    composite += v;
+                    composite += util::rtrim(rs.isNull(static_cast<int>(k))
+                                                 ? std::string("\x01NULL")
+                                                 : db::utf8ToCp1252(rs.text(static_cast<int>(k))));
                     composite += '\x1f';
                 }
                 present.insert(std::move(composite));

@@ -4,6 +4,7 @@
 #include "shell/dates.hpp"
 #include "shell/lookups.hpp"
 #include "shell/money.hpp"
+#include "util/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -44,10 +45,7 @@ constexpr std::array<std::pair<const char*, const char*>, 11> kMarcasUti = {{
 constexpr std::array<const char*, 5> kDiariasAcompanhante = {"0802010016", "0802010024", "0802010032", "0802010040",
                                                              "0802010059"};
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 // Characters pos..pos+len-1 (from 1) of s, as many as it has.
 std::string sub(const std::string& s, std::size_t pos, std::size_t len) {

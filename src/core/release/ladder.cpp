@@ -2,12 +2,14 @@
 
 #include "db/db_error.hpp"
 #include "db/session.hpp"
+#include "db/sql_literal.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "error.hpp"
 #include "schema/support_indexes.hpp"
 #include "shell/controle.hpp"
 #include "shell/dates.hpp"
+#include "util/text.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -40,16 +42,8 @@ std::string fourDigits(int n) {
     return buf;
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return std::string(s);
-}
+using util::rtrim;
+using util::trim;
 
 // A whole number written in a text column (blanks around it allowed); anything else raises.
 int readNumber(std::string_view text) {
@@ -69,9 +63,7 @@ std::string quotedList(std::initializer_list<std::string_view> codes) {
     std::string out;
     for (const auto code : codes) {
         if (!out.empty()) out += ',';
-        out += '\'';
-        out += code;
-        out += '\'';
+        out += db::sqlLiteral(code);
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "db/transaction.hpp"
 #include "release/ladder.hpp"
 #include "shell/config_module.hpp"
+#include "util/text.hpp"
 
 namespace zav::shell {
 
@@ -37,25 +38,20 @@ std::string mensagemServidorNaoSuportado(const std::string& versao, const Deploy
 }
 
 std::string versaoServidor(const std::string& database, const DeploymentSettings& d) {
-    std::string v = db::serverVersion(database, d.adminUser, d.adminPassword);
-    const auto b = v.find_first_not_of(' ');
-    if (b == std::string::npos) return kServidorDesconhecido;
-    v = v.substr(b, v.find_last_not_of(' ') - b + 1);
-    return v;
+    const std::string v = util::trim(db::serverVersion(database, d.adminUser, d.adminPassword));
+    return v.empty() ? std::string(kServidorDesconhecido) : v;
+}
+
+std::string codGestorAposLogon(db::Transaction& tr) {
+    TDMConfig config(tr);
+    auto rs = config.qryGeral(kSqlGestores);
+    return rs.next() && util::rtrim(rs.text("GE_COD_OE")).size() >= 2 ? " " : "";
 }
 
 AfterLogonResult afterLogon(db::Transaction& tr, const DeploymentSettings& deployment,
                             const std::function<std::string()>& serverVersion) {
     AfterLogonResult r;
-    {
-        TDMConfig config(tr);
-        auto rs = config.qryGeral(kSqlGestores);
-        if (rs.next()) {
-            std::string oe = rs.text("GE_COD_OE");
-            while (!oe.empty() && oe.back() == ' ') oe.pop_back();
-            if (oe.size() >= 2) r.codGestor = " ";
-        }
-    }
+    r.codGestor = codGestorAposLogon(tr);
     r.codUF = 0;
     r.codMun = "000000";
     r.controle = std::make_unique<TControle>(tr, release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);

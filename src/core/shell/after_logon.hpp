@@ -28,7 +28,7 @@ std::string textoSemConexao(const std::string& motivo);
 // What the main window does once a user has logged on: the values it keeps, the texts it
 // shows and the decisions it takes. Built by afterLogon(); the window only applies it.
 struct AfterLogonResult {
-    std::string codGestor;        // "" or " " (a single blank), see afterLogon()
+    std::string codGestor;        // "" or " " (a single blank), see codGestorAposLogon()
     int codUF = 0;
     std::string codMun = "000000";
     std::string statusVersao;     // status panel 0: " Versão 4.50"
@@ -62,6 +62,11 @@ std::string mensagemServidorNaoSuportado(const std::string& versaoServidor, cons
 // administrator user of the deployment settings; "DESCONHECIDO" when the service answers
 // nothing. A failing service raises its error.
 std::string versaoServidor(const std::string& database, const DeploymentSettings& deployment);
+
+// The manager code the program keeps after log-on (the OE label of report headers): a single
+// blank when the first row of TB_GESTOR has a GE_COD_OE of two characters or more, otherwise
+// empty.
+std::string codGestorAposLogon(db::Transaction& transaction);
 
 // Runs the after-log-on steps on the program's transaction. `serverVersion` reads the
 // server's version text; it is called only when the versions are compatible.

@@ -4,18 +4,14 @@
 #include "shell/module_lock.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "util/text.hpp"
 
 #include <chrono>
 #include <thread>
 
 namespace zav::shell {
 
-namespace {
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-} // namespace
+using util::rtrim;
 
 std::string TextoVersao(int versao, int beta) {
     if (versao == -1) return "inexistente";

@@ -3,6 +3,7 @@
 #include "db/db_error.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "util/text.hpp"
 
 #include <initializer_list>
 #include <utility>
@@ -13,10 +14,7 @@ namespace {
 
 using Binding = std::pair<const char*, db::Value>;
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using util::rtrim;
 
 // First row's first column, or nothing.
 bool first(db::Statement& st, std::initializer_list<Binding> params, std::string& out) {
@@ -129,13 +127,6 @@ std::string Lookups::pega_nome_tc_cnpj(const std::string& ident, const std::stri
     if (!d.empty() && rtrim(rs.text("HA_CNPJ")) == d) return razao;
     if (ident == "5") return razao;
     return kNaoEncontrado;
-}
-
-bool checa_pr_concluido(db::Transaction& transaction, const std::string& cmptAberta) {
-    db::Statement st(transaction, "select pr_concluido from tb_pr where pr_cmpt = :pCMPT");
-    st.set("pCMPT", cmptAberta);
-    auto rs = st.open();
-    return rs.next() && rtrim(rs.text(0)) == "S";
 }
 
 } // namespace zav::shell

@@ -44,8 +44,4 @@ private:
     std::map<std::string, std::shared_ptr<db::Statement>> statements_;
 };
 
-// Whether the processing of the open competência is concluded (PR_CONCLUIDO = "S"); false
-// when the month has no row in TB_PR.
-bool checa_pr_concluido(db::Transaction& transaction, const std::string& cmptAberta);
-
 } // namespace zav::shell

@@ -2,6 +2,7 @@
 
 #include "db/charset.hpp"
 #include "util/files.hpp"
+#include "util/text.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -66,12 +67,7 @@ void writeLocationSettings(const fs::path& file, const LocationSettings& s) {
 }
 
 namespace {
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
+using util::trim;
 
 struct Key {
     const char* section;

@@ -1,6 +1,8 @@
 #include "shell/text_functions.hpp"
 
 #include "error.hpp"
+#include "schema/month_tables.hpp"
+#include "util/text.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -10,12 +12,6 @@
 namespace zav::shell {
 
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 // Characters of a UTF-8 text (continuation bytes are not counted).
 int characters(std::string_view s) {
@@ -28,14 +24,14 @@ int characters(std::string_view s) {
 } // namespace
 
 std::string lpad(std::string_view text, int length, char fill) {
-    std::string t(trimBlanks(text));
+    std::string t = util::trim(text);
     const int n = characters(t);
     if (n < length) t.insert(0, static_cast<std::size_t>(length - n), fill);
     return t;
 }
 
 std::string rpad(std::string_view text, int length, char fill) {
-    std::string t(trimBlanks(text));
+    std::string t = util::trim(text);
     const int n = characters(t);
     if (n < length) t.append(static_cast<std::size_t>(length - n), fill);
     return t;
@@ -57,24 +53,7 @@ double roundto2(double value) {
 }
 
 std::string hist(std::string_view sql, bool current) {
-    std::string out(sql);
-    if (current) return out;
-    static constexpr std::string_view from = "tb_aih";
-    std::string result;
-    result.reserve(out.size() + 8);
-    std::size_t i = 0;
-    while (i < out.size()) {
-        bool match = i + from.size() <= out.size();
-        for (std::size_t k = 0; match && k < from.size(); ++k)
-            match = std::tolower(static_cast<unsigned char>(out[i + k])) == from[k];
-        if (match) {
-            result += "tb_haih";
-            i += from.size();
-        } else {
-            result += out[i++];
-        }
-    }
-    return result;
+    return current ? std::string(sql) : schema::trocaTabelas(sql, {"tb_aih"}, true);
 }
 
 } // namespace zav::shell

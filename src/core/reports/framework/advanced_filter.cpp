@@ -2,8 +2,11 @@
 
 #include "db/session.hpp"
 #include "db/sql_literal.hpp"
+#include "schema/month_tables.hpp"
 #include "shell/text_functions.hpp"
+#include "util/text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -49,19 +52,8 @@ constexpr std::array<Opcao, 10> kEspecialidade{{{"TODOS    ", "0"},
                                                 {"REABILITAÇÃO    ", "8"},
                                                 {"CLÍNICA PSIQUIATRICA HOSP. DIA  ", "9"}}};
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
+using util::rtrim;
+using util::trim;
 
 bool vazio(std::string_view s) {
     return trim(s).empty();
@@ -74,9 +66,9 @@ bool digits(std::string_view s) {
 }
 
 // Compares two digit strings by value, without a size limit.
-int compareNumbers(std::string_view a, std::string_view b) {
-    a = trim(a);
-    b = trim(b);
+int compareNumbers(std::string_view typedA, std::string_view typedB) {
+    const std::string trimmedA = trim(typedA), trimmedB = trim(typedB);
+    std::string_view a = trimmedA, b = trimmedB;
     while (a.size() > 1 && a.front() == '0')
         a.remove_prefix(1);
     while (b.size() > 1 && b.front() == '0')
@@ -93,7 +85,7 @@ std::string_view copy(std::string_view s, std::size_t from, std::size_t count) {
 
 // DDMMAAAA as typed -> AAAAMMDD.
 std::string anoMesDia(std::string_view typed) {
-    std::string_view t = trim(typed);
+    const std::string t = trim(typed);
     std::string out(copy(t, 5, 4));
     out += copy(t, 3, 2);
     out += copy(t, 1, 2);
@@ -134,11 +126,9 @@ std::string pad(std::string_view value, int n) {
 
 // A code of a list read as a number and written back (leading zeros and blanks dropped).
 std::string comoNumero(std::string_view code) {
-    std::string_view t = trim(code);
-    if (t.empty() || !digits(t)) return std::string(t);
-    while (t.size() > 1 && t.front() == '0')
-        t.remove_prefix(1);
-    return std::string(t);
+    const std::string t = trim(code);
+    if (t.empty() || !digits(t)) return t;
+    return t.substr(std::min(t.find_first_not_of('0'), t.size() - 1));
 }
 
 // The text being built: each condition ends with " and ", each description after the first
@@ -162,7 +152,7 @@ std::vector<CodeItem> readCodes(db::Session& session, const std::string& sql, st
     std::vector<CodeItem> items;
     auto rs = session.query(sql, {{"pcmpt", std::string(cmpt)}});
     while (rs.next())
-        items.push_back({std::string(rtrim(rs.text(0))), std::string(rtrim(rs.text(1)))});
+        items.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
     rs.close();
     return items;
 }
@@ -179,70 +169,10 @@ bool matchesAt(std::string_view text, std::size_t i, std::string_view word) {
     return true;
 }
 
-// Walks an SQL text, handing every stretch outside literals and comments to `code` and
-// copying literals and comments as they are.
-template <class Code> std::string rewriteCode(std::string_view sql, Code code) {
-    std::string out;
-    out.reserve(sql.size() + 64);
-    std::size_t i = 0;
-    std::size_t start = 0;
-    auto flush = [&](std::size_t end) {
-        if (end > start) out += code(sql.substr(start, end - start), start == 0 ? '\0' : sql[start - 1]);
-    };
-    while (i < sql.size()) {
-        const char c = sql[i];
-        std::size_t end = std::string_view::npos;
-        if (c == '\'' || c == '"') {
-            std::size_t j = i + 1;
-            while (j < sql.size()) {
-                if (sql[j] == c) {
-                    if (j + 1 < sql.size() && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            end = j < sql.size() ? j + 1 : sql.size();
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            const auto eol = sql.find('\n', i);
-            end = eol == std::string_view::npos ? sql.size() : eol;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            const auto close = sql.find("*/", i + 2);
-            end = close == std::string_view::npos ? sql.size() : close + 2;
-        }
-        if (end == std::string_view::npos) {
-            ++i;
-            continue;
-        }
-        flush(i);
-        out += sql.substr(i, end - i);
-        i = end;
-        start = end;
-    }
-    flush(sql.size());
-    return out;
-}
-
-// "tb_aih" -> "tb_haih" and "tb_err" -> "tb_herr" in the code of a predicate (any case;
-// "tb_aih_msg" too).
+// The predicate over the history tables: "tb_aih" -> "tb_haih", "tb_err" -> "tb_herr"
+// ("tb_aih_msg" too).
 std::string paraHistorico(std::string_view predicate) {
-    return rewriteCode(predicate, [](std::string_view part, char) {
-        std::string out;
-        for (std::size_t i = 0; i < part.size();) {
-            if (matchesAt(part, i, "tb_aih")) {
-                out += "tb_haih";
-                i += 6;
-            } else if (matchesAt(part, i, "tb_err")) {
-                out += "tb_herr";
-                i += 6;
-            } else {
-                out += part[i++];
-            }
-        }
-        return out;
-    });
+    return schema::trocaTabelas(predicate, {"tb_aih", "tb_err"}, true);
 }
 
 } // namespace
@@ -356,7 +286,7 @@ std::vector<std::string> validaFiltro(const AdvancedFilterForm& f, const Situaca
 
 AdvancedFilter montaFiltro(const AdvancedFilterForm& f, std::string_view /*cmptEscolhida*/) {
     Montagem m;
-    auto entry = [](std::string_view texto) { return std::string(rtrim(texto)); };
+    auto entry = [](std::string_view texto) { return rtrim(texto); };
 
     if (f.situacao == 1 || f.situacao == 2) {
         const auto& o = opcao(kSituacao, f.situacao);
@@ -498,12 +428,7 @@ SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAbe
                                   std::string_view cmptEscolhida) {
     SituacaoCritica c;
     c.cmptAberta = trim(cmptAberta) == trim(cmptEscolhida);
-    {
-        auto rs =
-            session.query("select pr_concluido from TB_pr where pr_cmpt = " + db::sqlLiteral(cmptAberta));
-        if (rs.next()) c.prConcluido = std::string(trim(rs.text(0)));
-        rs.close();
-    }
+    c.prConcluido = schema::situacaoConclusao(session.transaction(), cmptAberta);
     {
         auto rs = session.query("select CTR_TS_crit_tab from TB_CONTROLE");
         c.critTabVazio = !rs.next() || rs.isNull(0);
@@ -536,7 +461,7 @@ ListasCodigos carregaListasCodigos(db::Session& session) {
         std::vector<CodeItem> items;
         auto rs = session.query(sql);
         while (rs.next())
-            items.push_back({std::string(rtrim(rs.text(0))), std::string(rtrim(rs.text(1)))});
+            items.push_back({rtrim(rs.text(0)), rtrim(rs.text(1))});
         rs.close();
         return items;
     };
@@ -579,7 +504,7 @@ FilteredStatement insertAdvancedFilter(std::string sql, const AdvancedFilter& fi
         return out;
     }
     const std::string predicate = history ? paraHistorico(filter.sql) : filter.sql;
-    out.sql = rewriteCode(sql, [&](std::string_view part, char before) {
+    out.sql = db::rewriteCode(sql, [&](std::string_view part, char before) {
         std::string r;
         for (std::size_t i = 0; i < part.size();) {
             const char prev = i == 0 ? before : part[i - 1];

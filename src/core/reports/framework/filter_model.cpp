@@ -158,9 +158,9 @@ void TDMFiltroRelatorio::loadAih(const std::string& cmpt) {
     std::vector<AihRow> rows;
     if (!cmpt.empty()) {
         const bool historico = usaHistorico(session_.transaction(), cmpt, defaults_.cmptAberta);
-        auto rs = session_.query(std::string("select AH_CNES, AH_CMPT, AH_NUM_AIH, AH_OE_GESTOR from ") +
-                                     (historico ? "TB_HAIH" : "TB_AIH") +
-                                     " where AH_CMPT = :pcmpt order by AH_NUM_AIH, AH_SEQ",
+        auto rs = session_.query(trocaTabelas("select AH_CNES, AH_CMPT, AH_NUM_AIH, AH_OE_GESTOR from TB_AIH "
+                                              "where AH_CMPT = :pcmpt order by AH_NUM_AIH, AH_SEQ",
+                                              {"tb_aih"}, historico),
                                  {{"pcmpt", cmpt}});
         while (rs.next())
             rows.push_back({rtrim(rs.text(0)), rtrim(rs.text(1)), rtrim(rs.text(2)), rtrim(rs.text(3))});

@@ -2,6 +2,7 @@
 
 #include "db/statement.hpp"
 #include "reports/framework/report_run.hpp"
+#include "schema/hospital_key.hpp"
 
 namespace zav::reports {
 
@@ -18,7 +19,7 @@ std::string NameCache::municipio(const std::string& code) {
 }
 
 std::string NameCache::hospital(const std::string& gestor, const std::string& cnes) {
-    auto [it, fresh] = cache_.try_emplace("H" + gestor + "|" + cnes);
+    auto [it, fresh] = cache_.try_emplace("H" + schema::chaveHospital(gestor, cnes));
     if (fresh) it->second = trim(lookups_.Pega_razao_ha(gestor, cnes, cmpt_));
     return it->second;
 }

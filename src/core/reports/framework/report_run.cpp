@@ -5,65 +5,7 @@
 #include "db/transaction.hpp"
 #include "shell/format.hpp"
 
-#include <cctype>
-
 namespace zav::reports {
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return rtrim(s.substr(b));
-}
-
-bool usaHistorico(db::Transaction& tr, const std::string& cmpt, const std::string& cmptAberta) {
-    if (cmpt != cmptAberta) return true;
-    db::Statement st(tr, "select pr_concluido from tb_pr where pr_cmpt = :pcmpt");
-    st.set("pcmpt", cmpt);
-    auto rs = st.open();
-    const bool concluded = rs.next() && rtrim(rs.text(0)) == "S";
-    rs.close();
-    return concluded;
-}
-
-namespace {
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string replaceAllNoCase(const std::string& text, const std::string& from, const std::string& to) {
-    const std::string low = lower(text), key = lower(from);
-    std::string out;
-    std::size_t pos = 0;
-    for (;;) {
-        const auto hit = low.find(key, pos);
-        if (hit == std::string::npos) break;
-        out.append(text, pos, hit - pos);
-        out += to;
-        pos = hit + key.size();
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
-
-std::string historyName(const std::string& table) {
-    // "tb_err" -> "tb_herr": an "h" after "tb_".
-    return table.substr(0, 3) + "h" + table.substr(3);
-}
-} // namespace
-
-std::string trocaTabelas(std::string sql, const std::vector<std::string>& tables, bool history) {
-    for (const auto& t : tables) {
-        const std::string cur = lower(t), hist = historyName(cur);
-        sql = history ? replaceAllNoCase(sql, cur, hist) : replaceAllNoCase(sql, hist, cur);
-    }
-    return sql;
-}
 
 std::string tituloImpresso(const std::string& caption) {
     std::string t = caption;

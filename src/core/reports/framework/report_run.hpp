@@ -8,6 +8,8 @@
 #include "reports/framework/prepared_report.hpp"
 #include "reports/framework/report_definition.hpp"
 #include "reports/framework/selection.hpp"
+#include "schema/month_tables.hpp"
+#include "util/text.hpp"
 
 #include <functional>
 #include <string>
@@ -55,12 +57,9 @@ inline constexpr const char* kSistema = "SISTEMA DE CONSOLIDAÇÃO DE DTS - ZAVD
 // The wait panel's text while a report is prepared; also the stage name of its progress.
 inline constexpr const char* kAguardeRelatorio = "Gerando o Relatório ...";
 
-// History tables unless the chosen competência is the open one and it is not concluded.
-bool usaHistorico(db::Transaction& tr, const std::string& cmpt, const std::string& cmptAberta);
-
-// Replaces, ignoring case, each named current table by its history name ("tb_err" ->
-// "tb_herr") when history is true, or each history name by the current one otherwise.
-std::string trocaTabelas(std::string sql, const std::vector<std::string>& currentTables, bool history);
+// The current-or-history rule and the table names of a month (see schema/month_tables.hpp).
+using schema::trocaTabelas;
+using schema::usaHistorico;
 
 // Window caption as printed title: only the letters a to z are raised.
 std::string tituloImpresso(const std::string& caption);
@@ -85,7 +84,7 @@ void preparaPaginas(PreparedReport& report, BandWriter& writer, const RunContext
 // "FILTRO : " + description, for reports that honour the advanced filter.
 void rodapeFiltro(Band& band, const AdvancedFilter& filtro, double width);
 
-std::string rtrim(std::string s);
-std::string trim(const std::string& s);
+using util::rtrim;
+using util::trim;
 
 } // namespace zav::reports
