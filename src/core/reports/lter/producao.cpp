@@ -108,10 +108,10 @@ void cabecalhoColunas(Band& b, double y, Linha linha, double width) {
 // "CAPTION  document  name" on one line: caption, document and the name cut inside the page.
 void linhaDeExecutor(Band& b, double y, const std::string& caption, const std::string& doc, const std::string& nome,
                      double width) {
-    b.text(0, y, 90, 16, caption, kGrupo);
-    b.text(95, y, 125, 16, doc, kGrupo);
-    const double w = width - 225;
-    b.text(225, y, w, 16, cortaTexto(nome, w, kGrupo), kGrupo);
+    b.text(0, y, 100, 16, caption, kGrupo);
+    b.text(104, y, 126, 16, doc, kGrupo);
+    const double w = width - 234;
+    b.text(234, y, w, 16, cortaTexto(nome, w, kGrupo), kGrupo);
 }
 
 double alturaDoCabecalho(const Grupo& g) {
