@@ -4,6 +4,7 @@
 // classification says which single report accounts for it, and the month splits among those
 // reports, every line once, apart from the lines no report accounts for.
 #include "db/session.hpp"
+#include "reports/framework/data_table.hpp"
 #include "reports/framework/report_engine.hpp"
 #include "reports/lter/producao.hpp"
 #include "reports/registry.hpp"
@@ -212,6 +213,41 @@ TEST_F(Producao, TotalPorGestorEMes) {
     const auto outroMes = run("LTER14", "201202");
     ASSERT_TRUE(std::holds_alternative<PreparedReport>(outroMes));
     EXPECT_EQ(totalImpresso(std::get<PreparedReport>(outroMes)), centavos(18));
+}
+
+// The spreadsheet rows: one per printed line, the values as the lines print them.
+TEST_F(Producao, PlanilhaUmaLinhaPorLinhaImpressa) {
+    struct Caso {
+        const char* code;
+        std::size_t linhas;
+        std::vector<std::string> colunas;
+        long long total;  // cents, every value column of every row
+    } casos[] = {
+        {"LTER14", 2, {"Gestor", "Documento PF", "CNES", "AIH", "Valor SP", "Valor SH"}, centavos(0) + centavos(16)},
+        {"LTER18", 3, {"Gestor", "CNES", "AIH", "Valor"}, centavos(8) + centavos(9) + centavos(19)},
+        {"LTER17", 5,
+         {"Gestor", "Município", "CNES", "Tipo", "Documento", "Complexidade", "Financiamento", "Tipo FAEC", "Valor SP",
+          "Valor SH"},
+         centavos(1) + centavos(3) + centavos(5) + centavos(7) + centavos(12) + centavos(15)},
+    };
+    for (const auto& c : casos) {
+        const auto r = run(c.code);
+        ASSERT_TRUE(std::holds_alternative<PreparedReport>(r)) << c.code;
+        const auto& rep = std::get<PreparedReport>(r);
+        ASSERT_TRUE(rep.data) << c.code;
+        EXPECT_EQ(rep.data->rowCount(), c.linhas) << c.code;
+        std::vector<std::string> titulos;
+        for (const auto& col : rep.data->columns()) titulos.push_back(col.title);
+        EXPECT_EQ(titulos, c.colunas) << c.code;
+        long long total = 0;
+        rep.data->forEach([&](const std::vector<db::Value>& v) {
+            for (std::size_t i = 0; i < v.size(); ++i)
+                if (titulos[i].rfind("Valor", 0) == 0 && std::holds_alternative<double>(v[i]))
+                    total += std::llround(std::get<double>(v[i]) * 100);
+        });
+        EXPECT_EQ(total, c.total) << c.code;
+        EXPECT_EQ(total, totalImpresso(rep)) << c.code;
+    }
 }
 
 } // namespace
