@@ -109,7 +109,7 @@ std::string reportUsage() {
         proprias += "        " + e.code + ":\n";
         for (const auto& o : def->options) {
             std::string arg = "--" + o.key;
-            if (o.kind == reports::OptionKind::Text) arg += " VALOR";
+            if (o.kind == reports::OptionKind::Text || o.kind == reports::OptionKind::Choice) arg += " VALOR";
             if (o.kind == reports::OptionKind::List) arg += " V1,V2,...";
             proprias += "          " + arg + std::string(arg.size() < 24 ? 24 - arg.size() : 1, ' ') + o.help + "\n";
         }

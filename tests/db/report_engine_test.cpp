@@ -182,6 +182,44 @@ TEST_F(Engine, CancelStopsTheRunAndUnknownColumnsAreNamed) {
     }
 }
 
+// A fixed note at the foot of every page, above the advanced filter's line when a filter is in
+// force; a definition changed by the run's options (its statement and groups) before it runs.
+TEST_F(Engine, PageNoteAndDefinitionByOptions) {
+    ReportDefinition d = definicao();
+    d.pageNote = "NOTA DE RODAPE";
+    d.filterFooter = true;
+    d.byOptions = [](ReportDefinition& def, const OptionValues& o) {
+        if (o.text("ordem") != "inversa") return;
+        def.query.sql = "select G, M, V, N from TT_LINHA where G like :pG order by G desc, M, N";
+    };
+    RunContext ctx{s};
+    ctx.selection.cmpt = "201202";
+    ctx.caption = "Teste";
+    ctx.filtro.ativo = true;
+    ctx.filtro.texto = "SEXO = FEMININO";
+    const auto r = runReport(d, ctx);
+    const auto& rep = std::get<PreparedReport>(r);
+    ASSERT_EQ(rep.pages.size(), 2u);
+    for (std::size_t p = 0; p < rep.pages.size(); ++p) {
+        const Page page = rep.pages[p];
+        double nota = -1, filtro = -1, ultimaLinha = 0;
+        for (const auto& item : page.items)
+            if (const auto* t = std::get_if<TextItem>(&item)) {
+                if (t->text == "NOTA DE RODAPE") nota = t->y;
+                else if (t->text.find("FILTRO : ") == 0) filtro = t->y;
+                else if (t->text.size() > 1 && t->text[1] == ':') ultimaLinha = std::max(ultimaLinha, t->y);
+            }
+        EXPECT_GT(nota, ultimaLinha) << p;
+        EXPECT_GT(filtro, nota) << p;
+    }
+    EXPECT_EQ(textos(r).front(), "H0:G1M1");
+    ctx.options.set("ordem", "inversa");
+    EXPECT_EQ(textos(runReport(d, ctx)).front(), "H0:G2M1");
+    // Without the option the definition runs as declared.
+    ctx.options = {};
+    EXPECT_EQ(textos(runReport(d, ctx)).front(), "H0:G1M1");
+}
+
 TEST(ReportOptions, CheckedAsTheDefinitionDeclares) {
     ReportDefinition d;
     d.code = "X";
@@ -192,6 +230,9 @@ TEST(ReportOptions, CheckedAsTheDefinitionDeclares) {
     ReportOption resposta{"historico", OptionKind::Flag, "Q", "", ""};
     resposta.needs = "aih";
     d.options = {numero, resposta, {"aihs", OptionKind::List, "L", "l", ""}, {"opm", OptionKind::Flag, "O", "o", ""}};
+    ReportOption agrupamento{"agrupamento", OptionKind::Choice, "A", "a", ""};
+    agrupamento.choices = {{"cnes", "Por CNES"}, {"cooperativa", "Por Cooperativa"}};
+    d.options.push_back(agrupamento);
     struct Caso {
         const char* name;
         std::vector<std::pair<std::string, std::string>> values;
@@ -206,6 +247,8 @@ TEST(ReportOptions, CheckedAsTheDefinitionDeclares) {
         {"excluded pair", {{"aih", "1"}, {"aihs", "2"}}, false, "Use --aih ou --aihs"},
         {"excluded by the filter", {{"aih", "1"}}, true, "--filtro não vale com --aih"},
         {"empty list", {{"aihs", ","}}, false, "separados por vírgula"},
+        {"one of the choices", {{"agrupamento", "cooperativa"}}, false, ""},
+        {"not one of the choices", {{"agrupamento", "Por CNES"}}, false, "--agrupamento aceita: cnes, cooperativa."},
     };
     for (const auto& c : casos) {
         OptionValues v;

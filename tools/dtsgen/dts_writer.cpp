@@ -58,6 +58,42 @@ std::string pad(std::int64_t v, int width) {
     return s;
 }
 
+// Who executed a procedure line and who receives its credit. The lines of a month cycle through
+// the combinations the production reports tell apart (a professional with or without credit
+// assignment, a company with or without, an outside establishment, some of them cooperatives,
+// with or without, the hospital itself with and without an employed physician) and two that no
+// such report lists (no executor at all; a professional whose credit goes to a company).
+struct Executor {
+    std::string pfIdent, pfDoc, pjIdent, pjDoc, creditoIdent, creditoDoc;
+};
+
+Executor executor(int s, int l, int mm, const std::string& cnes, int thirdParties) {
+    const std::string pf = pad(700000000000000 + (s + l) % 17, 15), semPf(15, '0'), semPj(14, '0');
+    const std::string hospital = "00000000" + cnes;
+    // Third parties t of the generator: ident 1, 3, 5, 5 (the last a cooperative) for t % 4.
+    auto terceiro = [&](int t) { return pad(10000000000000 + t + (thirdParties >= 8 && s % 2 ? 4 : 0), 14); };
+    int k = (s * 7 + l * 3 + mm) % 10;
+    if (thirdParties < 4 && (k >= 2 && k <= 5)) k = 8;
+    switch (k) {
+    case 0: return {"1", pf, "0", semPj, "1", pf};
+    case 1: return {"2", pf, "0", semPj, "5", hospital};
+    case 2: return {"0", semPf, "3", terceiro(1), "3", "0" + terceiro(1)};
+    case 3: return {"0", semPf, "3", terceiro(1), "5", hospital};
+    case 4: {
+        const std::string t = terceiro(s % 3 ? 2 : 3);
+        return {"2", pf, "5", t, "5", "0" + t};
+    }
+    case 5: {
+        const std::string t = terceiro(s % 3 ? 3 : 2);
+        return s % 2 ? Executor{"2", pf, "5", t, "5", hospital} : Executor{"0", semPf, "5", t, "5", hospital};
+    }
+    case 6: return {"0", semPf, "5", "0000000" + cnes, "5", hospital};
+    case 7: return {"1", pf, "5", "0000000" + cnes, "5", hospital};
+    case 8: return {"0", semPf, "0", semPj, "5", hospital};
+    default: return {"1", pf, "0", semPj, "3", "060000000000000"};
+    }
+}
+
 std::string sqlType(const DtsColumn& c) { return c.type + (c.notNull ? " NOT NULL" : ""); }
 
 class Generator {
@@ -346,7 +382,8 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                        {"AH_SITUACAO", std::string(approved ? "0" : "1")}, {"AH_CS", std::string("CS")}});
         for (int l = 1; l <= lines; ++l) {
             const std::string proc = l == 1 ? realizado : g.procedure(static_cast<int>(g.next(static_cast<std::uint64_t>(procedures))));
-            const bool third = g.next(5) == 0 && o.thirdParties > 0;
+            g.next(5);  // drawn as before, so the rest of the month stays as it was
+            const Executor ex = executor(s, l, static_cast<int>(mm), cn, o.thirdParties);
             const auto& k = kinds[g.next(6)];
             put("TB_PA", {{"PA_OE_GESTOR", gestor}, {"PA_SEQ_PRINC", std::int64_t{s}}, {"PA_INDX", std::int64_t{l}}, {"PA_CMPT", C},
                           {"PA_NUM_AIH", aih}, {"PA_CNES", cn}, {"PA_OE_REGIONAL", regional}, {"PA_PROCEDIMENTO", proc},
@@ -355,10 +392,10 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                           {"PA_FO", proc.substr(4, 2)}, {"PA_COMPLEXIDADE", std::string("02")}, {"PA_FINANCIAMENTO", std::string("06")},
                           {"PA_CMPT_UTI", C}, {"PA_IND_TIPO_VALOR", std::string(k[0])}, {"PA_IND_RATEIO", std::string(k[1])},
                           {"PA_IND_PRESTADOR", std::string(k[2])},
-                          {"PA_PF_DOC", pad(700000000000000 + (s + l) % 17, 15)}, {"PA_PF_CBO", std::string("225125")},
+                          {"PA_PF_IDENT", ex.pfIdent}, {"PA_PF_DOC", ex.pfDoc}, {"PA_PF_CBO", std::string("225125")},
                           {"PA_PF_EQUIPE", std::string("0")}, {"PA_EXEC_DOC", cn},
-                          {"PA_PJ_IDENT", third ? db::Value{std::string("5")} : db::Value{db::Null{}}},
-                          {"PA_PJ_DOC", third ? db::Value{pad(10000000000000 + s % o.thirdParties, 14)} : db::Value{db::Null{}}}});
+                          {"PA_PJ_IDENT", ex.pjIdent}, {"PA_PJ_DOC", ex.pjDoc},
+                          {"PA_CREDITO_IDENT", ex.creditoIdent}, {"PA_CREDITO_DOC", ex.creditoDoc}});
             if (g.next(15) == 0)
                 put("TB_OPM", {{"OPM_OE_GESTOR", gestor}, {"OPM_SEQ_PRINC", std::int64_t{s}}, {"OPM_INDX", std::int64_t{l}},
                                {"OPM_CMPT", C}, {"OPM_NUM_AIH", aih}, {"OPM_CNES", cn}, {"OPM_LINHA", pad(l, 3)},

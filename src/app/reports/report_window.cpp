@@ -175,6 +175,18 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
         if (o.kind == reports::OptionKind::Flag) {
             w = new QCheckBox(q(o.label), this);
             side->addWidget(w);
+        } else if (o.kind == reports::OptionKind::Choice) {
+            // Radio buttons, the first value chosen.
+            auto* grupo = new QGroupBox(q(o.label), this);
+            auto* lay = new QVBoxLayout(grupo);
+            for (std::size_t i = 0; i < o.choices.size(); ++i) {
+                auto* b = new QRadioButton(q(o.choices[i].second), grupo);
+                b->setProperty("valor", q(o.choices[i].first));
+                b->setChecked(i == 0);
+                lay->addWidget(b);
+            }
+            side->addWidget(grupo);
+            w = grupo;
         } else if (o.kind == reports::OptionKind::Text) {
             auto* label = new QLabel(q(o.label), this);
             auto* edit = new QLineEdit(this);
@@ -301,6 +313,10 @@ reports::OptionValues TFoRelatorio::valoresDasOpcoes() const {
     reports::OptionValues v;
     for (const auto& [key, w] : opcoes_) {
         if (auto* c = qobject_cast<QCheckBox*>(w)) v.setFlag(key, c->isChecked());
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            for (auto* b : g->findChildren<QRadioButton*>())
+                if (b->isChecked()) v.set(key, b->property("valor").toString().toStdString());
+        }
         else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (!e->text().isEmpty()) v.set(key, e->text().toStdString());
         } else if (w == gradeAih_ && amb_.filtro->rowNumber(FilterList::Aih) > 1) {

@@ -7,6 +7,7 @@
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih22/distribuicao_procedimento.hpp"
+#include "reports/lter/producao.hpp"
 
 #include <cctype>
 #include <functional>
@@ -25,6 +26,16 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH04E", [] { return laih02e::definicao(laih02e::Achado::Advertencias); }},
         {"LAIH14", [] { return laih14::definicao(); }},
         {"LAIH22", [] { return laih22::definicao(); }},
+        {"LTER14", [] { return lter14::definicao(); }},
+        {"LTER15", [] { return lter15::definicao(); }},
+        {"LTER16", [] { return lter16::definicao(); }},
+        {"LTER17", [] { return lter17::definicao(); }},
+        {"LTER18", [] { return lter18::definicao(); }},
+        {"LTER19", [] { return lter19::definicao(); }},
+        {"LTER20", [] { return lter20::definicao(); }},
+        {"LTER21", [] { return lter21::definicao(); }},
+        {"LTER22", [] { return lter22::definicao(); }},
+        {"LTER23", [] { return lter23::definicao(); }},
     };
     return t;
 }

@@ -82,7 +82,7 @@ std::vector<CatalogueEntry> build() {
         e("TFoLAIH16", "", "Valores Brutos de Produção", "=", "CGMH", "TB_LA", V::Two,
           "gross production by executor and establishment", kSem),
         e("TFoLTER17", "", "Valores de Terceiros do Hospital sem Cessão de Crédito", "=", "CGMH", "TB_PA, TB_AIH", V::Subst,
-          "values of outside providers without credit assignment", kNaoHaRegistro),
+          "values of outside providers without credit assignment", kNaoHaRegistro, L),
         e("TFoLTER14", "", "Produção de Pessoa Física Com Cessão de Crédito", "=", "CGMH", "TB_PA, TB_AIH", V::Subst,
           "natural persons' production with credit assignment", kNaoHaRegistro),
         e("TFoLTER16", "", "Produção de Pessoa Jurídica Com Cessão de Crédito", "=", "CGMH", "TB_PA, TB_AIH", V::Subst,

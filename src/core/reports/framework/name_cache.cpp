@@ -25,8 +25,21 @@ std::string NameCache::hospital(const std::string& gestor, const std::string& cn
 }
 
 std::string NameCache::procedimento(const std::string& code) {
-    auto [it, fresh] = cache_.try_emplace("P" + code);
+    auto [it, fresh] = cache_.try_emplace("R" + code);
     if (fresh) it->second = trim(lookups_.pega_nome_proced(code, cmpt_));
+    return it->second;
+}
+
+std::string NameCache::prestador(const std::string& gestor, const std::string& ident, const std::string& doc) {
+    auto [it, fresh] = cache_.try_emplace("P" + gestor + "|" + ident + "|" + doc);
+    if (fresh) it->second = trim(lookups_.Pega_descricao_tc(gestor, ident, doc, cmpt_));
+    return it->second;
+}
+
+std::string NameCache::terceiro(const std::string& ident, const std::string& doc, const std::string& gestor,
+                                const std::string& cnes) {
+    auto [it, fresh] = cache_.try_emplace("T" + ident + "|" + doc + "|" + gestor + "|" + cnes);
+    if (fresh) it->second = trim(lookups_.pega_nome_tc_cnpj(ident, doc, gestor, cnes, cmpt_));
     return it->second;
 }
 

@@ -16,6 +16,13 @@ public:
     std::string hospital(const std::string& gestor, const std::string& cnes);
     // Name of a procedure valid in the competência.
     std::string procedimento(const std::string& code);
+    // A provider's name by manager, kind and document; the hospital whose CNES ends the document
+    // when the provider is not registered.
+    std::string prestador(const std::string& gestor, const std::string& ident, const std::string& doc);
+    // An outside provider's name by kind and document, with the hospital (or its maintainer) of
+    // the manager's CNES as fallback.
+    std::string terceiro(const std::string& ident, const std::string& doc, const std::string& gestor,
+                         const std::string& cnes);
     // Description of a code of TB_C_D valid in the competência; empty when there is none.
     std::string codigo(const std::string& table, const std::string& item);
 

@@ -81,6 +81,7 @@ enum class OptionKind {
     Flag,  // a tick box; `--key` on the command line
     Text,  // a text box; `--key VALUE`
     List,  // values marked in a grid; `--key V1,V2,...`
+    Choice,  // one of a few values, as radio buttons; `--key VALUE`, the first value by default
 };
 
 struct ReportOption {
@@ -98,6 +99,8 @@ struct ReportOption {
     std::vector<std::string> excludes;
     // Not valid together with the advanced filter.
     bool excludesFilter = false;
+    // Choice: the values with their captions, the default first.
+    std::vector<std::pair<std::string, std::string>> choices;
 };
 
 // The values the front end gathered for a report's options.
@@ -248,6 +251,12 @@ struct ReportDefinition {
 
     // The page footer "FILTRO : " of reports that honour the advanced filter, on every page.
     bool filterFooter = false;
+    // A fixed note printed at the bottom of every page.
+    std::string pageNote;
+
+    // A report whose statement and groups follow its own options (a choice of grouping): the
+    // engine runs a copy of the definition changed by this for the run's option values.
+    std::function<void(ReportDefinition&, const OptionValues&)> byOptions;
 
     // The selection window's kind (lists, grouping buttons, the AIH list), the advanced filter
     // window's origin (empty: the common one), whether closing the window clears the advanced

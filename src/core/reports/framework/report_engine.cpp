@@ -7,6 +7,7 @@
 #include "reports/framework/name_cache.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace zav::reports {
 
@@ -191,6 +192,12 @@ std::string checkOptions(const ReportDefinition& def, const OptionValues& values
         if (o->kind == OptionKind::Text && o->maxLength && value.size() > o->maxLength)
             return "--" + key + " tem no máximo " + std::to_string(o->maxLength) + " caracteres.";
         if (o->kind == OptionKind::Text && value.empty()) return "--" + key + " não pode ser vazio.";
+        if (o->kind == OptionKind::Choice &&
+            std::none_of(o->choices.begin(), o->choices.end(), [&](const auto& c) { return c.first == value; })) {
+            std::string valores;
+            for (const auto& c : o->choices) valores += (valores.empty() ? "" : ", ") + c.first;
+            return "--" + key + " aceita: " + valores + ".";
+        }
         if (o->kind == OptionKind::List && values.list(key).empty())
             return "Informe os valores de --" + key + " separados por vírgula.";
         if (!o->needs.empty() && !values.has(o->needs))
@@ -220,6 +227,12 @@ std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx) {
 RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     const CatalogueEntry& e = entradaDe(def);
     if (def.customRun) return def.customRun(ctx);
+    if (def.byOptions) {
+        ReportDefinition adapted = def;
+        adapted.byOptions = nullptr;
+        def.byOptions(adapted, ctx.options);
+        return runReport(adapted, ctx);
+    }
 
     const Nivel nivel = levelOf(def, ctx.selection);
     const bool historico = leHistorico(e, ctx);
@@ -237,11 +250,30 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     BandWriter w(report);
     preparaPaginas(report, w, ctx);
     const double width = report.setup.width();
-    if (def.filterFooter) {
-        w.footerHeight = 18;
-        w.pageFooter = [&ctx, width](Band& b, int) {
-            b.setHeight(18);
-            rodapeFiltro(b, ctx.filtro, width);
+    // The page footer: the report's note, then the advanced filter in force.
+    const double nota = def.pageNote.empty() ? 0 : 14, filtro = def.filterFooter ? 18 : 0;
+    if (nota + filtro > 0) {
+        w.footerHeight = nota + filtro;
+        w.pageFooter = [&ctx, &def, width, nota, filtro](Band& b, int) {
+            b.setHeight(nota + filtro);
+            if (nota > 0) b.text(0, 2, width, 12, cortaTexto(def.pageNote, width, Font{"Arial", 7}), Font{"Arial", 7});
+            if (filtro > 0) {
+                Band f(filtro);
+                rodapeFiltro(f, ctx.filtro, width);
+                for (auto item : f.items()) {
+                    std::visit(
+                        [nota](auto& it) {
+                            if constexpr (std::is_same_v<std::decay_t<decltype(it)>, LineItem>) {
+                                it.y1 += nota;
+                                it.y2 += nota;
+                            } else {
+                                it.y += nota;
+                            }
+                        },
+                        item);
+                    b.items().push_back(std::move(item));
+                }
+            }
         };
     }
     NameCache names(ctx.session.transaction(), ctx.selection.cmpt);
