@@ -4,9 +4,9 @@
 #include "access/users.hpp"
 #include "common/app_hooks.hpp"
 #include "common/artwork.hpp"
+#include "common/worker_feed.hpp"
 #include "consulta/usuario_consulta.hpp"
 #include "db/session.hpp"
-#include "line_sink.hpp"
 #include "release/ladder.hpp"
 #include "release/release_program.hpp"
 #include "shell/after_logon.hpp"
@@ -31,24 +31,6 @@
 #include <QVBoxLayout>
 
 namespace zav::app::rel {
-
-namespace {
-
-// Hands each memo line from the worker thread to the window, in order.
-class MemoSink : public LineSink {
-public:
-    explicit MemoSink(TFoPrincipal* window, std::function<void(const QString&)> add)
-        : window_(window), add_(std::move(add)) {}
-    void line(const std::string& text) override {
-        QMetaObject::invokeMethod(window_, [add = add_, t = qs(text)] { add(t); }, Qt::QueuedConnection);
-    }
-
-private:
-    TFoPrincipal* window_;
-    std::function<void(const QString&)> add_;
-};
-
-} // namespace
 
 TFoPrincipal::TFoPrincipal(Options options, QWidget* parent) : QWidget(parent), opt_(std::move(options)) {
     setObjectName("TFoPrincipal");
@@ -240,7 +222,8 @@ void TFoPrincipal::instalar() {
     db::Session* session = session_.get();
     const auto settingsFile = opt_.settingsFolder / shell::kDeploymentFileName;
     worker_ = QThread::create([this, session, recorded, settingsFile] {
-        MemoSink sink(this, [this](const QString& l) { addLine(l); });
+        WorkerFeed sink(this);
+        sink.onLine = [this](const QString& l) { addLine(l); };
         std::string failure;
         if (!release::runLadder(*session, recorded, sink, &failure)) return;
         try {
