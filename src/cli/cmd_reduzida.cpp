@@ -6,7 +6,7 @@
 
 #include "db/session.hpp"
 #include "reduzida/gera_reduzida.hpp"
-#include "reduzida/module_lock.hpp"
+#include "reduzida/reduzida_lock.hpp"
 #include "release/ladder.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "shell/controle.hpp"

@@ -6,7 +6,7 @@
 #include "common/aguardar.hpp"
 #include "preview/preview_window.hpp"
 #include "reports/filtro_av_window.hpp"
-#include "reports/report_window.hpp"
+#include "reports/relatorio_window.hpp"
 
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/catalogue.hpp"
@@ -429,6 +429,7 @@ TEST(Screenshots, ReportWindows) {
         if (std::string(code) == "LAIH03R") {
             w->aguardar().Exibe(QString::fromUtf8("Gerando o Relatório ..."));
             w->aguardar().Detalhe(QStringLiteral("12.500 linhas"));
+            w->aguardar().PermiteCancelar(true);
             w->grab().save(QString::fromLatin1(out) + "/report_window_aguarde.png");
             w->aguardar().Oculta();
         }

@@ -1,4 +1,4 @@
-#include "reports/report_window.hpp"
+#include "reports/relatorio_window.hpp"
 
 #include "common/aguardar.hpp"
 #include "common/app_hooks.hpp"

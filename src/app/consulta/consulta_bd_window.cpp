@@ -1,4 +1,4 @@
-#include "consulta/consulta_window.hpp"
+#include "consulta/consulta_bd_window.hpp"
 
 #include "common/app_hooks.hpp"
 #include "common/worker_feed.hpp"
