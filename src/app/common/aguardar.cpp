@@ -1,6 +1,5 @@
 #include "common/aguardar.hpp"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -56,19 +55,14 @@ void TAguardar::Exibe(const QString& text) {
     centre();
     panel_->show();
     panel_->raise();
-    panel_->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TAguardar::AtualizaTexto(const QString& text) {
     if (!lblMensagem_) return;
     lblMensagem_->setText(text);
-    panel_->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TAguardar::Detalhe(const QString& text) {
-    // Set from the window's event loop while a worker runs: the next paint shows it.
     lblDetalhe_->setText(text);
     lblDetalhe_->setVisible(!text.isEmpty());
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The wait panel of long-running windows: a teal frame holding a green panel with a large bold
-// white "Aguarde" and a message line. It lives inside its window, out of sight until shown,
-// and lets pending events run when it is shown or its message changes, so that it appears
-// before long work on the window's own thread starts. Work on a worker thread shows its count
-// in the detail line and may offer "Cancelar" under it.
+// white "Aguarde" and a message line. It lives inside its window, out of sight until shown.
+// The long work it announces runs on a worker thread while the window's event loop goes on,
+// so the panel paints as soon as it changes; the work's count goes in the detail line and
+// "Cancelar" may stand under it.
 #include <QString>
 
 class QFrame;
