@@ -1,5 +1,5 @@
 // release: brings a consolidated database up to this program's version.
-#include "release/release_window.hpp"
+#include "release/principal_window.hpp"
 #include "shell/translations.hpp"
 
 #include "common/quit_on_signal.hpp"

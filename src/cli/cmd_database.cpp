@@ -1,6 +1,7 @@
 // init-db and release: creating a consolidated database and bringing one up to date.
 #include "commands.hpp"
 #include "logon.hpp"
+#include "stdout_lines.hpp"
 
 #include "access/users.hpp"
 #include "consulta/usuario_consulta.hpp"
@@ -31,11 +32,6 @@ namespace fs = std::filesystem;
 namespace zav::cli {
 
 namespace {
-class StdoutSink : public LineSink {
-public:
-    void line(const std::string& text) override { std::cout << text << '\n' << std::flush; }
-};
-
 // The query tool's database user, confined to the tables it may show. Through a server it
 // needs a password: one is made and kept in the deployment settings when there is none.
 void instalaUsuarioConsulta(db::Session& session) {
@@ -212,7 +208,7 @@ int cmdRelease(Context& ctx) {
         std::cout << "O banco de dados pertence a uma versão mais nova do programa; nada a instalar.\n";
         return 0;
     }
-    StdoutSink sink;
+    StdoutLines sink;
     if (recorded > 0) {
         sink.line("");
         sink.line("Versão " + shell::TextoVersao(recorded, 0) + " instalada");

@@ -1,7 +1,9 @@
 // import, remove, remessas and months: loading DTS archives, removing loaded ones, and the
 // lists of loaded archives and processed months.
 #include "commands.hpp"
+#include "interrupt.hpp"
 #include "logon.hpp"
+#include "stdout_lines.hpp"
 
 #include "db/session.hpp"
 #include "importdts/import_run.hpp"
@@ -11,7 +13,6 @@
 #include "shell/settings.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 namespace zav::cli {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-void onInterrupt(int) { interrupted = 1; }
-
-class StdoutLines : public LineSink {
-public:
-    void line(const std::string& text) override { std::cout << text << '\n' << std::flush; }
-};
 
 // Progress on standard error: one line when a table starts and one when it ends, with the rows.
 // Ctrl+C asks the run to stop; the archive in hand is rolled back.
@@ -39,7 +32,7 @@ public:
     }
     void advance(std::int64_t items) override { done_ += items; }
     void finish() override { std::cerr << stage_ << ": " << done_ << " linhas\n" << std::flush; }
-    bool cancelled() override { return interrupted != 0; }
+    bool cancelled() override { return interruptRequested(); }
 
 private:
     std::string stage_;
@@ -75,8 +68,7 @@ int cmdImport(Context& ctx) {
     db::Session session(ctx.connectParams());
     StdoutLines memo;
     StderrProgress progress;
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    catchInterrupt();
     importdts::ImportRun run(session, memo, progress, options);
     auto detail = [&](const std::string& text) {
         if (verbose && !text.empty()) std::cerr << text << '\n';

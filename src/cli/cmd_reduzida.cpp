@@ -1,10 +1,12 @@
 // reduzida: the REDUZIDA file (and the SP file) of one manager and month, under the module lock.
 #include "commands.hpp"
+#include "interrupt.hpp"
 #include "logon.hpp"
+#include "stdout_lines.hpp"
 
 #include "db/session.hpp"
 #include "reduzida/gera_reduzida.hpp"
-#include "reduzida/module_lock.hpp"
+#include "reduzida/reduzida_lock.hpp"
 #include "release/ladder.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "schema/month_tables.hpp"
@@ -12,7 +14,6 @@
 #include "shell/lookups.hpp"
 #include "shell/menu_functions.hpp"
 
-#include <csignal>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -21,18 +22,10 @@ namespace zav::cli {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-void onInterrupt(int) { interrupted = 1; }
-
-class StdoutLog : public LineSink {
-public:
-    void line(const std::string& text) override { std::cout << text << '\n' << std::flush; }
-};
-
 // Ctrl+C stops the generation at the next admission; nothing is left under the files' names.
 class InterruptProgress : public NullProgress {
 public:
-    bool cancelled() override { return interrupted != 0; }
+    bool cancelled() override { return interruptRequested(); }
 };
 
 std::string withoutCr(std::string s) {
@@ -80,9 +73,8 @@ int cmdReduzida(Context& ctx) {
         std::cerr << withoutCr(lock.busyText()) << '\n';
         return 4;
     }
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    StdoutLog log;
+    catchInterrupt();
+    StdoutLines log;
     InterruptProgress progress;
     reduzida::GeraReduzida gen(session.transaction(), log, progress);
     try {

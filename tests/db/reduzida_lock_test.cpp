@@ -2,7 +2,7 @@
 // busy notice while another module holds it, whether or not a month is open, and a lock of this
 // program's modules left by a connection that is gone.
 #include "db/session.hpp"
-#include "reduzida/module_lock.hpp"
+#include "reduzida/reduzida_lock.hpp"
 #include "release/ladder.hpp"
 #include "shell/controle.hpp"
 #include "support/db_fixture.hpp"

@@ -2,7 +2,7 @@
 // order of "OK".
 #include "gui_support.hpp"
 
-#include "shell/configuracao_dialog.hpp"
+#include "shell/configuracao_window.hpp"
 #include "shell/location_dialog_rules.hpp"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // "Verifique o comando.", clicking a cell copies its value, the export writes the file.
 #include "gui_support.hpp"
 
-#include "consulta/consulta_window.hpp"
+#include "consulta/consulta_bd_window.hpp"
 #include "consulta/result_model.hpp"
 #include "consulta/usuario_consulta.hpp"
 #include "util/files.hpp"

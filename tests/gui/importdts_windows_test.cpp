@@ -364,6 +364,9 @@ TEST(ExcluiDTSWindow, ListsFindsAndRemovesTheSelectedArchive) {
     bench.hooks.shown.clear();
     bench.hooks.answers = {true};
     w.botaoApaga()->click();
+    EXPECT_TRUE(w.apagando());
+    EXPECT_FALSE(w.botaoSair()->isEnabled());
+    ASSERT_TRUE(test::waitFor([&] { return !w.apagando(); }));
     EXPECT_EQ(w.avisos(), QStringList{QString::fromStdString("Excluindo ... " + municipal)});
     EXPECT_FALSE(w.aguardar().visivel());
     ASSERT_EQ(bench.hooks.shown.size(), 1u);
@@ -382,6 +385,7 @@ TEST(ExcluiDTSWindow, ListsFindsAndRemovesTheSelectedArchive) {
     g->clearSelection();
     bench.hooks.shown.clear();
     w.botaoApaga()->click();
+    ASSERT_TRUE(test::waitFor([&] { return !w.apagando(); }));
     EXPECT_TRUE(bench.hooks.shown.empty());
     EXPECT_TRUE(w.avisos().isEmpty());
     EXPECT_EQ(g->rowCount(), 1);
@@ -397,6 +401,7 @@ TEST(ExcluiDTSWindow, TwoSelectedArchivesGoTogether) {
     w.show();
     w.seleciona({municipal, state});
     w.apaga();
+    ASSERT_TRUE(test::waitFor([&] { return !w.apagando(); }));
     EXPECT_EQ(w.avisos(), (QStringList{QString::fromStdString("Excluindo ... " + state),
                                        QString::fromStdString("Excluindo ... " + municipal)}));
     EXPECT_EQ(w.grid()->rowCount(), 0);

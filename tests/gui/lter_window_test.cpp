@@ -4,7 +4,7 @@
 
 #include "preview/preview_window.hpp"
 #include "reports/filtro_av_window.hpp"
-#include "reports/report_window.hpp"
+#include "reports/relatorio_window.hpp"
 
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/catalogue.hpp"

@@ -2,19 +2,19 @@
 // menu and rights.
 #include "gui_support.hpp"
 
-#include "consulta/consulta_window.hpp"
+#include "consulta/consulta_bd_window.hpp"
 #include "importdts/exclui_dts_window.hpp"
 #include "importdts/importa_dts_window.hpp"
 #include "reduzida/gera_reduzida_window.hpp"
 
 #include "access/access_control_ui.hpp"
 #include "access/texts.hpp"
-#include "common/placeholder.hpp"
+#include "common/placeholder_window.hpp"
 #include "reports/framework/catalogue.hpp"
-#include "shell/configuracao_dialog.hpp"
+#include "shell/configuracao_window.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/principal_window.hpp"
-#include "access/password_dialog.hpp"
+#include "access/ck_pass_window.hpp"
 
 #include <QAction>
 #include <QLabel>

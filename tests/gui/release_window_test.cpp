@@ -3,7 +3,7 @@
 #include "gui_support.hpp"
 
 #include "access/access_control_ui.hpp"
-#include "release/release_window.hpp"
+#include "release/principal_window.hpp"
 #include "shell/controle.hpp"
 
 #include <QPlainTextEdit>
@@ -67,10 +67,10 @@ TEST(ReleaseWindow, InstallRunsTheMissingStepsOnAWorkerThread) {
     ASSERT_TRUE(r.settle());
     ASSERT_EQ(r.window->btnInstalar()->text().toStdString(), "Instalar");
     r.window->btnInstalar()->click();
-    EXPECT_TRUE(r.window->installing());
+    EXPECT_TRUE(r.window->instalando());
     EXPECT_FALSE(r.window->btnInstalar()->isEnabled());
     EXPECT_FALSE(r.window->btnVersao()->isEnabled());
-    ASSERT_TRUE(test::waitFor([&] { return !r.window->installing(); }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return !r.window->instalando(); }, 120000));
     const std::string expected = "|Versão 4.40 instalada||Instalando Versão 4.50 do Sistema||Concluindo...|"
                                  "Versão 4.50 instalada||Instalação concluída com sucesso";
     EXPECT_EQ(r.memo(), expected);
@@ -102,7 +102,7 @@ TEST(ReleaseWindow, DatabaseAtThisVersionWithoutTheQueryUserGetsIt) {
     ASSERT_TRUE(r.settle());
     ASSERT_EQ(r.window->btnInstalar()->text().toStdString(), "Instalar");
     r.window->btnInstalar()->click();
-    ASSERT_TRUE(test::waitFor([&] { return !r.window->installing(); }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return !r.window->instalando(); }, 120000));
     EXPECT_EQ(r.memo(), "|Versão 4.50 instalada||Instalação concluída com sucesso");
     EXPECT_EQ(r.window->btnInstalar()->text().toStdString(), "Sair");
     db::Session s(inst.params());
@@ -125,7 +125,7 @@ TEST(ReleaseWindow, FailingStepIsReportedInTheMemo) {
     r.start(inst);
     ASSERT_TRUE(r.settle());
     r.window->btnInstalar()->click();
-    ASSERT_TRUE(test::waitFor([&] { return !r.window->installing(); }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return !r.window->instalando(); }, 120000));
     EXPECT_TRUE(r.memo().ends_with("|Não foi possível completar a Instalação")) << r.memo();
     EXPECT_EQ(r.window->btnInstalar()->text().toStdString(), "Sair");
     EXPECT_EQ(r.window->controle()->VersaoProgramaBD, 290);

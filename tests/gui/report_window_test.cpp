@@ -6,12 +6,13 @@
 #include "common/aguardar.hpp"
 #include "preview/preview_window.hpp"
 #include "reports/filtro_av_window.hpp"
-#include "reports/report_window.hpp"
+#include "reports/relatorio_window.hpp"
 
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "reports/framework/report_run.hpp"
+#include "reports/registry.hpp"
 #include "support/criticism_fixture.hpp"
 
 #include <QAction>
@@ -26,7 +27,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <algorithm>
 
@@ -45,6 +55,11 @@ void clica(QTableView* v, int row) {
     v->setFocus();
     v->selectionModel()->setCurrentIndex(v->model()->index(row, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+// "Imprimir", and the wait until the run has ended (the preview closed, the message shown).
+void imprime(TFoRelatorio& w) {
+    w.imprimir();
+    ASSERT_TRUE(test::waitFor([&] { return !w.executando(); }));
 }
 int linhaDe(QTableView* v, const std::string& code) {
     for (int r = 0; r < v->model()->rowCount(); ++r)
@@ -118,10 +133,12 @@ TEST(ReportWindows, CriticismReportsRunFromTheMenuIntoThePreview) {
             test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
                 paginas = p->pageCount();
                 tituloImpresso = p->report()->title;
-                painelNaPrevia = w->aguardar().visivel() && !w->isEnabled();
+                painelNaPrevia = w->aguardar().visivel() && !w->botaoImprimir()->isEnabled() &&
+                                 !w->gradeGestor()->isEnabled() && !w->aguardar().botaoCancelar()->isVisible();
                 p->reject();
             });
             w->botaoImprimir()->click();
+            ASSERT_TRUE(test::waitFor([w] { return !w->executando(); }));
             w->botaoSair()->click();
         });
         r.window->action(c.item)->trigger();
@@ -171,7 +188,7 @@ TEST(ReportWindows, ManagerChoiceNarrowsMunicipalitiesAndHospitals) {
     // The run reads that hospital alone: one page, its AIHs only.
     std::vector<std::string> textos;
     w->mostraPreview = [&](const reports::PreparedReport& r) { textos = r.allTexts(); };
-    w->imprimir();
+    imprime(*w);
     EXPECT_NE(std::find(textos.begin(), textos.end(), crit::numAih(9)), textos.end());
     EXPECT_EQ(std::find(textos.begin(), textos.end(), crit::numAih(1)), textos.end());
 }
@@ -209,7 +226,7 @@ TEST(ReportWindows, TotalsButtonsFollowTheGridsAndChooseTheLevel) {
     EXPECT_FALSE(w->rdbtPorMunicipio()->isEnabled());
     std::vector<std::string> textos;
     w->mostraPreview = [&](const reports::PreparedReport& r) { textos = r.allTexts(); };
-    w->imprimir();
+    imprime(*w);
     EXPECT_NE(std::find(textos.begin(), textos.end(), "(010001) PROCEDIMENTO INCOMPATIVEL"), textos.end());
     // Other windows show no grouping buttons.
     auto lista = a.janela("LAIH02E");
@@ -232,7 +249,7 @@ TEST(ReportWindows, WaitPanelCountsTheLinesOfALongRun) {
         durante = w->aguardar().detalhe();
         visivel = w->aguardar().visivel();
     };
-    w->imprimir();
+    imprime(*w);
     EXPECT_TRUE(visivel);
     EXPECT_EQ(durante.toStdString(), "1.000 linhas");  // counted by 500s, Brazilian grouping
     EXPECT_FALSE(w->aguardar().visivel());
@@ -262,7 +279,7 @@ TEST(ReportWindows, EmptyResultsAnswerWithTheReportsMessage) {
         ASSERT_EQ(a.filtro.selection().cmpt, "201112");
         bool previa = false;
         w->mostraPreview = [&](const reports::PreparedReport&) { previa = true; };
-        w->imprimir();
+        imprime(*w);
         EXPECT_FALSE(previa);
         ASSERT_EQ(a.hooks.shown.size(), 1u);
         EXPECT_EQ(a.hooks.shown[0].kind, c.kind);
@@ -326,7 +343,7 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
     // A number that is not there: the question, then the message; the box is emptied.
     a.hooks.answers = {false};
     numero->setText("99");
-    w->imprimir();
+    imprime(*w);
     ASSERT_EQ(a.hooks.shown.size(), 2u);
     EXPECT_EQ(a.hooks.shown[0].kind, "question");
     EXPECT_EQ(a.hooks.shown[0].text, "DESEJA PESQUISAR O HISTÓRICO?");
@@ -344,7 +361,7 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
         paginas = static_cast<int>(r.pages.size());
         textos = r.allTexts();
     };
-    w->imprimir();
+    imprime(*w);
     EXPECT_EQ(paginas, 1);
     EXPECT_EQ(a.hooks.shown.size(), 1u);  // the question alone
 
@@ -374,7 +391,7 @@ TEST(ReportWindows, AihMirrorNumberBoxQuestionAndFilterButton) {
                 }
         textos = r.allTexts();
     };
-    w->imprimir();
+    imprime(*w);
     EXPECT_EQ(paginas, 3);
     ASSERT_EQ(numeros.size(), 3u);
     EXPECT_TRUE(std::is_sorted(numeros.begin(), numeros.end())) << testing::PrintToString(numeros);
@@ -412,6 +429,7 @@ TEST(Screenshots, ReportWindows) {
         if (std::string(code) == "LAIH03R") {
             w->aguardar().Exibe(QString::fromUtf8("Gerando o Relatório ..."));
             w->aguardar().Detalhe(QStringLiteral("12.500 linhas"));
+            w->aguardar().PermiteCancelar(true);
             w->grab().save(QString::fromLatin1(out) + "/report_window_aguarde.png");
             w->aguardar().Oculta();
         }
@@ -428,6 +446,176 @@ TEST(Screenshots, ReportWindows) {
             w->grab().save(QString::fromLatin1(out) + "/report_window_LAIH14_filtro.png");
         }
         w->close();
+    }
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The run on its worker thread: the window answers meanwhile, "Cancelar" stops the run, and
+// the run's question is asked on the window's thread.
+
+// Holds a run at its first detail line until the test lets it go or the run is cancelled, and
+// records the rows the detail band saw and the thread it ran on.
+struct Comporta {
+    std::mutex m;
+    std::condition_variable cv;
+    bool aberta = false;
+    std::atomic<int> linhas{0};
+    std::atomic<bool> retida{false};
+    std::thread::id thread;  // written before `retida`
+    void abre() {
+        {
+            std::lock_guard<std::mutex> l(m);
+            aberta = true;
+        }
+        cv.notify_all();
+    }
+};
+
+// The registered definition of a report with its detail band held by `c` at the first row.
+std::shared_ptr<const reports::ReportDefinition> retida(const std::string& code, std::shared_ptr<Comporta> c) {
+    auto d = std::make_shared<reports::ReportDefinition>(*reports::findDefinition(code));
+    d->detail = [c, detalhe = d->detail](reports::Band& b, const reports::Row& r, reports::Print& p) {
+        if (c->linhas++ == 0) {
+            c->thread = std::this_thread::get_id();
+            c->retida = true;
+            std::unique_lock<std::mutex> l(c->m);
+            while (!c->aberta && !p.ctx.progress->cancelled()) c->cv.wait_for(l, std::chrono::milliseconds(5));
+        }
+        detalhe(b, r, p);
+    };
+    return d;
+}
+
+struct JanelaRetida {
+    Ambiente a;
+    std::shared_ptr<Comporta> comporta = std::make_shared<Comporta>();
+    std::unique_ptr<TFoRelatorio> w;
+    int previas = 0;
+    std::vector<std::string> textos;
+
+    explicit JanelaRetida(const std::string& code = "LAIH02E") {
+        w = std::make_unique<TFoRelatorio>(*reports::findReport(code), retida(code, comporta), a.amb());
+        w->mostraPreview = [this](const reports::PreparedReport& r) {
+            ++previas;
+            textos = r.allTexts();
+        };
+        w->show();
+    }
+    ~JanelaRetida() { comporta->abre(); }
+    // The controls a run disables, and the state they are in.
+    bool controlesEmUso() const {
+        return w->botaoImprimir()->isEnabled() && w->botaoSair()->isEnabled() && w->gradeGestor()->isEnabled() &&
+               w->competencias()->isEnabled();
+    }
+    bool controlesBloqueados() const {
+        return !w->botaoImprimir()->isEnabled() && !w->botaoSair()->isEnabled() && !w->gradeGestor()->isEnabled() &&
+               !w->competencias()->isEnabled();
+    }
+};
+
+TEST(ReportWindowRun, WindowAnswersWhileTheReportIsPrepared) {
+    JanelaRetida j;
+    j.w->imprimir();
+    // "Imprimir" returned with the run under way and held at its first line.
+    ASSERT_TRUE(j.w->executando());
+    ASSERT_TRUE(test::waitFor([&] { return j.comporta->retida.load(); }));
+    EXPECT_NE(j.comporta->thread, std::this_thread::get_id());  // prepared on another thread
+    EXPECT_TRUE(j.w->aguardar().visivel());
+    EXPECT_EQ(j.w->aguardar().texto().toStdString(), reports::kAguardeRelatorio);
+    EXPECT_TRUE(j.w->aguardar().botaoCancelar()->isVisible());
+    EXPECT_TRUE(j.w->aguardar().botaoCancelar()->isEnabled());
+    EXPECT_TRUE(j.controlesBloqueados());
+    // The window's thread goes on with its events: a timer fires, a repaint is done, and
+    // "Sair" and Esc do not close the window in the middle of the run.
+    bool disparou = false;
+    QTimer::singleShot(0, j.w.get(), [&] { disparou = true; });
+    EXPECT_TRUE(test::waitFor([&] { return disparou; }));
+    j.w->aguardar().panel()->repaint();
+    QTest::keyClick(j.w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(j.w->isVisible());
+    EXPECT_TRUE(j.w->executando());
+    EXPECT_EQ(j.previas, 0);
+
+    j.comporta->abre();
+    ASSERT_TRUE(test::waitFor([&] { return !j.w->executando(); }));
+    EXPECT_EQ(j.previas, 1);
+    EXPECT_GT(j.comporta->linhas.load(), 1);
+    EXPECT_NE(std::find(j.textos.begin(), j.textos.end(), crit::numAih(1)), j.textos.end());
+    EXPECT_TRUE(j.controlesEmUso());
+    EXPECT_FALSE(j.w->aguardar().visivel());
+    EXPECT_TRUE(j.a.hooks.shown.empty());
+}
+
+TEST(ReportWindowRun, CancelarStopsTheRunWithoutAPreview) {
+    JanelaRetida j;
+    j.w->imprimir();
+    ASSERT_TRUE(test::waitFor([&] { return j.comporta->retida.load(); }));
+    QTest::mouseClick(j.w->aguardar().botaoCancelar(), Qt::LeftButton);
+    EXPECT_FALSE(j.w->aguardar().botaoCancelar()->isEnabled());  // one request is enough
+    EXPECT_EQ(j.w->aguardar().detalhe().toStdString(), "Cancelando ...");
+    // The run lets go of its first line on the request and stops before the next one.
+    ASSERT_TRUE(test::waitFor([&] { return !j.w->executando(); }));
+    EXPECT_EQ(j.comporta->linhas.load(), 1);
+    EXPECT_EQ(j.previas, 0);
+    EXPECT_TRUE(j.a.hooks.shown.empty()) << j.a.hooks.shown.front().text;
+    EXPECT_FALSE(j.w->aguardar().visivel());
+    EXPECT_FALSE(j.w->aguardar().botaoCancelar()->isVisible());
+    EXPECT_TRUE(j.controlesEmUso());
+
+    // The window is usable again: the next run reaches the preview.
+    j.comporta->abre();
+    imprime(*j.w);
+    EXPECT_EQ(j.previas, 1);
+    EXPECT_GT(j.comporta->linhas.load(), 2);
+    EXPECT_TRUE(j.a.hooks.shown.empty());
+}
+
+// Records on which thread each question was asked and what the window showed meanwhile.
+struct PerguntasDaJanela : test::RecordingHooks {
+    TFoRelatorio* janela = nullptr;
+    std::vector<bool> naThreadDaJanela, comPainel;
+    bool question(QWidget* parent, const QString& text, const QString& caption, bool yes) override {
+        naThreadDaJanela.push_back(QThread::currentThread() == qApp->thread());
+        comPainel.push_back(janela && janela->executando() && janela->aguardar().visivel() && parent == janela);
+        return test::RecordingHooks::question(parent, text, caption, yes);
+    }
+};
+
+TEST(ReportWindowRun, TheRunsQuestionIsAskedOnTheWindowsThread) {
+    Ambiente a;
+    auto w = a.janela("LAIH14");
+    PerguntasDaJanela perguntas;  // replaces the environment's hooks while it lives
+    perguntas.janela = w.get();
+    auto* numero = qobject_cast<QLineEdit*>(w->opcao("aih"));
+    ASSERT_NE(numero, nullptr);
+    // The AIH is in the history tables: found only when the answer is yes.
+    const struct {
+        bool resposta;
+        int paginas;
+        const char* mensagem;  // after the question; empty: none
+    } casos[] = {{true, 1, ""}, {false, 0, "AIH  %s NÃO ENCONTRADA "}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.resposta);
+        perguntas.shown.clear();
+        perguntas.naThreadDaJanela.clear();
+        perguntas.comPainel.clear();
+        perguntas.answers = {c.resposta};
+        int paginas = 0;
+        w->mostraPreview = [&](const reports::PreparedReport& r) { paginas = static_cast<int>(r.pages.size()); };
+        numero->setText(QString::fromStdString(crit::numAih(3)));
+        imprime(*w);
+        EXPECT_EQ(perguntas.naThreadDaJanela, std::vector<bool>{true});
+        EXPECT_EQ(perguntas.comPainel, std::vector<bool>{true});
+        EXPECT_EQ(paginas, c.paginas);
+        ASSERT_EQ(perguntas.shown.size(), *c.mensagem ? 2u : 1u);
+        EXPECT_EQ(perguntas.shown[0].text, "DESEJA PESQUISAR O HISTÓRICO?");
+        if (*c.mensagem) {
+            char esperado[80];
+            std::snprintf(esperado, sizeof esperado, c.mensagem, crit::numAih(3).c_str());
+            EXPECT_EQ(perguntas.shown[1].text, esperado);
+        }
+        EXPECT_TRUE(w->botaoImprimir()->isEnabled());
     }
 }
 

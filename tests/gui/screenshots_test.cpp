@@ -2,10 +2,10 @@
 // folder (scripts/screenshots does).
 #include "gui_support.hpp"
 
-#include "access/password_dialog.hpp"
+#include "access/ck_pass_window.hpp"
 #include "common/artwork.hpp"
-#include "release/release_window.hpp"
-#include "shell/configuracao_dialog.hpp"
+#include "release/principal_window.hpp"
+#include "shell/configuracao_window.hpp"
 #include "shell/principal_window.hpp"
 #include "shell/sobre_window.hpp"
 
@@ -99,7 +99,7 @@ TEST(Screenshots, Windows) {
     ASSERT_TRUE(test::waitFor([&] { return rel2.controle() != nullptr; }));
     save(&rel2, "release_inicio.png");
     rel2.btnInstalar()->click();
-    ASSERT_TRUE(test::waitFor([&] { return !rel2.installing(); }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return !rel2.instalando(); }, 120000));
     save(&rel2, "release.png");
 }
 

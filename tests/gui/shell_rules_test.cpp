@@ -1,6 +1,6 @@
 // Rules of the shell windows kept in the core: slideshow, menu table, location dialog,
 // release decisions, idle check and the messages between programs.
-#include "access/idle_check.hpp"
+#include "access/idle_countdown.hpp"
 #include "access/program_link_protocol.hpp"
 #include "release/release_program.hpp"
 #include "shell/location_dialog_rules.hpp"

@@ -1,7 +1,7 @@
 #include "access/access_control_ui.hpp"
 
 #include "access/errors.hpp"
-#include "access/password_dialog.hpp"
+#include "access/ck_pass_window.hpp"
 #include "access/program_link.hpp"
 #include "access/rights.hpp"
 #include "access/texts.hpp"

@@ -3,7 +3,7 @@
 // dialog, rights applied to the program's windows, the tray icon and its menu, the idle check
 // and the link with the other running programs of the same application and user.
 #include "access/access_control.hpp"
-#include "access/idle_check.hpp"
+#include "access/idle_countdown.hpp"
 #include "access/rights.hpp"
 
 #include <QObject>

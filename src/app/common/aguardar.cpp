@@ -1,9 +1,11 @@
 #include "common/aguardar.hpp"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zav::app {
 
@@ -33,6 +35,11 @@ TAguardar::TAguardar(QWidget* window, const QString& initialText) : window_(wind
     il->addWidget(caption);
     il->addWidget(lblMensagem_);
     il->addWidget(lblDetalhe_);
+    btnCancelar_ = new QPushButton(QStringLiteral("Cancelar"), inner);
+    btnCancelar_->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar_->setAutoDefault(false);
+    btnCancelar_->hide();
+    il->addWidget(btnCancelar_, 0, Qt::AlignHCenter);
     outer->addWidget(inner);
     panel_->resize(360, 130);
     panel_->hide();
@@ -48,28 +55,31 @@ void TAguardar::Exibe(const QString& text) {
     centre();
     panel_->show();
     panel_->raise();
-    panel_->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TAguardar::AtualizaTexto(const QString& text) {
     if (!lblMensagem_) return;
     lblMensagem_->setText(text);
-    panel_->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TAguardar::Detalhe(const QString& text) {
     lblDetalhe_->setText(text);
     lblDetalhe_->setVisible(!text.isEmpty());
-    panel_->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TAguardar::PermiteCancelar(bool on) {
+    btnCancelar_->setEnabled(on);
+    btnCancelar_->setVisible(on);
+    // Room for the detail line and the button under the message.
+    panel_->resize(360, on ? std::max(130, panel_->sizeHint().height() + lblDetalhe_->sizeHint().height()) : 130);
+    centre();
 }
 
 void TAguardar::Oculta() {
     panel_->hide();
     lblDetalhe_->clear();
     lblDetalhe_->hide();
+    btnCancelar_->hide();
 }
 
 bool TAguardar::visivel() const { return panel_->isVisible(); }

@@ -3,6 +3,7 @@
 #include "access/rights.hpp"
 #include "common/aguardar.hpp"
 #include "common/app_hooks.hpp"
+#include "common/worker_feed.hpp"
 #include "db/session.hpp"
 
 #include <QCloseEvent>
@@ -12,29 +13,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace zav::app {
 
 namespace {
-
-// The removal's "Excluindo ... " lines go to the wait panel.
-class PanelSink : public LineSink {
-public:
-    PanelSink(TAguardar& panel, QStringList& seen) : panel_(panel), seen_(seen) {}
-    void line(const std::string& text) override {
-        const QString t = QString::fromStdString(text);
-        seen_.append(t);
-        panel_.Exibe(t);
-    }
-
-private:
-    TAguardar& panel_;
-    QStringList& seen_;
-};
 
 QTableWidgetItem* cell(const std::string& text, bool centred) {
     auto* item = new QTableWidgetItem(QString::fromStdString(text));
@@ -112,6 +100,11 @@ TFoExcluiDTS::TFoExcluiDTS(db::Session& session, QWidget* parent)
 }
 
 TFoExcluiDTS::~TFoExcluiDTS() {
+    // The program going away under a removal: the archive in hand is finished first.
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+    }
     try {
         if (listaTr_->active()) listaTr_->commit();
     } catch (...) {
@@ -191,19 +184,39 @@ void TFoExcluiDTS::apaga() {
     sair_->setEnabled(false);
     grid_->setUpdatesEnabled(false);
 
+    // The deletes run on a worker thread with an attachment of their own; the wait panel
+    // names each archive as its turn comes.
+    feed_ = std::make_unique<WorkerFeed>(this);
+    feed_->onLine = [this](const QString& t) {
+        avisos_.append(t);
+        aguardar_->Exibe(t);
+    };
+    auto falha = std::make_shared<std::string>();
+    worker_ = QThread::create([feed = feed_.get(), params = session_.connection().params(), names, falha] {
+        try {
+            db::Session session(params);
+            importdts::removeRemessas(session, names, *feed);
+        } catch (const std::exception& e) {
+            *falha = e.what();
+        }
+    });
+    connect(worker_, &QThread::finished, this, [this, falha] { terminou(*falha); });
+    worker_->start();
+}
+
+void TFoExcluiDTS::terminou(const std::string& falha) {
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    feed_.reset();
     bool falhou = false;
-    try {
-        PanelSink sink(*aguardar_, avisos_);
-        importdts::removeRemessas(session_, names, sink);
-    } catch (const std::exception& e) {
-        // What was deleted before the failure stays deleted; the rest of the walk is left.
-        falhou = true;
-        aguardar_->Oculta();
-        grid_->setUpdatesEnabled(true);
-        hooks().error(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle));
-    }
     aguardar_->Oculta();
     grid_->setUpdatesEnabled(true);
+    if (!falha.empty()) {
+        // What was deleted before the failure stays deleted; the rest of the walk is left.
+        falhou = true;
+        hooks().error(this, QString::fromUtf8(falha), QString::fromUtf8(kAppTitle));
+    }
     // The list shows what is loaded now, also after a failure.
     try {
         carregaLista();

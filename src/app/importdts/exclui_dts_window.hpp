@@ -1,18 +1,21 @@
 #pragma once
 // "Excluir DTS": the loaded DTS archives in a multi-select grid with their count; the selected
 // ones are deleted from the consolidated database (history rows, per-remessa reference rows,
-// and last their load record) while the wait panel names the archive in hand.
+// and last their load record) on a worker thread while the wait panel names the archive in
+// hand.
 #include "importdts/removal.hpp"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QThread;
 
 namespace zav::db {
 class Session;
@@ -22,6 +25,7 @@ class Transaction;
 namespace zav::app {
 
 class TAguardar;
+class WorkerFeed;
 
 class TFoExcluiDTS : public QDialog {
 public:
@@ -38,8 +42,10 @@ public:
     // the typed text (upper-cased); the selection is left as it is.
     void localiza();
     // "Apaga DTS Selecionados": asks, naming each selected archive with its admissions and
-    // rows, and deletes them when the user confirms.
+    // rows, and deletes them when the user confirms; returns with the removal under way.
     void apaga();
+    // Whether a removal is under way (until the list shows what is left).
+    bool apagando() const { return apagando_; }
 
     // Selects the rows of the named archives (for the tests).
     void seleciona(const std::vector<std::string>& remessas);
@@ -60,12 +66,16 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void terminou(const std::string& falha);
+
     db::Session& session_;
     std::unique_ptr<db::Transaction> listaTr_;  // the list's own read-committed transaction
     std::vector<importdts::LoadedRemessa> lista_;
     std::unique_ptr<TAguardar> aguardar_;
     QStringList avisos_;
     bool apagando_ = false;
+    QThread* worker_ = nullptr;
+    std::unique_ptr<WorkerFeed> feed_;
     bool fechandoPeloTitulo_ = false;
 
     QTableWidget* grid_;

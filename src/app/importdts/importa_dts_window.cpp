@@ -1,6 +1,7 @@
 #include "importdts/importa_dts_window.hpp"
 
 #include "common/app_hooks.hpp"
+#include "common/worker_feed.hpp"
 #include "db/session.hpp"
 #include "importdts/table_transfer.hpp"
 
@@ -21,21 +22,18 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <mutex>
 
 namespace zav::app {
 
-// What the worker and the window share: the cancel request, where the run stands (read by
-// the window's timer) and, once the thread has ended, how the run ended.
+// What the worker and the window share: the feed (status lines, the stage and the rows, the
+// cancel request), the archive in hand (read by the window's timer) and, once the thread has
+// ended, how the run ended.
 struct TFoImportaDTS::Shared {
-    std::atomic<bool> cancel{false};
+    explicit Shared(QObject* window) : feed(window) {}
+    WorkerFeed feed;
     std::atomic<int> archive{0};
     std::atomic<int> count{0};
-    std::atomic<qint64> stageRows{0};
-    std::atomic<qint64> archiveRows{0};
-    std::atomic<qint64> totalRows{0};
-    std::mutex m;
-    std::string stage;  // under m
+    std::atomic<qint64> archiveStart{0};  // rows of the run when the archive in hand started
 
     // Written by the worker before it ends; read by the window after the thread has finished.
     Fim fim = Fim::Nenhum;
@@ -43,43 +41,6 @@ struct TFoImportaDTS::Shared {
 };
 
 namespace {
-
-// The run's status lines, handed to the window's thread in order.
-class MemoSink : public LineSink {
-public:
-    MemoSink(QObject* window, std::function<void(const QString&)> append)
-        : window_(window), append_(std::move(append)) {}
-    void line(const std::string& text) override {
-        const QString t = QString::fromStdString(text);
-        QMetaObject::invokeMethod(window_, [f = append_, t] { f(t); }, Qt::QueuedConnection);
-    }
-
-private:
-    QObject* window_;
-    std::function<void(const QString&)> append_;
-};
-
-// The transfer's stages and rows, counted where the window's timer reads them; the cancel
-// request is answered from the same place.
-class SharedProgress : public Progress {
-public:
-    explicit SharedProgress(TFoImportaDTS::Shared& s) : s_(s) {}
-    void start(const std::string& stage, std::int64_t) override {
-        std::lock_guard<std::mutex> lock(s_.m);
-        s_.stage = stage;
-        s_.stageRows = 0;
-    }
-    void advance(std::int64_t items) override {
-        s_.stageRows += items;
-        s_.archiveRows += items;
-        s_.totalRows += items;
-    }
-    void finish() override {}
-    bool cancelled() override { return s_.cancel.load(); }
-
-private:
-    TFoImportaDTS::Shared& s_;
-};
 
 QLabel* boldLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -175,7 +136,7 @@ TFoImportaDTS::TFoImportaDTS(Binding binding, QWidget* parent)
 TFoImportaDTS::~TFoImportaDTS() {
     if (worker_) {
         // The program is going away under a running import: stop it and let it roll back.
-        shared_->cancel = true;
+        shared_->feed.cancel();
         worker_->wait();
         delete worker_;
     }
@@ -218,7 +179,11 @@ void TFoImportaDTS::executar() {
     cancelar_->setEnabled(true);
     fim_ = Fim::Nenhum;
 
-    shared_ = std::make_shared<Shared>();
+    shared_ = std::make_shared<Shared>(this);
+    shared_->feed.onLine = [this](const QString& line) {
+        memo_->appendPlainText(line);
+        memo_->verticalScrollBar()->setValue(memo_->verticalScrollBar()->maximum());
+    };
     shared_->count = static_cast<int>(arquivos_.size());
     std::vector<std::filesystem::path> files;
     for (const QString& f : arquivos_) files.emplace_back(f.toStdString());
@@ -229,27 +194,18 @@ void TFoImportaDTS::executar() {
     auto shared = shared_;
     importdts::ImportOptions options = binding_.options;
     options.archiveStarted = [shared](std::size_t index, std::size_t count, const std::string&) {
-        shared->archiveRows = 0;
-        shared->stageRows = 0;
-        {
-            std::lock_guard<std::mutex> lock(shared->m);
-            shared->stage.clear();
-        }
+        shared->archiveStart = shared->feed.state().done;
+        shared->feed.start({}, 0);  // no table in hand yet
         shared->count = static_cast<int>(count);
         shared->archive = static_cast<int>(index);
     };
     const db::ConnectParams params = binding_.params;
-    auto memo = std::make_shared<MemoSink>(this, [this](const QString& line) {
-        memo_->appendPlainText(line);
-        memo_->verticalScrollBar()->setValue(memo_->verticalScrollBar()->maximum());
-    });
     // Nothing of Qt's windows is touched from here: lines go through the sink, the rest
     // through the shared counters.
-    worker_ = QThread::create([shared, params, options, files, memo] {
+    worker_ = QThread::create([shared, params, options, files] {
         try {
             db::Session session(params);
-            SharedProgress progress(*shared);
-            importdts::ImportRun run(session, *memo, progress, options);
+            importdts::ImportRun run(session, shared->feed, shared->feed, options);
             const bool ok = run.run(files);
             shared->fim = ok ? Fim::Sucesso : Fim::Falha;
             shared->mensagem = run.lastFailure();
@@ -269,13 +225,15 @@ void TFoImportaDTS::executar() {
 
 void TFoImportaDTS::cancelar() {
     if (!executando()) return;
-    shared_->cancel = true;
+    shared_->feed.cancel();
     cancelar_->setEnabled(false);
     linhas_->setText(QStringLiteral("Cancelando ..."));
 }
 
-qint64 TFoImportaDTS::linhasArquivo() const { return shared_ ? shared_->archiveRows.load() : 0; }
-qint64 TFoImportaDTS::linhasTotal() const { return shared_ ? shared_->totalRows.load() : 0; }
+qint64 TFoImportaDTS::linhasArquivo() const {
+    return shared_ ? shared_->feed.state().done - shared_->archiveStart.load() : 0;
+}
+qint64 TFoImportaDTS::linhasTotal() const { return shared_ ? shared_->feed.state().done : 0; }
 int TFoImportaDTS::arquivoAtual() const { return shared_ ? shared_->archive.load() : 0; }
 
 void TFoImportaDTS::atualizaProgresso() {
@@ -286,19 +244,15 @@ void TFoImportaDTS::atualizaProgresso() {
     if (executando()) {
         progresso_->setValue(std::max(i - 1, 0));
         progresso_->setFormat(i > 0 ? QStringLiteral("Arquivo %1 de %2").arg(i).arg(n) : QString());
-        if (shared_->cancel) return;  // "Cancelando ..." stays
-        std::string stage;
-        {
-            std::lock_guard<std::mutex> lock(shared_->m);
-            stage = shared_->stage;
-        }
+        if (shared_->feed.cancelled()) return;  // "Cancelando ..." stays
+        const WorkerFeed::State s = shared_->feed.state();
         const QLocale br(QLocale::Portuguese, QLocale::Brazil);
         // Two lines: the table in hand, then the rows of the archive and of the run.
-        QString text = stage.empty() ? QString()
-                                     : QString::fromStdString(stage) + QStringLiteral(": ") +
-                                           br.toString(shared_->stageRows.load()) + QStringLiteral(" linhas");
-        text += QStringLiteral("\n") + br.toString(shared_->archiveRows.load()) + QStringLiteral(" linhas copiadas deste arquivo, ") +
-                br.toString(shared_->totalRows.load()) + QStringLiteral(" no total");
+        QString text = s.stage.empty() ? QString()
+                                       : QString::fromStdString(s.stage) + QStringLiteral(": ") +
+                                             br.toString(s.stageDone) + QStringLiteral(" linhas");
+        text += QStringLiteral("\n") + br.toString(s.done - shared_->archiveStart.load()) +
+                QStringLiteral(" linhas copiadas deste arquivo, ") + br.toString(s.done) + QStringLiteral(" no total");
         linhas_->setText(text);
     }
 }
@@ -318,7 +272,7 @@ void TFoImportaDTS::terminou() {
     progresso_->setValue(fim_ == Fim::Sucesso ? n : std::max(i - 1, 0));
     progresso_->setFormat(fim_ == Fim::Sucesso ? QStringLiteral("%1 de %2 arquivos").arg(n).arg(n)
                                                : QStringLiteral("Arquivo %1 de %2").arg(i).arg(n));
-    linhas_->setText(br.toString(shared_->totalRows.load()) + QStringLiteral(" linhas copiadas"));
+    linhas_->setText(br.toString(shared_->feed.state().done) + QStringLiteral(" linhas copiadas"));
 
     switch (fim_) {
     case Fim::Sucesso:

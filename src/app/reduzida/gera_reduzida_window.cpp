@@ -1,6 +1,7 @@
 #include "reduzida/gera_reduzida_window.hpp"
 
 #include "common/app_hooks.hpp"
+#include "common/worker_feed.hpp"
 #include "db/session.hpp"
 #include "reduzida/gera_reduzida.hpp"
 #include "reports/framework/filter_model.hpp"
@@ -25,46 +26,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <atomic>
 
 namespace zav::app {
 
 namespace {
-
-// Forwards the generation's log lines and progress from the worker thread to the window.
-class WindowSink : public LineSink, public Progress {
-public:
-    explicit WindowSink(TFoGeraReduzida* w, std::function<void(const QString&)> line,
-                        std::function<void(qint64, qint64)> step)
-        : window_(w), line_(std::move(line)), step_(std::move(step)) {}
-    void line(const std::string& text) override {
-        const QString t = QString::fromStdString(text);
-        QMetaObject::invokeMethod(window_, [f = line_, t] { f(t); }, Qt::QueuedConnection);
-    }
-    void start(const std::string&, std::int64_t total) override {
-        total_ = total;
-        done_ = 0;
-        post();
-    }
-    void advance(std::int64_t n) override {
-        done_ += n;
-        if (done_ % 50 == 0 || done_ == total_) post();
-    }
-    void finish() override {
-        done_ = total_;
-        post();
-    }
-
-private:
-    void post() {
-        const qint64 d = done_, t = total_;
-        QMetaObject::invokeMethod(window_, [f = step_, d, t] { f(d, t); }, Qt::QueuedConnection);
-    }
-    TFoGeraReduzida* window_;
-    std::function<void(const QString&)> line_;
-    std::function<void(qint64, qint64)> step_;
-    std::int64_t total_ = 0, done_ = 0;
-};
 
 QString modelo(const QString& folder) {
     QString f = folder;
@@ -205,12 +170,12 @@ void TFoGeraReduzida::gerar() {
     gerar_->setEnabled(false);
     sair_->setEnabled(false);
     progresso_->setRange(0, 0);
-    auto sink = std::make_shared<WindowSink>(
-        this, [this](const QString& l) { logLine(l); },
-        [this](qint64 done, qint64 total) {
-            progresso_->setRange(0, static_cast<int>(std::max<qint64>(total, 1)));
-            progresso_->setValue(static_cast<int>(done));
-        });
+    auto sink = std::make_shared<WorkerFeed>(this, 50);
+    sink->onLine = [this](const QString& l) { logLine(l); };
+    sink->onProgress = [this](const WorkerFeed::State& s) {
+        progresso_->setRange(0, static_cast<int>(std::max<std::int64_t>(s.stageTotal, 1)));
+        progresso_->setValue(static_cast<int>(s.stageDone));
+    };
     auto failure = std::make_shared<QString>();
     worker_ = QThread::create([this, req, sink, failure] {
         try {

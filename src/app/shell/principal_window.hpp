@@ -10,7 +10,7 @@
 #include "shell/processa_mensagens.hpp"
 #include "shell/settings.hpp"
 #include "shell/slideshow.hpp"
-#include "shell/configuracao_dialog.hpp"
+#include "shell/configuracao_window.hpp"
 #include "shell/sobre_window.hpp"
 #include "importdts/importa_dts_window.hpp"
 

@@ -1,4 +1,4 @@
-#include "common/placeholder.hpp"
+#include "common/placeholder_window.hpp"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "access/idle_check.hpp"
+#include "access/idle_countdown.hpp"
 
 namespace zav::access {
 

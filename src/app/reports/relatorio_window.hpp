@@ -2,8 +2,9 @@
 // The selection window of a report, one class for every report of the catalogue: the
 // competência box and the manager, municipality and hospital grids bound to the shared filter
 // model, the grouping buttons of the totals reports, the AIH mirror's number box, AIH grid and
-// options, "Filtrar", "Imprimir" and "Sair". "Imprimir" runs the report through the core and
-// shows the pages in the preview.
+// options, "Filtrar", "Imprimir" and "Sair". "Imprimir" prepares the report on a worker thread,
+// on an attachment of its own, while the window shows the wait panel with the lines done and
+// "Cancelar"; the pages then open in the preview.
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "reports/framework/prepared_report.hpp"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +25,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QThread;
 
 namespace zav::db {
 class Session;
@@ -36,6 +39,7 @@ namespace zav::app {
 
 class FilterListModel;
 class TAguardar;
+class WorkerFeed;
 
 // What the report windows take from the main window: its connection, the filter model and the
 // advanced filter shared by every report window, the type-ahead buffer, and the state printed
@@ -55,15 +59,22 @@ struct AmbienteRelatorios {
 class TFoRelatorio : public QDialog {
 public:
     TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelatorios ambiente, QWidget* parent = nullptr);
+    // The window of a definition of the entry's report other than the registered one.
+    TFoRelatorio(const reports::CatalogueEntry& entry, std::shared_ptr<const reports::ReportDefinition> definition,
+                 AmbienteRelatorios ambiente, QWidget* parent = nullptr);
     ~TFoRelatorio() override;
 
     const reports::CatalogueEntry& entry() const { return entry_; }
     // The report's definition; null for a report not built yet.
     const reports::ReportDefinition* definition() const { return def_.get(); }
 
-    // "Imprimir": the run, from the selection to the closed preview.
+    // "Imprimir": starts the run and returns; the run ends with the preview closed, the
+    // result's message shown, or "Cancelar".
     void imprimir();
-    // Whether a run is under way (the window is disabled meanwhile).
+    // "Cancelar" of the wait panel: the run stops at its next line, without a preview.
+    void cancelar();
+    // Whether a run is under way, from "Imprimir" to the closed preview (the window's controls
+    // are disabled meanwhile, the wait panel is not).
     bool executando() const { return executando_; }
 
     // Shows a prepared report and returns when it is closed; the preview window by default.
@@ -107,6 +118,10 @@ private:
     reports::FilterWindow tipoJanela() const;
     reports::OptionValues valoresDasOpcoes() const;
     void limpaTextos();
+    void bloqueia(bool on);
+    void terminou();
+
+    struct Saida;
 
     reports::CatalogueEntry entry_;
     std::shared_ptr<const reports::ReportDefinition> def_;
@@ -116,6 +131,10 @@ private:
     std::map<const FilterListModel*, std::string> assinaturas_;  // rows each grid shows
     bool sincronizando_ = false;
     bool executando_ = false;
+    QThread* worker_ = nullptr;
+    std::shared_ptr<WorkerFeed> feed_;
+    std::shared_ptr<Saida> saida_;
+    std::vector<QWidget*> bloqueados_;  // the controls disabled for the run
 
     QComboBox* cmpt_ = nullptr;
     FilterListModel* modeloGestor_ = nullptr;

@@ -1,16 +1,16 @@
-#include "release/release_window.hpp"
+#include "release/principal_window.hpp"
 
 #include "access/access_control_ui.hpp"
 #include "access/users.hpp"
 #include "common/app_hooks.hpp"
 #include "common/artwork.hpp"
+#include "common/worker_feed.hpp"
 #include "consulta/usuario_consulta.hpp"
 #include "db/session.hpp"
-#include "line_sink.hpp"
 #include "release/ladder.hpp"
 #include "release/release_program.hpp"
 #include "shell/after_logon.hpp"
-#include "shell/configuracao_dialog.hpp"
+#include "shell/configuracao_window.hpp"
 #include "shell/location_dialog_rules.hpp"
 #include "shell/sobre_window.hpp"
 
@@ -31,24 +31,6 @@
 #include <QVBoxLayout>
 
 namespace zav::app::rel {
-
-namespace {
-
-// Hands each memo line from the worker thread to the window, in order.
-class MemoSink : public LineSink {
-public:
-    explicit MemoSink(TFoPrincipal* window, std::function<void(const QString&)> add)
-        : window_(window), add_(std::move(add)) {}
-    void line(const std::string& text) override {
-        QMetaObject::invokeMethod(window_, [add = add_, t = qs(text)] { add(t); }, Qt::QueuedConnection);
-    }
-
-private:
-    TFoPrincipal* window_;
-    std::function<void(const QString&)> add_;
-};
-
-} // namespace
 
 TFoPrincipal::TFoPrincipal(Options options, QWidget* parent) : QWidget(parent), opt_(std::move(options)) {
     setObjectName("TFoPrincipal");
@@ -104,7 +86,7 @@ TFoPrincipal::TFoPrincipal(Options options, QWidget* parent) : QWidget(parent), 
     btnVersao_->setObjectName("btnVersao");
     btnVersao_->setText(QString::fromUtf8("Versão Atual"));
     btnVersao_->setAutoRaise(true);
-    connect(btnVersao_, &QToolButton::clicked, this, [this] { showVersion(); });
+    connect(btnVersao_, &QToolButton::clicked, this, [this] { mostraVersao(); });
     btnInstalar_ = new QPushButton(QString::fromUtf8(release::kBotaoInstalar), this);
     btnInstalar_->setObjectName("btnInstalar");
     QFont bf = btnInstalar_->font();
@@ -124,7 +106,7 @@ TFoPrincipal::TFoPrincipal(Options options, QWidget* parent) : QWidget(parent), 
     };
     ac_->onAccessDenied = [] { hooks().terminate(); };
     ac_->onAACDBError = [] { hooks().terminate(); };
-    ac_->aboutClick = [this] { showVersion(); };
+    ac_->aboutClick = [this] { mostraVersao(); };
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -210,12 +192,12 @@ void TFoPrincipal::aposLogon() {
     if (release::nadaAInstalar(*controle_) && !faltaUsuarioConsulta)
         btnInstalar_->setText(QString::fromUtf8(release::kBotaoSair));
     if (const auto line = release::linhaVersaoInstalada(versaoRegistrada_); line && memoLines_ == 0) {
-        addLine(QString());
-        addLine(qs(*line));
+        adicionaLinha(QString());
+        adicionaLinha(qs(*line));
     }
 }
 
-void TFoPrincipal::addLine(const QString& line) {
+void TFoPrincipal::adicionaLinha(const QString& line) {
     // The first line fills the empty document's first block, so an empty first line still counts.
     QTextCursor c(mensagem_->document());
     c.movePosition(QTextCursor::End);
@@ -240,7 +222,8 @@ void TFoPrincipal::instalar() {
     db::Session* session = session_.get();
     const auto settingsFile = opt_.settingsFolder / shell::kDeploymentFileName;
     worker_ = QThread::create([this, session, recorded, settingsFile] {
-        MemoSink sink(this, [this](const QString& l) { addLine(l); });
+        WorkerFeed sink(this);
+        sink.onLine = [this](const QString& l) { adicionaLinha(l); };
         std::string failure;
         if (!release::runLadder(*session, recorded, sink, &failure)) return;
         try {
@@ -250,11 +233,11 @@ void TFoPrincipal::instalar() {
             sink.line(e.what());
         }
     });
-    connect(worker_, &QThread::finished, this, [this] { ladderFinished(); });
+    connect(worker_, &QThread::finished, this, [this] { instalacaoTerminou(); });
     worker_->start();
 }
 
-void TFoPrincipal::ladderFinished() {
+void TFoPrincipal::instalacaoTerminou() {
     worker_->deleteLater();
     worker_ = nullptr;
     progress_->hide();
@@ -270,7 +253,7 @@ void TFoPrincipal::ladderFinished() {
     btnVersao_->setEnabled(true);
 }
 
-void TFoPrincipal::showVersion() {
+void TFoPrincipal::mostraVersao() {
     if (!sobre_) sobre_ = new TFoSobre(deployment_, this);
     sobre_->setControle(controle_.get());
     sobre_->showAbout();

@@ -1,4 +1,4 @@
-#include "access/password_dialog.hpp"
+#include "access/ck_pass_window.hpp"
 
 #include "access/texts.hpp"
 #include "common/app_hooks.hpp"

@@ -1,6 +1,7 @@
-#include "consulta/consulta_window.hpp"
+#include "consulta/consulta_bd_window.hpp"
 
 #include "common/app_hooks.hpp"
+#include "common/worker_feed.hpp"
 #include "consulta/result_model.hpp"
 
 #include <QDialogButtonBox>
@@ -23,24 +24,7 @@
 #include <QFileInfo>
 #include <QVBoxLayout>
 
-#include <atomic>
-
 namespace zav::app {
-
-namespace {
-
-// Reports the export's rows to the progress dialog across threads.
-class ExportProgress : public Progress {
-public:
-    std::atomic<long long> rows{0};
-    std::atomic<bool> cancel{false};
-    void start(const std::string&, std::int64_t) override {}
-    void advance(std::int64_t n) override { rows += n; }
-    void finish() override {}
-    bool cancelled() override { return cancel; }
-};
-
-} // namespace
 
 TFoConsultaBD::TFoConsultaBD(db::ConnectParams params, QWidget* parent)
     : QDialog(parent), params_(std::move(params)), tool_(params_) {
@@ -242,12 +226,12 @@ bool TFoConsultaBD::exportarPara(const QString& file) {
 
     // The rows are read again from the first one, on a read-only transaction of their own,
     // while the window waits behind a progress dialog.
-    ExportProgress progress;
     std::string failure;
     QProgressDialog wait(QString::fromUtf8("Gerando o Arquivo ..."), QStringLiteral("Cancelar"), 0, 0, this);
     wait.setWindowTitle(QString::fromUtf8(kAppTitle));
     wait.setWindowModality(Qt::WindowModal);
     wait.setMinimumDuration(300);
+    WorkerFeed progress(&wait);
     QThread* worker = QThread::create([&] {
         try {
             consulta::ConsultaBD own(params_);
@@ -258,10 +242,10 @@ bool TFoConsultaBD::exportarPara(const QString& file) {
         }
     });
     QObject::connect(worker, &QThread::finished, &wait, &QProgressDialog::reset);
-    QObject::connect(&wait, &QProgressDialog::canceled, &wait, [&] { progress.cancel = true; });
+    QObject::connect(&wait, &QProgressDialog::canceled, &wait, [&] { progress.cancel(); });
     auto* timer = new QTimer(&wait);
     QObject::connect(timer, &QTimer::timeout, &wait, [&] {
-        wait.setLabelText(QString::fromUtf8("Gerando o Arquivo ... %1 ").arg(progress.rows.load()));
+        wait.setLabelText(QString::fromUtf8("Gerando o Arquivo ... %1 ").arg(progress.state().done));
     });
     timer->start(200);
     worker->start();

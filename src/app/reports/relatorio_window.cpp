@@ -1,7 +1,8 @@
-#include "reports/report_window.hpp"
+#include "reports/relatorio_window.hpp"
 
 #include "common/aguardar.hpp"
 #include "common/app_hooks.hpp"
+#include "common/worker_feed.hpp"
 #include "preview/preview_window.hpp"
 #include "reports/filter_list_model.hpp"
 #include "reports/filtro_av_window.hpp"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,10 +27,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace zav::app {
 
@@ -40,31 +42,12 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Keeps the window painting while a report is prepared on this thread, and shows under the
-// wait panel's message how many lines are done.
-class PumpProgress : public Progress {
-public:
-    explicit PumpProgress(TAguardar& aguardar) : aguardar_(aguardar) {}
-    void start(const std::string&, std::int64_t) override {
-        n_ = 0;
-        pump();
-    }
-    void advance(std::int64_t items) override {
-        n_ += items;
-        if (n_ - shown_ >= 500) {
-            shown_ = n_;
-            aguardar_.Detalhe(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qlonglong>(n_)) +
-                              QStringLiteral(" linhas"));
-        }
-    }
-    void finish() override { pump(); }
-    std::int64_t linhas() const { return n_; }
+// The wait panel counts the lines by this many.
+constexpr std::int64_t kPassoLinhas = 500;
 
-private:
-    static void pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-    TAguardar& aguardar_;
-    std::int64_t n_ = 0, shown_ = 0;
-};
+QString linhas(std::int64_t n) {
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qlonglong>(n)) + QStringLiteral(" linhas");
+}
 
 // The name the advanced filter knows the asking report by: the one its definition gives, or its
 // code in lower case.
@@ -83,8 +66,19 @@ db::Timestamp agora() {
 
 } // namespace
 
+// What the worker leaves for the window: the run's result, or the failure's text.
+struct TFoRelatorio::Saida {
+    std::optional<reports::RunResult> resultado;
+    std::string erro;
+};
+
 TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelatorios ambiente, QWidget* parent)
-    : QDialog(parent), entry_(entry), def_(reports::findDefinition(entry.code)), amb_(std::move(ambiente)) {
+    : TFoRelatorio(entry, reports::findDefinition(entry.code), std::move(ambiente), parent) {}
+
+TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry,
+                           std::shared_ptr<const reports::ReportDefinition> definition, AmbienteRelatorios ambiente,
+                           QWidget* parent)
+    : QDialog(parent), entry_(entry), def_(std::move(definition)), amb_(std::move(ambiente)) {
     setObjectName(q(entry_.windowClass));
     setWindowTitle(q(entry_.hint));
     const bool temOpcoes = def_ && !def_->options.empty();
@@ -246,6 +240,7 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
         if (!sincronizando_ && cmpt_->currentIndex() >= 0) amb_.filtro->setRelCMPT(cmpt_->currentText().toStdString());
     });
     connect(imprimir_, &QPushButton::clicked, this, [this] { imprimir(); });
+    connect(aguardar_->botaoCancelar(), &QPushButton::clicked, this, [this] { cancelar(); });
     connect(sair_, &QPushButton::clicked, this, [this] { close(); });
     connect(filtrar_, &QPushButton::clicked, this, [this] {
         if (abreFiltro) abreFiltro();
@@ -267,6 +262,12 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry, AmbienteRelator
 }
 
 TFoRelatorio::~TFoRelatorio() {
+    // A run still under way (the program ending) is stopped and waited for.
+    if (worker_) {
+        feed_->cancel();
+        worker_->wait();
+        delete worker_;
+    }
     if (amb_.filtro) amb_.filtro->onChanged = nullptr;
 }
 
@@ -465,41 +466,105 @@ void TFoRelatorio::imprimir() {
     if (!def_) return;
 
     executando_ = true;
-    setEnabled(false);
+    bloqueia(true);
     aguardar_->Exibe(QString::fromUtf8(reports::kAguardeRelatorio));
-    PumpProgress progress(*aguardar_);
-    try {
-        reports::RunContext rc(*amb_.session);
-        rc.selection = sel;
-        if (entry_.offers('F') && amb_.filtroAtivo) rc.filtro = *amb_.filtroAtivo;
-        rc.cmptAberta = amb_.cmptAberta;
-        rc.versao = amb_.versao;
-        rc.codGestor = amb_.codGestor;
-        rc.caption = windowTitle().toStdString();
-        rc.impressoEm = agora();
-        rc.progress = &progress;
-        rc.options = valoresDasOpcoes();
-        rc.ask = [this](const std::string& pergunta, const std::string& titulo) {
-            return hooks().question(this, q(pergunta), q(titulo));
-        };
-        const reports::RunResult result = reports::runReport(*def_, rc);
-        if (const auto* vazio = std::get_if<reports::EmptyResult>(&result)) {
+    aguardar_->PermiteCancelar(true);
+
+    // The run works on an attachment of its own: the window's connection stays with the
+    // window (its filter model, the main window's log-on and settings) while the worker reads.
+    const db::ConnectParams params = amb_.session->connection().params();
+    reports::AdvancedFilter filtro;
+    if (entry_.offers('F') && amb_.filtroAtivo) filtro = *amb_.filtroAtivo;
+    const reports::OptionValues opcoes = valoresDasOpcoes();
+    const std::string caption = windowTitle().toStdString();
+    const db::Timestamp impressoEm = agora();
+    const AmbienteRelatorios amb = amb_;
+    const auto def = def_;
+
+    feed_ = std::make_shared<WorkerFeed>(this, kPassoLinhas);
+    feed_->onProgress = [this, feed = feed_.get()](const WorkerFeed::State& s) {
+        if (feed == feed_.get() && !feed->cancelled() && s.stageDone >= kPassoLinhas)
+            aguardar_->Detalhe(linhas(s.stageDone / kPassoLinhas * kPassoLinhas));
+    };
+    saida_ = std::make_shared<Saida>();
+    worker_ = QThread::create([this, feed = feed_, saida = saida_, params, sel, filtro, opcoes, caption, impressoEm,
+                               amb, def] {
+        try {
+            db::Session session(params);
+            reports::RunContext rc(session);
+            rc.selection = sel;
+            rc.filtro = filtro;
+            rc.cmptAberta = amb.cmptAberta;
+            rc.versao = amb.versao;
+            rc.codGestor = amb.codGestor;
+            rc.caption = caption;
+            rc.impressoEm = impressoEm;
+            rc.progress = feed.get();
+            rc.options = opcoes;
+            // The question is asked on the window's thread; the run waits for the answer.
+            rc.ask = [this, feed](const std::string& pergunta, const std::string& titulo) {
+                return feed->ask([this, p = q(pergunta), t = q(titulo)] { return hooks().question(this, p, t); });
+            };
+            saida->resultado = reports::runReport(*def, rc);
+        } catch (const std::exception& ex) {
+            saida->erro = ex.what();
+        }
+    });
+    worker_->setObjectName(QStringLiteral("Relatorio"));
+    connect(worker_, &QThread::finished, this, [this] { terminou(); });
+    worker_->start();
+}
+
+void TFoRelatorio::cancelar() {
+    if (!feed_ || feed_->cancelled()) return;
+    feed_->cancel();
+    aguardar_->botaoCancelar()->setEnabled(false);
+    aguardar_->Detalhe(QStringLiteral("Cancelando ..."));
+}
+
+void TFoRelatorio::terminou() {
+    if (!worker_) return;
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    const bool cancelado = feed_->cancelled();
+    const std::shared_ptr<Saida> saida = std::move(saida_);
+    aguardar_->PermiteCancelar(false);
+    // A cancelled run shows nothing: the user asked it to stop.
+    if (!cancelado) {
+        if (!saida->erro.empty()) {
+            aguardar_->Oculta();
+            hooks().error(this, QString::fromUtf8(saida->erro), QString::fromUtf8(kAppTitle));
+        } else if (const auto* vazio = std::get_if<reports::EmptyResult>(&*saida->resultado)) {
             aguardar_->Oculta();
             mostraVazio(vazio->message, vazio->box);
         } else {
             aguardar_->AtualizaTexto(q(def_->printingText));
-            mostraPreview(std::get<reports::PreparedReport>(result));
+            mostraPreview(std::get<reports::PreparedReport>(*saida->resultado));
         }
-    } catch (const std::exception& ex) {
-        aguardar_->Oculta();
-        hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
     }
     // Whatever the outcome: the window back in use, the panel hidden, the number box empty.
-    setEnabled(true);
+    feed_.reset();
+    bloqueia(false);
     aguardar_->Oculta();
     limpaTextos();
     executando_ = false;
     atualizaFiltrar();
+}
+
+void TFoRelatorio::bloqueia(bool on) {
+    // The window's controls, not the window: the wait panel's "Cancelar" stays usable.
+    if (on) {
+        bloqueados_.clear();
+        for (auto* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != aguardar_->panel() && w->isEnabled() && !w->isWindow()) {
+                w->setEnabled(false);
+                bloqueados_.push_back(w);
+            }
+    } else {
+        for (auto* w : bloqueados_) w->setEnabled(true);
+        bloqueados_.clear();
+    }
 }
 
 void TFoRelatorio::closeEvent(QCloseEvent* e) {

@@ -1,4 +1,4 @@
-#include "shell/configuracao_dialog.hpp"
+#include "shell/configuracao_window.hpp"
 
 #include "common/app_hooks.hpp"
 #include "common/artwork.hpp"

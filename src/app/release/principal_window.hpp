@@ -45,7 +45,7 @@ public:
     void mostraConfiguracao();
     // "Instalar"/"Sair".
     void instalar();
-    bool installing() const { return worker_ != nullptr; }
+    bool instalando() const { return worker_ != nullptr; }
 
     QPlainTextEdit* memo() const { return mensagem_; }
     QPushButton* btnInstalar() const { return btnInstalar_; }
@@ -54,7 +54,7 @@ public:
     AccessControlUi& accessControl() { return *ac_; }
     TFoSobre* sobre() const { return sobre_; }
     db::Session* session() const { return session_.get(); }
-    void showVersion();
+    void mostraVersao();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -64,8 +64,8 @@ protected:
 private:
     void ativacao();
     void aposLogon();
-    void addLine(const QString& line);
-    void ladderFinished();
+    void adicionaLinha(const QString& line);
+    void instalacaoTerminou();
 
     Options opt_;
     shell::DeploymentSettings deployment_;
