@@ -23,6 +23,12 @@ std::string NameCache::hospital(const std::string& gestor, const std::string& cn
     return it->second;
 }
 
+std::string NameCache::procedimento(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("P" + code);
+    if (fresh) it->second = trim(lookups_.pega_nome_proced(code, cmpt_));
+    return it->second;
+}
+
 std::string NameCache::codigo(const std::string& table, const std::string& item) {
     auto [it, fresh] = cache_.try_emplace("C" + table + "|" + item);
     if (fresh) {

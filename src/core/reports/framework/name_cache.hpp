@@ -14,6 +14,8 @@ public:
     std::string gestor(const std::string& code);
     std::string municipio(const std::string& code);
     std::string hospital(const std::string& gestor, const std::string& cnes);
+    // Name of a procedure valid in the competência.
+    std::string procedimento(const std::string& code);
     // Description of a code of TB_C_D valid in the competência; empty when there is none.
     std::string codigo(const std::string& table, const std::string& item);
 

@@ -148,6 +148,8 @@ void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
         Acc& a = it->second;
         if (d.aggregate == Aggregate::Count) {
             if (d.column.empty() || !row.isNull(d.column)) a.value += 1;
+        } else if (d.value) {
+            a.value += std::llround(d.value(row) * (a.format == ValueFormat::Money ? 100.0 : 1.0));
         } else if (a.format == ValueFormat::Money) {
             a.value += std::llround(row.real(d.column) * 100.0);
         } else {

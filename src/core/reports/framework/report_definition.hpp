@@ -128,6 +128,9 @@ struct TotalDef {
     std::string column;  // the column summed (Sum) or counted when not null (Count; empty: rows)
     Aggregate aggregate = Aggregate::Sum;
     ValueFormat format = ValueFormat::Money;
+    // Sum: the value added for a row when it is not a column of its own (a count that depends
+    // on several columns); money in reais.
+    std::function<double(const Row&)> value;
 };
 
 // The totals of one group (or of the report) so far. Money is kept in whole cents, so a sum
@@ -237,6 +240,10 @@ struct ReportDefinition {
 
     // The page footer "FILTRO : " of reports that honour the advanced filter, on every page.
     bool filterFooter = false;
+    // The report's own band at the foot of every page (notes on its columns), above the
+    // "FILTRO : " line when there is one. Print::totals is null in it.
+    double pageFooterHeight = 0;
+    BandFill pageFooter;  // receives an empty row
 
     // The selection window's kind (lists, grouping buttons, the AIH list), the advanced filter
     // window's origin (empty: the common one), whether closing the window clears the advanced

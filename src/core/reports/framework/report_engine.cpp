@@ -202,15 +202,22 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     BandWriter w(report);
     preparaPaginas(report, w, ctx);
     const double width = report.setup.width();
-    if (def.filterFooter) {
-        w.footerHeight = 18;
-        w.pageFooter = [&ctx, width](Band& b, int) {
-            b.setHeight(18);
-            rodapeFiltro(b, ctx.filtro, width);
-        };
-    }
     NameCache names(ctx.session.transaction(), ctx.selection.cmpt);
     Print print{ctx, names, width, ctx.options, nivel};
+    const double proprio = def.pageFooter ? def.pageFooterHeight : 0;
+    if (def.filterFooter || def.pageFooter) {
+        w.footerHeight = proprio + (def.filterFooter ? 18 : 0);
+        w.pageFooter = [&ctx, &def, &print, width, proprio, altura = w.footerHeight](Band& b, int) {
+            b.setHeight(altura);
+            if (def.pageFooter) {
+                Print p = print;
+                p.level = -1;
+                p.totals = nullptr;
+                def.pageFooter(b, Row(), p);
+            }
+            if (def.filterFooter) rodapeFiltro(b, ctx.filtro, width, proprio);
+        };
+    }
 
     // The groups in force at this level, each with its totals.
     std::vector<const GroupDef*> groups;
