@@ -89,12 +89,16 @@ TEST(Screenshots, I22Reports) {
     fx::fill(s);
     // A second manager sharing the CNES, so the pages show a manager break and long names.
     s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('E355030000', 'SECRETARIA DE ESTADO DA SAUDE DE SAO "
-           "PAULO - DEPARTAMENTO REGIONAL')");
-    test::lines::hospital(s, "E355030000", fx::kCnes,
-                          "HOSPITAL ESTADUAL DE REFERENCIA EM CIRURGIA CARDIACA PEDIATRICA E NEONATAL DR. FULANO", "355030");
+           "PAULO - DEPTO REGIONAL')");
+    test::lines::hospital(s, "E355030000", fx::kCnes, "HOSPITAL ESTADUAL DE REFERENCIA EM CARDIOLOGIA PEDIATRICA", "355030");
     test::lines::aih(s, {"E355030000", 1, "201201", "3512500009001", fx::kCnes, "355030", "0407010010"});
     test::lines::linha(s, {"E355030000", 1, "201201", "3512500009001", fx::kCnes, "355030", "0407010010"}, 1, 123456.78);
     test::lines::aih(s, {"E355030000", 2, "201201", "3512100009002", fx::kCnes, "355030", "0411010034"});
+    test::lines::aih(s, {"E355030000", 3, "201012", "3510100009003", fx::kCnes, "355030", "0406010013", "0", "04"});
+    s.exec("insert into TB_HAIH_MSG (AMS_OE_GESTOR, AMS_TIPO_MSG, AMS_NUM_AIH, AMS_CNES, AMS_CMPT, AMS_SEQ_PRINC, "
+           "AMS_PA_INDX, AMS_COD, AMS_NO_ARQ_REMESSA) values ('E355030000', '4', '3510100009003', :h, '201012', 3, 0, "
+           "'000003', 'R')",
+           {{"h", fx::kCnes}});
     reports::TDMFiltroRelatorio filtro{s};
     reports::AdvancedFilter ativo;
     reports::TDMFiltroAv filtroAv{s, ativo};

@@ -32,7 +32,7 @@ std::string ramo(const char* mensagens, const char* aihs) {
 
 // Column positions (layout units): the establishment, its average, then four columns per month.
 struct Colunas {
-    static constexpr double nome = 0, larguraNome = 236, media = 240, larguraMedia = 44, primeira = 290;
+    static constexpr double nome = 0, larguraNome = 214, media = 218, larguraMedia = 40, primeira = 262;
     static double largura(double width) { return (width - primeira) / 24; }
     static double x(double width, std::size_t mes, int col) {
         return primeira + (static_cast<double>(mes) * 4 + (col - 1)) * largura(width);
@@ -40,7 +40,7 @@ struct Colunas {
 };
 
 const Font kGrupo{"Arial", 9, true}, kTitulo{"Arial", 7, true}, kLinha{"Arial", 7}, kTotal{"Arial", 7, true},
-    kNota{"Arial", 6};
+    kCabeca{"Arial", 5.5};
 
 int colunaDe(const Row& r) {
     return coluna(r.text("AMS_COD"), r.text("AH_FINANCIAMENTO"), r.text("AH_TIPO_FAEC"));
@@ -149,7 +149,7 @@ ReportDefinition definicao() {
                 if (c > 1) b.line(x, meio, x, base, 0.25);
                 double y = meio + 1;
                 for (const char* t : cabecas[static_cast<std::size_t>(c - 1)]) {
-                    b.text(x, y, cw, 9, t, kNota, Align::Center);
+                    b.text(x, y, cw, 9, t, kCabeca, Align::Center);
                     y += 9;
                 }
             }
