@@ -51,7 +51,7 @@ protected:
         s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:c, 'SES SAO PAULO')", {{"c", kE}});
         test::lines::hospital(s, kSP, kAlfa, "HOSPITAL ALFA", kMun);
         test::lines::hospital(s, kSP, kBeta, "HOSPITAL BETA", kMun);
-        test::lines::hospital(s, kE, kAlfa, "HOSPITAL ESTADUAL ALFA", kMun);
+        test::lines::hospital(s, kE, kAlfa, "HOSP ESTADUAL ALFA", kMun);
         test::lines::hospital(s, kE, kInterior, "HOSPITAL DO INTERIOR", kOutroMun);
 
         // The municipal manager's ALFA: one message per column in November 2010, one of no
@@ -144,7 +144,7 @@ TEST_F(CirurgiasCardiacas, CountsPerMonthAndColumnWithTotals) {
         // The state manager: the interior municipality first, without an average.
         linha({kInterior + " - HOSPITAL DO INTERIOR", "*****"}, {{{4, 2}, 1}, {{5, 2}, 1}}),
         linha({"Total do Municipio"}, {{{4, 2}, 1}, {{5, 2}, 1}}),
-        linha({kAlfa + " - HOSPITAL ESTADUAL ALFA", "000003"}, {{{1, 1}, 1}}),
+        linha({kAlfa + " - HOSP ESTADUAL ALFA", "000003"}, {{{1, 1}, 1}}),
         linha({"Total do Municipio"}, {{{1, 1}, 1}}),
         linha({"Total do Gestor"}, {{{1, 1}, 1}, {{4, 2}, 1}, {{5, 2}, 1}}),
         // The municipal manager.
