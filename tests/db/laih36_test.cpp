@@ -28,19 +28,6 @@ const std::string kAlfa = "2077485", kBeta = "2077396", kInterior = "2000001";
 
 using Linha = std::vector<std::string>;
 
-TEST(CirurgiasCardiacasColuna, CodeFinancingAndFaecType) {
-    const struct {
-        const char *cod, *fin, *faec;
-        int coluna;
-    } cases[] = {
-        {"000003", "06", "000000", 1}, {"000003", "04", "000000", 2}, {"000003", "05", "040049", 0},
-        {"000002", "06", "040049", 3}, {"000002", "04", "040050", 4}, {"000002", "04", "", 4},
-        {"000001", "06", "040049", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(laih36::coluna(c.cod, c.fin, c.faec), c.coluna) << c.cod << " " << c.fin << " " << c.faec;
-}
-
 class CirurgiasCardiacas : public test::FullDatabaseTest {
 protected:
     void SetUp() override {

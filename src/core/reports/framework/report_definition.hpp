@@ -146,6 +146,10 @@ public:
     void declare(const std::vector<TotalDef>& defs);
     void reset();
     void add(const std::vector<TotalDef>& defs, const Row& row);
+    // What a row adds to each total, in the order of the definitions (cents for money): worked
+    // out once per row and added to every group's totals and the report's.
+    static std::vector<std::int64_t> amounts(const std::vector<TotalDef>& defs, const Row& row);
+    void add(const std::vector<std::int64_t>& amounts);
 
 private:
     struct Acc {
@@ -153,7 +157,8 @@ private:
         ValueFormat format = ValueFormat::Money;
     };
     const Acc& acc(const std::string& name) const;
-    std::map<std::string, Acc, std::less<>> accs_;
+    std::vector<Acc> accs_;  // in the order of the definitions
+    std::map<std::string, std::size_t, std::less<>> byName_;
     std::int64_t rows_ = 0;
 };
 

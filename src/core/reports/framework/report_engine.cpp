@@ -275,8 +275,9 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             totals[i].reset();
             header(i, r);
         }
-        for (auto& t : totals) t.add(def.totals, r);
-        grand.add(def.totals, r);
+        const std::vector<std::int64_t> soma = Totals::amounts(def.totals, r);
+        for (auto& t : totals) t.add(soma);
+        grand.add(soma);
         if (def.detail) {
             Band d(def.detailHeight);
             print.level = static_cast<int>(groups.size());

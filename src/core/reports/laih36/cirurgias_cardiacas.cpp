@@ -17,14 +17,29 @@ std::string nomeDaContagem(std::size_t mes, int col) {
     return "Q" + std::to_string(mes + 1) + std::to_string(col);
 }
 
+// The cell a message counts in, 1 to 24 (0 for none): four per month, in the order of the
+// months; within the average paid as MAC ("000003", financing "06") or as FAEC ("000003",
+// "04"); above the average reclassified to the cardiac FAEC ("000002", FAEC type "040049") or in
+// another FAEC ("000002", any other type).
+std::string celula() {
+    std::string mes = "case AMS_CMPT";
+    for (std::size_t m = 0; m < kMeses.size(); ++m)
+        mes += std::string(" when '") + kMeses[m].cmpt + "' then " + std::to_string(m * 4);
+    mes += " end";
+    return "coalesce((" + mes +
+           ") + (case when AMS_COD = '000003' and AH_FINANCIAMENTO = '06' then 1 when AMS_COD = '000003' and "
+           "AH_FINANCIAMENTO = '04' then 2 when AMS_COD = '000002' and AH_TIPO_FAEC = '040049' then 3 when AMS_COD = "
+           "'000002' then 4 end), 0) CELULA";
+}
+
 // The messages of one table set, read only for the six months (through the month that leads
 // the history table's key, so the run does not grow with the months loaded).
 std::string ramo(const char* mensagens, const char* aihs) {
     std::string meses;
     for (const auto& m : kMeses) meses += std::string(meses.empty() ? "" : ", ") + "'" + m.cmpt + "'";
     return std::string("select ams_oe_gestor, ams_CNES, AH_MUN_HOSP, AMS_CMPT, AMS_NUM_AIH, AMS_COD, "
-                       "ah_financiamento, ah_tipo_faec from ") +
-           mensagens + ", " + aihs + " where AMS_CMPT in (" + meses +
+                       "ah_financiamento, ah_tipo_faec, ") +
+           celula() + " from " + mensagens + ", " + aihs + " where AMS_CMPT in (" + meses +
            ") and AMS_CNES like :pAH_CNES and AH_MUN_HOSP like :pMUN_COD and AMS_OE_GESTOR like :pOE_GESTOR and "
            "AH_SEQ = AMS_SEQ_PRINC AND AH_CMPT= AMS_CMPT AND AH_OE_GESTOR = AMS_OE_GESTOR AND AMS_TIPO_MSG = '4' "
            "AND AMS_COD IN ('000002', '000003')";
@@ -41,10 +56,6 @@ struct Colunas {
 
 const Font kGrupo{"Arial", 9, true}, kTitulo{"Arial", 7, true}, kLinha{"Arial", 7}, kTotal{"Arial", 7, true},
     kCabeca{"Arial", 5.5};
-
-int colunaDe(const Row& r) {
-    return coluna(r.text("AMS_COD"), r.text("AH_FINANCIAMENTO"), r.text("AH_TIPO_FAEC"));
-}
 
 // The 24 counts of a line, month by month, column by column.
 void contagens(Band& b, double width, double y, const Totals& t, const Font& f) {
@@ -76,16 +87,6 @@ BandFill rodape(const char* titulo) {
 
 } // namespace
 
-int coluna(const std::string& codigo, const std::string& financiamento, const std::string& tipoFaec) {
-    const std::string c = trim(codigo);
-    if (c == "000003") {
-        const std::string f = trim(financiamento);
-        return f == "06" ? 1 : f == "04" ? 2 : 0;
-    }
-    if (c == "000002") return trim(tipoFaec) == "040049" ? 3 : 4;
-    return 0;
-}
-
 std::string consulta() {
     // The union drops a message stored in both table sets. The rows come in the order of the
     // groups (manager, municipality, CNES): ordered by CNES before the municipality, the
@@ -105,9 +106,8 @@ ReportDefinition definicao() {
     for (std::size_t m = 0; m < kMeses.size(); ++m)
         for (int c = 1; c <= 4; ++c) {
             TotalDef t{nomeDaContagem(m, c), {}, Aggregate::Sum, ValueFormat::Integer, {}};
-            t.value = [m, c](const Row& r) {
-                return r.trimmed("AMS_CMPT") == kMeses[m].cmpt && colunaDe(r) == c ? 1.0 : 0.0;
-            };
+            const std::int64_t k = static_cast<std::int64_t>(m) * 4 + c;
+            t.value = [k](const Row& r) { return r.integer("CELULA") == k ? 1.0 : 0.0; };
             d.totals.push_back(std::move(t));
         }
 
@@ -189,11 +189,6 @@ ReportDefinition definicao() {
         }
     };
 
-    auto mes = [](const Row& r) -> db::Value {
-        for (const auto& m : kMeses)
-            if (r.trimmed("AMS_CMPT") == m.cmpt) return std::string(m.titulo);
-        return db::Null{};
-    };
     d.data = {
         {"Gestor", ColumnType::Text, "AMS_OE_GESTOR"},
         {"Município", ColumnType::Text, "AH_MUN_HOSP"},
@@ -203,12 +198,17 @@ ReportDefinition definicao() {
         {"Código", ColumnType::Text, "AMS_COD"},
         {"Financiamento", ColumnType::Text, "AH_FINANCIAMENTO"},
         {"Tipo FAEC", ColumnType::Text, "AH_TIPO_FAEC"},
-        {"Mês", ColumnType::Text, {}, [mes](const Row& r, Print&) { return mes(r); }},
+        {"Mês", ColumnType::Text, {},
+         [](const Row& r, Print&) -> db::Value {
+             const std::int64_t k = r.integer("CELULA");
+             if (k <= 0) return db::Null{};
+             return std::string(kMeses[static_cast<std::size_t>((k - 1) / 4)].titulo);
+         }},
         {"Coluna", ColumnType::Integer, {},
          [](const Row& r, Print&) -> db::Value {
-             const int c = colunaDe(r);
-             if (c == 0) return db::Null{};
-             return std::int64_t{c};
+             const std::int64_t k = r.integer("CELULA");
+             if (k <= 0) return db::Null{};
+             return (k - 1) % 4 + 1;
          }},
     };
     return d;

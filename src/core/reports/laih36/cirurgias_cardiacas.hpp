@@ -21,11 +21,6 @@ inline constexpr std::array<Mes, 6> kMeses = {{{"201011", "NOVEMBRO 2010"},
                                                {"201103", "MARÇO 2011"},
                                                {"201104", "ABRIL 2011"}}};
 
-// The column (1 to 4) a message counts in, 0 for none: within the average paid as MAC ("000003",
-// financing "06") or as FAEC ("000003", "04"); above the average reclassified to the cardiac
-// FAEC ("000002", FAEC type "040049") or in another FAEC ("000002", any other type).
-int coluna(const std::string& codigo, const std::string& financiamento, const std::string& tipoFaec);
-
 // The statement: the messages of the current and the history tables together.
 std::string consulta();
 
