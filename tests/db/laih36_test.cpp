@@ -181,6 +181,23 @@ TEST_F(CirurgiasCardiacas, SelectionsNarrowAndTheCompetenciaOnlyNamesTheHeader) 
     EXPECT_EQ(linhas(selecao("201011")), linhas(selecao("201201")));
 }
 
+// A window keeps one definition for all its runs: a second run prints what a fresh one does.
+TEST_F(CirurgiasCardiacas, OneDefinitionRunAgain) {
+    const auto def = findDefinition("LAIH36");
+    auto textos = [&](const Selection& sel) {
+        RunContext ctx{s};
+        ctx.selection = sel;
+        ctx.cmptAberta = "201202";
+        ctx.caption = "Acompanhamento de Cirurgias Cardiacas Pediatricas";
+        ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
+        return std::get<PreparedReport>(runReport(*def, ctx)).allTexts();
+    };
+    const auto todos = textos(selecao("201104"));
+    const auto estadual = textos(selecao("201104", kE));
+    EXPECT_EQ(textos(selecao("201104")), todos);
+    EXPECT_EQ(std::get<PreparedReport>(run(selecao("201104", kE))).allTexts(), estadual);
+}
+
 TEST_F(CirurgiasCardiacas, NoMessageIsTheEmptyAnswer) {
     const Selection cases[] = {selecao("201104", kE, kMun, kBeta), selecao("201104", kSP, kOutroMun)};
     for (const auto& sel : cases) {

@@ -165,6 +165,25 @@ TEST_F(Engine, ComputedTotalsAndTheReportsPageFooter) {
     }
 }
 
+// A definition run twice (as a window runs it) starts each run afresh: what its bands keep
+// between rows is reset before the statement.
+TEST_F(Engine, EveryRunStartsAfresh) {
+    ReportDefinition d = definicao();
+    auto vistas = std::make_shared<int>(0);
+    d.beforeRun = [vistas](RunContext& ctx) {
+        EXPECT_EQ(ctx.selection.cmpt, "201202");
+        *vistas = 0;
+    };
+    d.detail = [vistas](Band& b, const Row& r, Print&) {
+        b.text(0, 0, 100, 12, "D:" + r.text("N") + "#" + std::to_string(++*vistas));
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto t = textos(run(d));
+        EXPECT_NE(std::find(t.begin(), t.end(), "D:1#1"), t.end()) << i;
+        EXPECT_NE(std::find(t.begin(), t.end(), "D:5#5"), t.end()) << i;
+    }
+}
+
 TEST_F(Engine, SelectionLevelsNarrowingAndOrder) {
     // The manager chosen reaches the statement; an empty result is the catalogue's box.
     Selection g2;

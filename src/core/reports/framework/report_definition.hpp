@@ -258,6 +258,10 @@ struct ReportDefinition {
     bool clearsFilterOnClose = false;
     std::string printingText = "Impressao";
 
+    // Called as every run starts, before the statement: resets what the bands keep between rows
+    // (a window runs its definition many times).
+    std::function<void(RunContext&)> beforeRun;
+
     // A report whose run is its own (the AIH mirror): the engine leaves everything to it but
     // the empty answer and the page set-up helpers it calls.
     std::function<RunResult(RunContext&)> customRun;

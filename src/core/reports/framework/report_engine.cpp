@@ -186,6 +186,7 @@ std::string checkOptions(const ReportDefinition& def, const OptionValues& values
 RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     const CatalogueEntry& e = entradaDe(def);
     if (def.customRun) return def.customRun(ctx);
+    if (def.beforeRun) def.beforeRun(ctx);
 
     const Nivel nivel = levelOf(def, ctx.selection);
     db::Statement st = abreConsulta(def, e, ctx, nivel);

@@ -65,13 +65,23 @@ void contagens(Band& b, double width, double y, const Totals& t, const Font& f) 
             b.text(Colunas::x(width, m, c), y, w - 3, 12, t.text(nomeDaContagem(m, c)), f, Align::Right);
 }
 
+// What a run keeps between rows (made anew as each run starts): the names of the open month, the
+// statement of the averages and where the cell column is in the rows.
+struct Estado {
+    std::unique_ptr<NameCache> nomes;
+    std::unique_ptr<db::Statement> medias;
+    int celula = -1;
+};
+
 // The establishment's average: the first restriction of code 3 that starts in 201011 for its
 // CNES (restrictions belong to the CNES alone).
-std::string media(db::Transaction& tr, const std::string& cnes) {
-    db::Statement st(tr, "select rstr_aih_ini from tb_rstr where rstr_cmpt_ini = '201011' and rstr_cnes = :pCNES and "
-                         "rstr_cod = 3");
-    st.set("pCNES", cnes);
-    auto rs = st.open();
+std::string media(Estado& e, db::Transaction& tr, const std::string& cnes) {
+    if (!e.medias)
+        e.medias = std::make_unique<db::Statement>(
+            tr, "select rstr_aih_ini from tb_rstr where rstr_cmpt_ini = '201011' and rstr_cnes = :pCNES and "
+                "rstr_cod = 3");
+    e.medias->set("pCNES", cnes);
+    auto rs = e.medias->open();
     const std::string m = rs.next() && !rs.isNull(0) ? trim(rs.text(0)) : std::string("*****");
     rs.close();
     return m;
@@ -102,17 +112,20 @@ ReportDefinition definicao() {
     d.query.gestorParam = "pOE_GESTOR";
     d.query.munParam = "pMUN_COD";
     d.query.cnesParam = "pAH_CNES";
+    auto estado = std::make_shared<Estado>();
+    d.beforeRun = [estado](RunContext&) { *estado = Estado{}; };
     // A message row counts 1 in the cell of its month and column.
     for (std::size_t m = 0; m < kMeses.size(); ++m)
         for (int c = 1; c <= 4; ++c) {
             TotalDef t{nomeDaContagem(m, c), {}, Aggregate::Sum, ValueFormat::Integer, {}};
             const std::int64_t k = static_cast<std::int64_t>(m) * 4 + c;
-            t.value = [k](const Row& r) { return r.integer("CELULA") == k ? 1.0 : 0.0; };
+            t.value = [k, estado](const Row& r) {
+                if (estado->celula < 0) estado->celula = r.columns().index("CELULA");
+                const auto* v = std::get_if<std::int64_t>(&r.values()[static_cast<std::size_t>(estado->celula)]);
+                return v && *v == k ? 1.0 : 0.0;
+            };
             d.totals.push_back(std::move(t));
         }
-
-    // The establishments' names as registered in the open month.
-    auto nomes = std::make_shared<std::unique_ptr<NameCache>>();
 
     GroupDef gestor{"gestor", {"AMS_OE_GESTOR"}};
     gestor.newPage = true;
@@ -161,12 +174,13 @@ ReportDefinition definicao() {
     // The establishment prints only its footer: every message row adds to the counts.
     GroupDef cnes{"cnes", {"AMS_CNES"}};
     cnes.footerHeight = 13;
-    cnes.footer = [nomes](Band& b, const Row& r, Print& pr) {
-        if (!*nomes) *nomes = std::make_unique<NameCache>(pr.ctx.session.transaction(), pr.ctx.cmptAberta);
+    cnes.footer = [estado](Band& b, const Row& r, Print& pr) {
+        // The establishments' names as registered in the open month.
+        if (!estado->nomes) estado->nomes = std::make_unique<NameCache>(pr.ctx.session.transaction(), pr.ctx.cmptAberta);
         const std::string h = r.text("AMS_CNES");
-        const std::string t = h + " - " + (*nomes)->hospital(r.text("AMS_OE_GESTOR"), h);
+        const std::string t = h + " - " + estado->nomes->hospital(r.text("AMS_OE_GESTOR"), h);
         b.text(Colunas::nome, 0, Colunas::larguraNome, 12, cortaTexto(t, Colunas::larguraNome, kLinha), kLinha);
-        b.text(Colunas::media, 0, Colunas::larguraMedia, 12, media(pr.ctx.session.transaction(), h), kLinha,
+        b.text(Colunas::media, 0, Colunas::larguraMedia, 12, media(*estado, pr.ctx.session.transaction(), h), kLinha,
                Align::Center);
         contagens(b, pr.width, 0, *pr.totals, kLinha);
     };
