@@ -4,6 +4,9 @@
 #include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
 
+#include <map>
+#include <memory>
+
 namespace zav::reports::laih23 {
 
 namespace {
@@ -91,12 +94,17 @@ ReportDefinition definicao() {
     d.totals = {{"valor", "VALOR", Aggregate::Sum, ValueFormat::Money, {}}};
 
     d.detailHeight = 13;
-    d.detail = [](Band& b, const Row& r, Print& pr) {
+    // The descriptions as they fit their column, by procedure, for one run.
+    auto descricoes = std::make_shared<std::map<std::string, std::string>>();
+    d.beforeRun = [descricoes](RunContext&) { descricoes->clear(); };
+    d.detail = [descricoes](Band& b, const Row& r, Print& pr) {
         const double w = pr.width, dw = Colunas::larguraDesc(w);
         const std::string proc = r.trimmed("AH_PROC_REALIZADO");
+        auto [desc, nova] = descricoes->try_emplace(proc);
+        if (nova) desc->second = cortaTexto(pr.names.procedimento(proc), dw, kLinha);
         b.text(Colunas::aih, 0, 90, 12, r.text("PA_NUM_AIH"), kLinha);
         b.text(Colunas::proc, 0, 72, 12, proc, kLinha);
-        b.text(Colunas::desc, 0, dw, 12, cortaTexto(pr.names.procedimento(proc), dw, kLinha), kLinha);
+        b.text(Colunas::desc, 0, dw, 12, desc->second, kLinha);
         b.text(Colunas::valor(w), 0, Colunas::larguraValor, 12, shell::fmt::number(r.real("VALOR"), 2), kLinha, Align::Right);
     };
 
