@@ -101,7 +101,8 @@ std::string reportUsage() {
         "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
         "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...] [opções do relatório]\n"
         "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
-        "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n";
+        "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2;\n"
+        "        um relatório sem competência (LAIH36) não leva --cmpt e traz no cabeçalho a última processada\n";
     std::string proprias;
     for (const auto& e : reports::catalogue()) {
         const auto def = reports::findDefinition(e.code);
@@ -166,8 +167,12 @@ int cmdReport(Context& ctx) {
         else if (*nivel == "estabelecimento") nivelEscolhido = reports::Nivel::Estabelecimento;
         else throw Failure{"--nivel aceita gestor, municipio ou estabelecimento.", 2};
     }
-    if (!cmpt || cmpt->size() != 6 || cmpt->find_first_not_of("0123456789") != std::string::npos)
+    // A report without a competência box prints the latest processed month in its header.
+    if (!entry->offers('C')) {
+        if (cmpt) throw Failure{"O relatório " + entry->code + " não tem competência: --cmpt não vale para ele.", 2};
+    } else if (!cmpt || cmpt->size() != 6 || cmpt->find_first_not_of("0123456789") != std::string::npos) {
         throw Failure{"Informe a competência com --cmpt AAAAMM.", 2};
+    }
     if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
     if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
 
@@ -180,14 +185,15 @@ int cmdReport(Context& ctx) {
     reports::FilterDefaults defaults;
     defaults.cmptAberta = rc.cmptAberta;
     selecao.PreparaFiltro(def->selectionWindow, defaults);
-    if (!selecao.setRelCMPT(*cmpt)) throw Failure{"Competência não processada: " + *cmpt};
+    if (cmpt && !selecao.setRelCMPT(*cmpt)) throw Failure{"Competência não processada: " + *cmpt};
+    if (selecao.RelCMPT().empty()) throw Failure{"Não há competência processada.", 2};
     if (gestor && !selecao.escolhe(reports::FilterList::Gestor, *gestor))
         throw Failure{"Gestor não encontrado: " + *gestor};
     if (mun && !selecao.escolhe(reports::FilterList::Municipio, *mun))
         throw Failure{"O município " + *mun + " não é do gestor " + *gestor + ".", 2};
     if (cnes && !selecao.escolhe(reports::FilterList::Hospital, *cnes))
         throw Failure{"O estabelecimento " + *cnes + " não é do gestor " + *gestor + " no município " + *mun +
-                          " na competência " + *cmpt + ".",
+                          " na competência " + selecao.RelCMPT() + ".",
                       2};
     if (nivelEscolhido) {
         const auto& r = selecao.radios();

@@ -120,6 +120,70 @@ TEST_F(Engine, GroupsTotalsAndSummaryInPrintOrder) {
               rep.data->about.end());
 }
 
+// Totals computed from the row (a count that depends on a column's value) and the report's own
+// page footer, on every page above the "FILTRO : " line.
+TEST_F(Engine, ComputedTotalsAndTheReportsPageFooter) {
+    ReportDefinition d = definicao();
+    TotalDef impares{"impares", {}, Aggregate::Sum, ValueFormat::Integer, {}};
+    impares.value = [](const Row& r) { return r.integer("N") % 2 ? 1.0 : 0.0; };
+    TotalDef dobro{"dobro", {}, Aggregate::Sum, ValueFormat::Money, {}};
+    dobro.value = [](const Row& r) { return 2 * r.real("V"); };
+    d.totals = {impares, dobro};
+    d.groups[0].footer = [](Band& b, const Row& r, Print& p) {
+        b.text(0, 0, 300, 12, "F0:" + r.text("G") + "=" + p.totals->text("impares") + "/" + p.totals->text("dobro"));
+    };
+    d.groups[1].footer = nullptr;
+    d.summary = [](Band& b, const Row&, Print& p) {
+        b.text(0, 0, 300, 12, "S:" + p.totals->text("impares") + "/" + p.totals->text("dobro"));
+    };
+    d.filterFooter = true;
+    d.pageFooterHeight = 14;
+    d.pageFooter = [](Band& b, const Row& r, Print& p) {
+        b.text(0, 0, 300, 12, std::string("P:") + (r.empty() && !p.totals && p.level == -1 ? "ok" : "?"));
+    };
+    const auto r = run(d);
+    ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+    const auto t = textos(r);
+    EXPECT_NE(std::find(t.begin(), t.end(), "F0:G1=2/20,90"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "F0:G2=1/2.000.000,30"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "S:3/2.000.021,20"), t.end());
+    const auto& rep = std::get<PreparedReport>(r);
+    ASSERT_EQ(rep.pages.size(), 2u);
+    for (std::size_t i = 0; i < rep.pages.size(); ++i) {
+        const Page page = rep.pages[i];
+        double yNota = -1, yFiltro = -1;
+        for (const auto& item : page.items)
+            if (const auto* x = std::get_if<TextItem>(&item)) {
+                if (x->text == "P:ok") yNota = x->y;
+                if (x->text.rfind("FILTRO : ", 0) == 0) yFiltro = x->y;
+            }
+        EXPECT_GT(yNota, 0) << i;
+        EXPECT_GT(yFiltro, yNota + 12) << i;
+        // Nothing else reaches into the footer's room.
+        for (const auto& item : page.items)
+            if (const auto* x = std::get_if<TextItem>(&item); x && x->text[0] == 'D') EXPECT_LT(x->y + x->h, yNota) << i;
+    }
+}
+
+// A definition run twice (as a window runs it) starts each run afresh: what its bands keep
+// between rows is reset before the statement.
+TEST_F(Engine, EveryRunStartsAfresh) {
+    ReportDefinition d = definicao();
+    auto vistas = std::make_shared<int>(0);
+    d.beforeRun = [vistas](RunContext& ctx) {
+        EXPECT_EQ(ctx.selection.cmpt, "201202");
+        *vistas = 0;
+    };
+    d.detail = [vistas](Band& b, const Row& r, Print&) {
+        b.text(0, 0, 100, 12, "D:" + r.text("N") + "#" + std::to_string(++*vistas));
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto t = textos(run(d));
+        EXPECT_NE(std::find(t.begin(), t.end(), "D:1#1"), t.end()) << i;
+        EXPECT_NE(std::find(t.begin(), t.end(), "D:5#5"), t.end()) << i;
+    }
+}
+
 TEST_F(Engine, SelectionLevelsNarrowingAndOrder) {
     // The manager chosen reaches the statement; an empty result is the catalogue's box.
     Selection g2;

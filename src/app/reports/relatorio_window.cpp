@@ -111,6 +111,9 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry,
     cmpt_ = new QComboBox(this);
     cmpt_->setObjectName(QStringLiteral("DBLookupComboBoxCMPT"));
     lblCmpt->setBuddy(cmpt_);
+    // A report without a competência reads the list's current row only for its header.
+    lblCmpt->setVisible(entry_.offers('C'));
+    cmpt_->setVisible(entry_.offers('C'));
 
     filtrar_ = new QPushButton(QStringLiteral("&Filtrar"), this);
     filtrar_->setObjectName(QStringLiteral("btnFiltrar"));

@@ -5,6 +5,9 @@
 #include "reports/laih02e/criticas_por_motivo.hpp"
 #include "reports/laih02r/aihs_criticadas.hpp"
 #include "reports/laih03r/totais_criticas.hpp"
+#include "reports/laih11/cesarianas.hpp"
+#include "reports/laih23/cirurgia_eletiva.hpp"
+#include "reports/laih36/cirurgias_cardiacas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih22/distribuicao_procedimento.hpp"
 #include "reports/lter/producao.hpp"
@@ -36,6 +39,9 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LTER21", [] { return lter21::definicao(); }},
         {"LTER22", [] { return lter22::definicao(); }},
         {"LTER23", [] { return lter23::definicao(); }},
+        {"LAIH11", [] { return laih11::definicao(); }},
+        {"LAIH23", [] { return laih23::definicao(); }},
+        {"LAIH36", [] { return laih36::definicao(); }},
     };
     return t;
 }

@@ -124,9 +124,9 @@ std::vector<std::string> OptionValues::list(const std::string& key) const {
 }
 
 const Totals::Acc& Totals::acc(const std::string& name) const {
-    const auto it = accs_.find(name);
-    if (it == accs_.end()) throw zav::Error("Total desconhecido no relatório: " + name);
-    return it->second;
+    const auto it = byName_.find(name);
+    if (it == byName_.end()) throw zav::Error("Total desconhecido no relatório: " + name);
+    return accs_[it->second];
 }
 
 double Totals::sum(const std::string& name) const {
@@ -146,29 +146,40 @@ std::string Totals::text(const std::string& name) const {
 
 void Totals::declare(const std::vector<TotalDef>& defs) {
     accs_.clear();
-    for (const auto& d : defs) accs_[d.name] = Acc{0, d.aggregate == Aggregate::Count ? ValueFormat::Integer : d.format};
+    byName_.clear();
+    for (const auto& d : defs) {
+        byName_[d.name] = accs_.size();
+        accs_.push_back(Acc{0, d.aggregate == Aggregate::Count ? ValueFormat::Integer : d.format});
+    }
     rows_ = 0;
 }
 
 void Totals::reset() {
-    for (auto& [name, a] : accs_) a.value = 0;
+    for (auto& a : accs_) a.value = 0;
     rows_ = 0;
 }
 
-void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
-    ++rows_;
+std::vector<std::int64_t> Totals::amounts(const std::vector<TotalDef>& defs, const Row& row) {
+    std::vector<std::int64_t> out;
+    out.reserve(defs.size());
     for (const auto& d : defs) {
-        auto it = accs_.find(d.name);
-        if (it == accs_.end()) it = accs_.emplace(d.name, Acc{0, d.format}).first;
-        Acc& a = it->second;
-        if (d.aggregate == Aggregate::Count) {
-            if (d.column.empty() || !row.isNull(d.column)) a.value += 1;
-        } else if (a.format == ValueFormat::Money) {
-            a.value += std::llround(row.real(d.column) * 100.0);
-        } else {
-            a.value += row.integer(d.column);
-        }
+        const bool money = d.aggregate == Aggregate::Sum && d.format == ValueFormat::Money;
+        if (d.aggregate == Aggregate::Count) out.push_back(d.column.empty() || !row.isNull(d.column) ? 1 : 0);
+        else if (d.value) out.push_back(std::llround(d.value(row) * (money ? 100.0 : 1.0)));
+        else if (money) out.push_back(std::llround(row.real(d.column) * 100.0));
+        else out.push_back(row.integer(d.column));
     }
+    return out;
+}
+
+void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
+    if (accs_.size() != defs.size()) declare(defs);
+    add(amounts(defs, row));
+}
+
+void Totals::add(const std::vector<std::int64_t>& amounts) {
+    ++rows_;
+    for (std::size_t i = 0; i < amounts.size() && i < accs_.size(); ++i) accs_[i].value += amounts[i];
 }
 
 } // namespace zav::reports

@@ -134,6 +134,9 @@ struct TotalDef {
     std::string column;  // the column summed (Sum) or counted when not null (Count; empty: rows)
     Aggregate aggregate = Aggregate::Sum;
     ValueFormat format = ValueFormat::Money;
+    // Sum: the value added for a row when it is not a column of its own (a count that depends
+    // on several columns); money in reais.
+    std::function<double(const Row&)> value;
 };
 
 // The totals of one group (or of the report) so far. Money is kept in whole cents, so a sum
@@ -149,6 +152,10 @@ public:
     void declare(const std::vector<TotalDef>& defs);
     void reset();
     void add(const std::vector<TotalDef>& defs, const Row& row);
+    // What a row adds to each total, in the order of the definitions (cents for money): worked
+    // out once per row and added to every group's totals and the report's.
+    static std::vector<std::int64_t> amounts(const std::vector<TotalDef>& defs, const Row& row);
+    void add(const std::vector<std::int64_t>& amounts);
 
 private:
     struct Acc {
@@ -156,7 +163,8 @@ private:
         ValueFormat format = ValueFormat::Money;
     };
     const Acc& acc(const std::string& name) const;
-    std::map<std::string, Acc, std::less<>> accs_;
+    std::vector<Acc> accs_;  // in the order of the definitions
+    std::map<std::string, std::size_t, std::less<>> byName_;
     std::int64_t rows_ = 0;
 };
 
@@ -251,7 +259,10 @@ struct ReportDefinition {
 
     // The page footer "FILTRO : " of reports that honour the advanced filter, on every page.
     bool filterFooter = false;
-    // A fixed note printed at the bottom of every page.
+    // The report's own band at the foot of every page (notes on its columns), then a fixed note,
+    // above the "FILTRO : " line when there is one. Print::totals is null in it.
+    double pageFooterHeight = 0;
+    BandFill pageFooter;  // receives an empty row
     std::string pageNote;
 
     // A report whose statement and groups follow its own options (a choice of grouping): the
@@ -265,6 +276,10 @@ struct ReportDefinition {
     std::string filterOrigin;
     bool clearsFilterOnClose = false;
     std::string printingText = "Impressao";
+
+    // Called as every run starts, before the statement: resets what the bands keep between rows
+    // (a window runs its definition many times).
+    std::function<void(RunContext&)> beforeRun;
 
     // A report whose run is its own (the AIH mirror): the engine leaves everything to it but
     // the empty answer and the page set-up helpers it calls.

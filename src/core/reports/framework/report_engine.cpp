@@ -233,6 +233,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         def.byOptions(adapted, ctx.options);
         return runReport(adapted, ctx);
     }
+    if (def.beforeRun) def.beforeRun(ctx);
 
     const Nivel nivel = levelOf(def, ctx.selection);
     const bool historico = leHistorico(e, ctx);
@@ -250,35 +251,29 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     BandWriter w(report);
     preparaPaginas(report, w, ctx);
     const double width = report.setup.width();
-    // The page footer: the report's note, then the advanced filter in force.
-    const double nota = def.pageNote.empty() ? 0 : 14, filtro = def.filterFooter ? 18 : 0;
-    if (nota + filtro > 0) {
-        w.footerHeight = nota + filtro;
-        w.pageFooter = [&ctx, &def, width, nota, filtro](Band& b, int) {
-            b.setHeight(nota + filtro);
-            if (nota > 0) b.text(0, 2, width, 12, cortaTexto(def.pageNote, width, Font{"Arial", 7}), Font{"Arial", 7});
-            if (filtro > 0) {
-                Band f(filtro);
-                rodapeFiltro(f, ctx.filtro, width);
-                for (auto item : f.items()) {
-                    std::visit(
-                        [nota](auto& it) {
-                            if constexpr (std::is_same_v<std::decay_t<decltype(it)>, LineItem>) {
-                                it.y1 += nota;
-                                it.y2 += nota;
-                            } else {
-                                it.y += nota;
-                            }
-                        },
-                        item);
-                    b.items().push_back(std::move(item));
-                }
-            }
-        };
-    }
     NameCache names(ctx.session.transaction(), ctx.selection.cmpt);
     Print print{ctx, names, width, ctx.options, nivel};
     print.forRun = [&e, &ctx, historico](const std::string& sql) { return textoDaExecucao(sql, e, ctx, historico); };
+    // The page footer: the report's own band, its fixed note, then the advanced filter in force.
+    const double proprio = def.pageFooter ? def.pageFooterHeight : 0, nota = def.pageNote.empty() ? 0 : 14;
+    if (def.filterFooter || proprio + nota > 0) {
+        w.footerHeight = proprio + nota + (def.filterFooter ? 18 : 0);
+        w.pageFooter = [&ctx, &def, &print, width, proprio, nota, altura = w.footerHeight](Band& b, int) {
+            b.setHeight(altura);
+            if (def.pageFooter) {
+                Print p = print;
+                p.level = -1;
+                p.totals = nullptr;
+                def.pageFooter(b, Row(), p);
+                b.setHeight(altura);
+            }
+            if (nota > 0) {
+                const Font f{"Arial", 7};
+                b.text(0, proprio + 2, width, 12, cortaTexto(def.pageNote, width, f), f);
+            }
+            if (def.filterFooter) rodapeFiltro(b, ctx.filtro, width, proprio + nota);
+        };
+    }
 
     // The groups in force at this level, each with its totals.
     std::vector<const GroupDef*> groups;
@@ -336,8 +331,9 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             totals[i].reset();
             header(i, r);
         }
-        for (auto& t : totals) t.add(def.totals, r);
-        grand.add(def.totals, r);
+        const std::vector<std::int64_t> soma = Totals::amounts(def.totals, r);
+        for (auto& t : totals) t.add(soma);
+        grand.add(soma);
         if (def.detail) {
             Band d(def.detailHeight);
             print.level = static_cast<int>(groups.size());

@@ -68,9 +68,9 @@ void preparaPaginas(PreparedReport& report, BandWriter& writer, const RunContext
     writer.pageHeader = [&ctx, width](Band& b, int page) { cabecalhoPadrao(b, page, ctx, width); };
 }
 
-void rodapeFiltro(Band& b, const AdvancedFilter& filtro, double width) {
-    b.line(0, 0, width, 0, 0.5);
-    b.text(0, 2, width, 14, "FILTRO : " + (filtro.ativo ? filtro.texto : std::string()), Font{"Arial", 7});
+void rodapeFiltro(Band& b, const AdvancedFilter& filtro, double width, double y) {
+    b.line(0, y, width, y, 0.5);
+    b.text(0, y + 2, width, 14, "FILTRO : " + (filtro.ativo ? filtro.texto : std::string()), Font{"Arial", 7});
 }
 
 } // namespace zav::reports

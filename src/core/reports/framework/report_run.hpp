@@ -81,8 +81,9 @@ void cabecalhoPadrao(Band& band, int page, const RunContext& ctx, double width);
 // Gives a run's report its printed title and the standard header on every page (the header
 // reads ctx when each page is made, so ctx must outlive the writer).
 void preparaPaginas(PreparedReport& report, BandWriter& writer, const RunContext& ctx);
-// "FILTRO : " + description, for reports that honour the advanced filter.
-void rodapeFiltro(Band& band, const AdvancedFilter& filtro, double width);
+// "FILTRO : " + description, for reports that honour the advanced filter; `y` is its top in the
+// band.
+void rodapeFiltro(Band& band, const AdvancedFilter& filtro, double width, double y = 0);
 
 using util::rtrim;
 using util::trim;
