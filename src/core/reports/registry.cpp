@@ -6,6 +6,9 @@
 #include "reports/laih02r/aihs_criticadas.hpp"
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
+#include "reports/laih66/procedimento_opm.hpp"
+#include "reports/laih67/opm_por_fornecedor.hpp"
+#include "reports/laih68/fornecedor_por_cnes.hpp"
 
 #include <cctype>
 #include <functional>
@@ -23,6 +26,9 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH02E", [] { return laih02e::definicao(laih02e::Achado::Erros); }},
         {"LAIH04E", [] { return laih02e::definicao(laih02e::Achado::Advertencias); }},
         {"LAIH14", [] { return laih14::definicao(); }},
+        {"LAIH66", [] { return laih66::definicao(); }},
+        {"LAIH67", [] { return laih67::definicao(); }},
+        {"LAIH68", [] { return laih68::definicao(); }},
     };
     return t;
 }

@@ -36,4 +36,27 @@ std::string NameCache::codigo(const std::string& table, const std::string& item)
     return it->second;
 }
 
+std::string NameCache::uf(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("U" + code);
+    if (fresh) {
+        const std::string c = trim(code);
+        const bool digits = !c.empty() && c.size() <= 4 && c.find_first_not_of("0123456789") == std::string::npos;
+        it->second = digits ? trim(lookups_.Pega_nome_uf(std::stoi(c))) : std::string(shell::kNaoEncontrado);
+    }
+    return it->second;
+}
+
+std::string NameCache::procedimento(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("P" + code);
+    if (fresh) it->second = trim(lookups_.pega_nome_proced(code, cmpt_));
+    return it->second;
+}
+
+std::string NameCache::terceiro(const std::string& ident, const std::string& doc, const std::string& gestor,
+                                const std::string& cnes) {
+    auto [it, fresh] = cache_.try_emplace("T" + ident + "|" + doc + "|" + gestor + "|" + cnes);
+    if (fresh) it->second = trim(lookups_.pega_nome_tc_cnpj(ident, doc, gestor, cnes, cmpt_));
+    return it->second;
+}
+
 } // namespace zav::reports

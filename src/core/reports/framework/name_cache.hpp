@@ -16,6 +16,13 @@ public:
     std::string hospital(const std::string& gestor, const std::string& cnes);
     // Description of a code of TB_C_D valid in the competência; empty when there is none.
     std::string codigo(const std::string& table, const std::string& item);
+    // The state's name by its IBGE code ("35").
+    std::string uf(const std::string& code);
+    // Name of a procedure valid in the competência.
+    std::string procedimento(const std::string& code);
+    // Name of an outside provider (document kind and document), the hospital's as fallback.
+    std::string terceiro(const std::string& ident, const std::string& doc, const std::string& gestor,
+                         const std::string& cnes);
 
 private:
     db::Transaction& tr_;
