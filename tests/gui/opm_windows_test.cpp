@@ -44,8 +44,10 @@ TEST(OpmWindows, RunFromTheMenuIntoThePreview) {
         const char* titulo;  // printed: a to z raised, accented letters as they are
         int paginas;         // the whole month
     } cases[] = {
-        {"Procedimento x Órtese e Prótese", "TFoLAIH66", "PROCEDIMENTO X óRTESE E PRóTESE", 0},
-        {"OPM por Fornecedor", "TFoLAIH67", "OPM POR FORNECEDOR", 3},
+        // A page per hospital and financing: FAEC at one hospital, MAC at both.
+        {"Procedimento x Órtese e Prótese", "TFoLAIH66", "PROCEDIMENTO X ÓRTESE E PRóTESE", 3},
+        // A page per supplier, two of them running over a second page.
+        {"OPM por Fornecedor", "TFoLAIH67", "OPM POR FORNECEDOR", 6},
         {"Valores de Fornecedor de OPM por CNES", "TFoLAIH68", "VALORES DE FORNECEDOR DE OPM POR CNES", 3},
     };
     for (const auto& c : cases) {
@@ -73,8 +75,7 @@ TEST(OpmWindows, RunFromTheMenuIntoThePreview) {
         EXPECT_EQ(objeto.toStdString(), c.windowClass);
         EXPECT_EQ(titulo.toStdString(), c.item);
         EXPECT_EQ(cmpt.toStdString(), opm::kCmpt);
-        if (c.paginas) EXPECT_EQ(paginas, c.paginas);
-        else EXPECT_GT(paginas, 3);  // a page per hospital and financing at least
+        EXPECT_EQ(paginas, c.paginas);
         EXPECT_EQ(tituloImpresso, c.titulo);
         EXPECT_TRUE(paisagem);
     }

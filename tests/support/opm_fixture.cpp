@@ -34,7 +34,7 @@ void cadastro(db::Session& s) {
 }
 
 void fill(db::Session& s) {
-    hospital(s, kCnes2, "HOSPITAL BENEFICENTE DE CIRURGIA ORTOPÉDICA E TRAUMATOLOGIA DA ZONA LESTE");
+    hospital(s, kCnes2, "HOSPITAL BENEFICENTE DE ORTOPEDIA E TRAUMATOLOGIA ZONA LESTE");
     const struct {
         const char* tab;
         const char* item;

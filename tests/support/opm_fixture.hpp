@@ -16,8 +16,7 @@ inline const std::string kAih1 = "3512100010001";  // the first AIH (hospital 1,
 // The suppliers' documents and names.
 inline const std::string kFornA = "12345678000195", kFornB = "98765432000110", kFornC = "11222333000181";
 inline const std::string kNomeA = "FORNECEDOR ALFA DE MATERIAIS";
-inline const std::string kNomeC =
-    "DISTRIBUIDORA DE ÓRTESES, PRÓTESES E MATERIAIS ESPECIAIS CIRÚRGICOS DO ESTADO";
+inline const std::string kNomeC = "DISTRIBUIDORA DE ÓRTESES, PRÓTESES E MATERIAIS CIRÚRGICOS SA";
 
 // The month (TB_PR), the manager and the first hospital, as a fresh database lacks them.
 void cadastro(db::Session& s);
