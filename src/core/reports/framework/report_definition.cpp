@@ -24,6 +24,8 @@ RowColumns::RowColumns(std::vector<std::string> names) : names_(std::move(names)
 }
 
 int RowColumns::index(std::string_view name) const {
+    // Definitions name their columns in capitals: found without making an upper-case copy.
+    if (const auto direct = byName_.find(name); direct != byName_.end()) return direct->second;
     const auto it = byName_.find(upper(name));
     if (it == byName_.end()) throw zav::Error("Coluna desconhecida no relatório: " + std::string(name));
     return it->second;

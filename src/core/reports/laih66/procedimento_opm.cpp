@@ -157,17 +157,22 @@ ReportDefinition definicao() {
 
     // A line equal to the one printed last in everything the page shows is not printed again
     // (an item billed twice under one hospital read twice). The last line belongs to the run.
-    auto ultima = std::make_shared<std::string>();
+    auto ultima = std::make_shared<std::vector<db::Value>>();
     d.detailHeight = 12;
     d.detail = [ultima](Band& b, const Row& r, Print& p) {
-        std::string chave;
-        for (const auto& col : kContexto) chave += r.text(col) + '\x1f';
-        for (const char* col : {"PA_NUM_AIH", "PA_PJ_DOC", "PA_INDX", "PA_PROCEDIMENTO"}) chave += r.text(col) + '\x1f';
-        if (chave == *ultima) {
+        static const std::vector<std::string> chave = [] {
+            auto c = kContexto;
+            c.insert(c.end(), {"PA_NUM_AIH", "PA_PJ_DOC", "PA_INDX", "PA_PROCEDIMENTO"});
+            return c;
+        }();
+        bool igual = ultima->size() == chave.size();
+        for (std::size_t i = 0; igual && i < chave.size(); ++i) igual = r.value(chave[i]) == (*ultima)[i];
+        if (igual) {
             b.setVisible(false);
             return;
         }
-        *ultima = std::move(chave);
+        ultima->clear();
+        for (const auto& col : chave) ultima->push_back(r.value(col));
         const Colunas c;
         const std::string g = r.text("PA_OE_GESTOR"), doc = r.trimmed("PA_PJ_DOC"), item = r.trimmed("PA_PROCEDIMENTO");
         b.text(c.cnpj, 0, c.aih - c.cnpj - 4, 11, cnpjImpresso(doc), kLinha);
