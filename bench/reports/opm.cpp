@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         fill(s, admissions);
     }
     db::Session s(p);
+    std::printf("peak memory before the runs: %.0f MB\n", peakKb() / 1024.0);
     std::printf("%-8s %10s %12s %12s %8s %8s %10s\n", "report", "rows", "statement s", "report s", "ratio", "pages",
                 "peak MB");
     for (const char* code : {"LAIH66", "LAIH67", "LAIH68"}) {
