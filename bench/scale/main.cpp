@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     dtsgen::DtsOptions gen;
     gen.admissions = args.admissions;
     gen.hospitals = args.hospitals;
+    gen.opmSuppliers = 6;  // material lines for the OPM reports
     const std::string gestor = dtsgen::managerCode(gen);
 
     std::vector<const reports::CatalogueEntry*> built;

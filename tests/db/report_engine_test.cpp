@@ -284,6 +284,50 @@ TEST_F(Engine, PageNoteAndDefinitionByOptions) {
     EXPECT_EQ(textos(runReport(d, ctx)).front(), "H0:G1M1");
 }
 
+// The report's own page-header lines show the row whose band opened the page, on every page
+// (pages opened by a group header, a detail line or a footer alike), and the bands start below
+// them.
+TEST_F(Engine, OwnPageHeaderLinesFollowTheRowThatOpensThePage) {
+    auto d = definicao();
+    d.pageHeaderHeight = 20;
+    d.pageHeader = [](Band& b, const Row& r, Print& p) { b.text(0, 2, p.width, 14, "P:" + r.text("N")); };
+    // Every band names its row; a detail line takes most of a page, so pages open on all kinds.
+    for (auto& g : d.groups) {
+        g.header = [](Band& b, const Row& r, Print&) { b.text(0, 0, 200, 12, "B:" + r.text("N")); };
+        g.footer = [](Band& b, const Row& r, Print&) { b.text(0, 0, 200, 12, "B:" + r.text("N")); };
+        g.footerHeight = 300;
+    }
+    d.detailHeight = 500;
+    d.detail = [](Band& b, const Row& r, Print&) { b.text(0, 0, 100, 12, "B:" + r.text("N")); };
+    const auto r = run(d);
+    const auto& rep = std::get<PreparedReport>(r);
+    ASSERT_GE(rep.pages.size(), 6u);
+    for (std::size_t i = 0; i < rep.pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Page page = rep.pages[i];
+        const TextItem* proprio = nullptr;
+        const TextItem* primeira = nullptr;
+        for (const auto& item : page.items) {
+            const auto* t = std::get_if<TextItem>(&item);
+            if (!t) continue;
+            if (t->text.rfind("P:", 0) == 0) {
+                EXPECT_EQ(proprio, nullptr) << "two own header lines on a page";
+                proprio = t;
+            } else if (t->text.rfind("B:", 0) == 0 && (!primeira || t->y < primeira->y)) {
+                primeira = t;
+            }
+        }
+        ASSERT_NE(proprio, nullptr) << "page without its own header line";
+        ASSERT_NE(primeira, nullptr);
+        EXPECT_GE(proprio->y, kCabecalhoAltura);
+        EXPECT_GE(primeira->y, kCabecalhoAltura + d.pageHeaderHeight);
+        EXPECT_EQ(proprio->text.substr(2), primeira->text.substr(2));
+    }
+    // Without its own lines the report keeps the standard header alone.
+    const auto padrao = run(definicao());
+    for (const auto& t : std::get<PreparedReport>(padrao).allTexts()) EXPECT_NE(t.rfind("P:", 0), 0u) << t;
+}
+
 TEST(ReportOptions, CheckedAsTheDefinitionDeclares) {
     ReportDefinition d;
     d.code = "X";

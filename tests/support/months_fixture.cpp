@@ -39,6 +39,7 @@ std::string make(const ScratchDir& dir) {
     o.procedures = 20;
     o.procedureLinks = 10;
     o.cids = 10;
+    o.opmSuppliers = 3;
     const auto archives = dtsgen::writeDtsArchives(dir / "in", o, kMeses, "EM");
 
     db::ConnectParams p;

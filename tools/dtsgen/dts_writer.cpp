@@ -334,6 +334,33 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
         put("TU_CID", {{"CO_CID", g.cid(c)}, {"NO_CID", "DOENÇA " + std::to_string(c)}, {"TP_AGRAVO", std::string("0")},
                        {"TU_CID_CMPT_INI", std::string("200801")}, {"TU_CID_CMPT_FIM", open}});
 
+    // Orthoses, prostheses and materials: their codes (group 07; subgroup 02 has invoices), the
+    // FAEC types of the strategic financing, and the suppliers as providers (ident 3, the CNPJ
+    // with a "0" in front).
+    static const char* const opmCodigos[] = {"0702030015", "0702040010", "0702050027", "0701010029"};
+    std::mt19937_64 opmRng(o.seed * 7919 + 17);
+    auto opmNext = [&](std::uint64_t n) { return n ? opmRng() % n : 0; };
+    auto fornecedor = [](int f) { return pad(81000000000100 + f, 14); };
+    if (o.opmSuppliers > 0) {
+        for (int c = 0; c < 4; ++c)
+            put("TU_PROCEDIMENTO", {{"CO_PROCEDIMENTO", std::string(opmCodigos[c])},
+                                    {"NO_PROCEDIMENTO", "ÓRTESE / PRÓTESE / MATERIAL ESPECIAL Nº " + std::to_string(c + 1)},
+                                    {"TP_COMPLEXIDADE", std::string("03")}, {"CO_FINANCIAMENTO", std::string("04")},
+                                    {"CO_RUBRICA", std::string("000000")}, {"VL_PERCENTUAL_SH", 100.0},
+                                    {"VL_PERCENTUAL_SP", 0.0}, {"DT_INICIO_VIGENCIA", std::string("200801")},
+                                    {"DT_FIM_VIGENCIA", open}, {"TU_PROC_CS", std::string("X")}});
+        static const char* const faecs[][2] = {{"040001", "ESTRATÉGICOS"}, {"040002", "TRANSPLANTES DE ÓRGÃOS"}};
+        for (const auto& f : faecs)
+            put("TB_C_D", {{"C_D_COD_TAB", std::string("0013")}, {"C_D_COD_ITEM", std::string(f[0])},
+                           {"C_D_CMPT_INI", std::string("200801")}, {"C_D_CMPT_FIM", open},
+                           {"C_D_DESCRICAO", std::string(f[1])}});
+        for (int f = 0; f < o.opmSuppliers; ++f)
+            put("TB_PRESTADOR", {{"PREST_OE_GESTOR", gestor}, {"PREST_IDENT", std::string("3")},
+                                 {"PREST_DOC", "0" + fornecedor(f)}, {"PREST_CMPT_INI", std::string("200801")},
+                                 {"PREST_CMPT_FIM", open}, {"PREST_DESCRICAO", "FORNECEDOR DE OPM " + std::to_string(f + 1)},
+                                 {"PREST_TIPO", std::string("3")}});
+    }
+
     // Admissions with their lines, findings, values, materials, registry, ward counts, messages.
     // AIH numbers: state, year, "1", then the month and the sequence, so that the months of a
     // year never share a number while the managers of one month do.
@@ -403,6 +430,36 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
                                {"OPM_CNPJ_FORN", pad(81000000000000 + s % 7, 14)},
                                {"OPM_NOTA_FISCAL", pad(4500 + s, 9)}, {"OPM_LOTE", "L" + pad(s % 13 + 1, 4)},
                                {"OPM_SERIE", "S" + std::to_string(l)}, {"OPM_ANVISA_REGISTRO", pad(80100000000 + l, 11)}});
+        }
+        // Material lines after the procedure lines, all of one financing per admission.
+        if (o.opmSuppliers > 0 && opmNext(4) == 0) {
+            const bool faec = opmNext(2) == 0;
+            const int itens = 1 + static_cast<int>(opmNext(3));
+            for (int l = lines + 1; l <= lines + itens; ++l) {
+                const std::string proc = opmCodigos[opmNext(4)];
+                const std::string forn = fornecedor(static_cast<int>(opmNext(static_cast<std::uint64_t>(o.opmSuppliers))));
+                const double valor = opmNext(10) == 0 ? 0.0 : static_cast<double>(1 + opmNext(300000)) / 100.0;
+                put("TB_PA", {{"PA_OE_GESTOR", gestor}, {"PA_SEQ_PRINC", std::int64_t{s}}, {"PA_INDX", std::int64_t{l}},
+                              {"PA_CMPT", C}, {"PA_NUM_AIH", aih}, {"PA_CNES", cn}, {"PA_OE_REGIONAL", regional},
+                              {"PA_PROCEDIMENTO", proc}, {"PA_PROCEDIMENTO_QTD", static_cast<std::int64_t>(1 + opmNext(2))},
+                              {"PA_PONTO_QTD", std::int64_t{0}}, {"PA_VALOR", valor}, {"PA_GRUPO", proc.substr(0, 2)},
+                              {"PA_SUBGRUPO", proc.substr(2, 2)}, {"PA_FO", proc.substr(4, 2)},
+                              {"PA_COMPLEXIDADE", std::string("03")},
+                              {"PA_FINANCIAMENTO", std::string(faec ? "04" : "06")},
+                              {"PA_TIPO_FAEC", std::string(faec ? (s % 2 ? "040001" : "040002") : "000000")},
+                              {"PA_CONTRATO", std::string(opmNext(3) == 0 ? "0123" : "0000")}, {"PA_CMPT_UTI", C},
+                              {"PA_IND_TIPO_VALOR", std::string("1")}, {"PA_IND_RATEIO", std::string("1")},
+                              {"PA_IND_PRESTADOR", std::string("2")}, {"PA_PJ_IDENT", std::string("3")},
+                              {"PA_PJ_DOC", forn}});
+                if (proc.substr(2, 2) == "02")
+                    put("TB_OPM", {{"OPM_OE_GESTOR", gestor}, {"OPM_SEQ_PRINC", std::int64_t{s}}, {"OPM_INDX", std::int64_t{l}},
+                                   {"OPM_CMPT", C}, {"OPM_NUM_AIH", aih}, {"OPM_CNES", cn}, {"OPM_LINHA", pad(l, 3)},
+                                   {"OPM_CODIGO", proc}, {"OPM_CNPJ_FABR", pad(80000000000000 + l, 14)},
+                                   {"OPM_CNPJ_FORN", forn},
+                                   {"OPM_NOTA_FISCAL", opmNext(8) == 0 ? std::string("000000000") : pad(7000 + s * 10 + l, 9)},
+                                   {"OPM_LOTE", "L" + pad(l, 4)}, {"OPM_SERIE", "S" + std::to_string(l)},
+                                   {"OPM_ANVISA_REGISTRO", pad(80100000000 + l, 11)}});
+            }
         }
         if (!approved) {
             put("TB_ERR", {{"ER_OE_GESTOR", gestor}, {"ER_SEQ_PRINC", std::int64_t{s}}, {"ER_CMPT", C}, {"ER_NUM_AIH", aih},

@@ -27,6 +27,10 @@ struct DtsOptions {
     int procedures = 300;               // TU_PROCEDIMENTO rows
     int procedureLinks = 200;           // rows of each other TU_PROCEDIMENTO_* table
     int cids = 200;                     // TU_CID rows
+    // Suppliers of orthoses, prostheses and materials: with any, about a quarter of the
+    // admissions get material lines (group 07) billed by them, most with their invoices in
+    // TB_OPM. Drawn apart from the rest, so the other rows stay as they are without them.
+    int opmSuppliers = 0;
 
     // Deliberate faults for tests of bad input.
     bool withoutControl = false;               // no TB_CONTROLE

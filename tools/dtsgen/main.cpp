@@ -24,6 +24,7 @@ const char* const kUsage =
     "  --procedures N         linhas de TU_PROCEDIMENTO (300)\n"
     "  --links N              linhas de cada tabela TU_PROCEDIMENTO_* (200)\n"
     "  --cids N               linhas de TU_CID (200)\n"
+    "  --opm-suppliers N      fornecedores de OPM; com algum, linhas de OPM (grupo 07) (0)\n"
     "  --name NOME.DTS        nome do arquivo (o do produtor)\n"
     "  --member NOME          nome do membro no zip (NOME.GDB)\n"
     "  --password-hex HEX     senha do zip em bytes hexadecimais\n"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
             else if (a == "--procedures") o.procedures = number(value(), a);
             else if (a == "--links") o.procedureLinks = number(value(), a);
             else if (a == "--cids") o.cids = number(value(), a);
+            else if (a == "--opm-suppliers") o.opmSuppliers = number(value(), a);
             else if (a == "--name") o.archiveName = value();
             else if (a == "--member") o.memberName = value();
             else if (a == "--password-hex") o.passwordHex = value();

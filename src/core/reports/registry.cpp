@@ -11,6 +11,9 @@
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih22/distribuicao_procedimento.hpp"
 #include "reports/lter/producao.hpp"
+#include "reports/laih66/procedimento_opm.hpp"
+#include "reports/laih67/opm_por_fornecedor.hpp"
+#include "reports/laih68/fornecedor_por_cnes.hpp"
 
 #include <cctype>
 #include <functional>
@@ -42,6 +45,9 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH11", [] { return laih11::definicao(); }},
         {"LAIH23", [] { return laih23::definicao(); }},
         {"LAIH36", [] { return laih36::definicao(); }},
+        {"LAIH66", [] { return laih66::definicao(); }},
+        {"LAIH67", [] { return laih67::definicao(); }},
+        {"LAIH68", [] { return laih68::definicao(); }},
     };
     return t;
 }

@@ -56,4 +56,14 @@ std::string NameCache::codigo(const std::string& table, const std::string& item)
     return it->second;
 }
 
+std::string NameCache::uf(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("U" + code);
+    if (fresh) {
+        const std::string c = trim(code);
+        const bool digits = !c.empty() && c.size() <= 4 && c.find_first_not_of("0123456789") == std::string::npos;
+        it->second = digits ? trim(lookups_.Pega_nome_uf(std::stoi(c))) : std::string(shell::kNaoEncontrado);
+    }
+    return it->second;
+}
+
 } // namespace zav::reports

@@ -247,6 +247,11 @@ struct ReportDefinition {
     std::function<bool(const Row&, const RunContext&, Nivel)> accept;
     std::function<bool(const Row&, const Row&, Nivel)> orderBefore;
 
+    // The report's own lines under the standard page header, on every page: they receive the
+    // row whose band opened the page (a page that shows what its rows belong to).
+    double pageHeaderHeight = 0;
+    BandFill pageHeader;
+
     std::vector<GroupDef> groups;  // outermost first
     std::vector<TotalDef> totals;
     double detailHeight = 0;

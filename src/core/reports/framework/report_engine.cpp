@@ -275,6 +275,40 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         };
     }
 
+    // The row of the band being placed: a page it opens shows the report's lines for that row.
+    const Row* linhaDaPagina = &*row;
+    if (def.pageHeader) {
+        auto padrao = w.pageHeader;
+        w.pageHeader = [&def, &print, &linhaDaPagina, padrao](Band& b, int page) {
+            padrao(b, page);
+            const double topo = b.height();
+            Band proprio(def.pageHeaderHeight);
+            const int level = print.level;
+            const Totals* totals = print.totals;
+            print.level = -1;
+            print.totals = nullptr;
+            def.pageHeader(proprio, *linhaDaPagina, print);
+            print.level = level;
+            print.totals = totals;
+            if (!proprio.visible()) return;
+            for (Item item : proprio.items()) {
+                std::visit(
+                    [topo](auto& it) {
+                        using T = std::decay_t<decltype(it)>;
+                        if constexpr (std::is_same_v<T, LineItem>) {
+                            it.y1 += topo;
+                            it.y2 += topo;
+                        } else {
+                            it.y += topo;
+                        }
+                    },
+                    item);
+                b.items().push_back(std::move(item));
+            }
+            b.setHeight(topo + proprio.height());
+        };
+    }
+
     // The groups in force at this level, each with its totals.
     std::vector<const GroupDef*> groups;
     for (const auto& g : def.groups)
@@ -296,6 +330,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     auto header = [&](std::size_t i, const Row& r) {
         const GroupDef& g = *groups[i];
         if (!g.header || g.headerHeight <= 0) return;
+        linhaDaPagina = &r;
         Band b(g.headerHeight);
         b.newPageBefore = g.newPage;
         b.keepWithNext = g.keepWithNext;
@@ -307,6 +342,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     auto footer = [&](std::size_t i, const Row& r) {
         const GroupDef& g = *groups[i];
         if (!g.footer) return;
+        linhaDaPagina = &r;
         Band b(g.footerHeight);
         print.level = static_cast<int>(i);
         print.totals = &totals[i];
@@ -335,6 +371,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         for (auto& t : totals) t.add(soma);
         grand.add(soma);
         if (def.detail) {
+            linhaDaPagina = &r;
             Band d(def.detailHeight);
             print.level = static_cast<int>(groups.size());
             print.totals = nullptr;
@@ -354,6 +391,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     } while (row);
     for (std::size_t i = groups.size(); i-- > 0;) footer(i, previous);
     if (def.summary) {
+        linhaDaPagina = &previous;
         Band b(def.summaryHeight);
         print.level = -1;
         print.totals = &grand;

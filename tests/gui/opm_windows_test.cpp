@@ -1,0 +1,123 @@
+// The material (OPM) report windows: opened from their menu entries with their titles, run into
+// the preview; and their pictures (the window and a real page of each report) for a look by eye.
+#include "gui_support.hpp"
+
+#include "preview/preview_window.hpp"
+#include "reports/relatorio_window.hpp"
+
+#include "reports/framework/advanced_filter.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/filter_model.hpp"
+#include "reports/framework/report_run.hpp"
+#include "support/opm_fixture.hpp"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zav;
+using app::TFoRelatorio;
+namespace opm = test::opm;
+
+void preenche(const test::Installation& inst) {
+    db::Session s(inst.params());
+    opm::cadastro(s);
+    opm::fill(s);
+}
+
+TEST(OpmWindows, RunFromTheMenuIntoThePreview) {
+    test::Installation inst;
+    preenche(inst);
+    test::MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    const struct {
+        const char* item;
+        const char* windowClass;
+        const char* titulo;  // printed: a to z raised, accented letters as they are
+        int paginas;         // the whole month
+    } cases[] = {
+        // A page per hospital and financing: FAEC at one hospital, MAC at both.
+        {"Procedimento x Órtese e Prótese", "TFoLAIH66", "PROCEDIMENTO X ÓRTESE E PRóTESE", 3},
+        // A page per supplier, two of them running over a second page.
+        {"OPM por Fornecedor", "TFoLAIH67", "OPM POR FORNECEDOR", 6},
+        {"Valores de Fornecedor de OPM por CNES", "TFoLAIH68", "VALORES DE FORNECEDOR DE OPM POR CNES", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_NE(r.window->action(c.item), nullptr);
+        EXPECT_TRUE(r.window->action(c.item)->isEnabled());
+        QString objeto, titulo, cmpt;
+        int paginas = -1;
+        std::string tituloImpresso;
+        bool paisagem = false;
+        test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
+            objeto = w->objectName();
+            titulo = w->windowTitle();
+            cmpt = w->competencias()->currentText();
+            test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
+                paginas = p->pageCount();
+                tituloImpresso = p->report()->title;
+                paisagem = p->report()->setup.orientation == reports::Orientation::Landscape;
+                p->reject();
+            });
+            w->botaoImprimir()->click();
+            w->botaoSair()->click();
+        });
+        r.window->action(c.item)->trigger();
+        EXPECT_EQ(objeto.toStdString(), c.windowClass);
+        EXPECT_EQ(titulo.toStdString(), c.item);
+        EXPECT_EQ(cmpt.toStdString(), opm::kCmpt);
+        EXPECT_EQ(paginas, c.paginas);
+        EXPECT_EQ(tituloImpresso, c.titulo);
+        EXPECT_TRUE(paisagem);
+    }
+    EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
+}
+
+TEST(Screenshots, OpmReports) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
+    QDir().mkpath(out);
+    test::Installation inst;
+    preenche(inst);
+    db::Session s{inst.params()};
+    reports::TDMFiltroRelatorio filtro{s};
+    reports::AdvancedFilter ativo;
+    reports::TDMFiltroAv filtroAv{s, ativo};
+    reports::TypeAheadSearch busca;
+    app::AmbienteRelatorios a;
+    a.session = &s;
+    a.filtro = &filtro;
+    a.filtroAv = &filtroAv;
+    a.filtroAtivo = &ativo;
+    a.busca = &busca;
+    a.cmptAberta = "201202";
+    a.versao = " Versão 4.50";
+    for (const char* code : {"LAIH66", "LAIH67", "LAIH68"}) {
+        TFoRelatorio w(*reports::findReport(code), a);
+        w.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.grab().save(out + "/report_window_" + code + ".png"));
+        std::optional<reports::PreparedReport> rep;
+        w.mostraPreview = [&](const reports::PreparedReport& r) { rep = r; };
+        w.imprimir();
+        ASSERT_TRUE(rep.has_value()) << code;
+        app::TQRPreview p(*rep);
+        p.resize(1200, 860);
+        p.setZoom(app::TQRPreview::Zoom::PageWidth);
+        p.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(p.grab().save(out + "/preview_" + code + ".png"));
+        w.close();
+    }
+}
+
+} // namespace
