@@ -4,14 +4,20 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+#include <QRawFont>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 namespace zav::render {
 
@@ -33,9 +39,82 @@ QFont qfont(const Font& f, QPaintDevice* device) {
     return QFont(font, device);
 }
 
-} // namespace
+// Draws the texts of the pages painted on one device. A text is a run of glyphs read straight
+// from the font file with their kerned advances, placed where a single-line, vertically centred
+// drawText would put it: the same glyphs at the same widths, without the line layout and
+// shaping drawText does for every call. A text with a character the font lacks goes through
+// drawText, which finds it in another font. Each font of the report is set up once.
+class TextPainter {
+  public:
+    explicit TextPainter(QPaintDevice* device) : device_(device) {}
 
-void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page, double unit, double ox, double oy) {
+    void draw(QPainter& painter, const QRectF& box, const TextItem& t) {
+        const Face& face = faceOf(t.font);
+        const QString text = QString::fromStdString(t.text);
+        if (!glyphsOf(face.raw, text)) {
+            painter.setFont(face.font);
+            const int h = t.align == Align::Left ? Qt::AlignLeft : t.align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
+            painter.drawText(box, h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+            return;
+        }
+        if (glyphs_.isEmpty()) return;
+        advances_.resize(glyphs_.size());
+        face.raw.advancesForGlyphIndexes(glyphs_.constData(), advances_.data(), static_cast<int>(glyphs_.size()),
+                                         QRawFont::KernedAdvances);
+        positions_.resize(glyphs_.size());
+        double width = 0;
+        for (qsizetype i = 0; i < glyphs_.size(); ++i) {
+            positions_[i] = QPointF(width, 0);
+            width += advances_[i].x();
+        }
+        const double x = t.align == Align::Left     ? box.left()
+                         : t.align == Align::Right  ? box.right() - width
+                                                    : box.left() + (box.width() - width) / 2;
+        const double baseline = box.top() + (box.height() - face.ascent - face.descent) / 2 + face.ascent;
+        QGlyphRun run;
+        run.setRawFont(face.raw);
+        run.setGlyphIndexes(glyphs_);
+        run.setPositions(positions_);
+        painter.drawGlyphRun(QPointF(x, baseline), run);
+    }
+
+  private:
+    struct Face {
+        QFont font;
+        QRawFont raw;
+        double ascent, descent;
+    };
+
+    const Face& faceOf(const Font& f) {
+        const auto key = std::make_tuple(f.family, f.pointSize, f.bold, f.italic);
+        auto it = faces_.find(key);
+        if (it == faces_.end()) {
+            QFont font = qfont(f, device_);
+            const QFontMetricsF metrics(font, device_);
+            QRawFont raw = QRawFont::fromFont(font);
+            it = faces_.emplace(key, Face{font, raw, metrics.ascent(), metrics.descent()}).first;
+        }
+        return it->second;
+    }
+
+    // The glyphs of `text` in glyphs_; false when the font lacks one of its characters.
+    bool glyphsOf(const QRawFont& raw, const QString& text) {
+        if (!raw.isValid()) return false;
+        glyphs_.resize(text.size());
+        int n = static_cast<int>(glyphs_.size());
+        if (!raw.glyphIndexesForChars(text.constData(), static_cast<int>(text.size()), glyphs_.data(), &n)) return false;
+        glyphs_.resize(n);
+        return std::find(glyphs_.cbegin(), glyphs_.cend(), 0u) == glyphs_.cend();
+    }
+
+    QPaintDevice* device_;
+    std::map<std::tuple<std::string, double, bool, bool>, Face> faces_;
+    QList<quint32> glyphs_;
+    QList<QPointF> advances_, positions_;
+};
+
+void paintPage(QPainter& painter, TextPainter& texts, const PreparedReport& report, std::size_t page, double unit,
+               double ox, double oy) {
     if (page >= report.pages.size()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -57,13 +136,17 @@ void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page
             painter.drawLine(QPointF(ox + l->x1 * unit, oy + l->y1 * unit), QPointF(ox + l->x2 * unit, oy + l->y2 * unit));
         } else if (const auto* t = std::get_if<TextItem>(&item)) {
             painter.setPen(Qt::black);
-            painter.setFont(qfont(t->font, painter.device()));
-            const int h = t->align == Align::Left ? Qt::AlignLeft : t->align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
-            painter.drawText(QRectF(ox + t->x * unit, oy + t->y * unit, t->w * unit, t->h * unit),
-                             h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, QString::fromStdString(t->text));
+            texts.draw(painter, QRectF(ox + t->x * unit, oy + t->y * unit, t->w * unit, t->h * unit), *t);
         }
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page, double unit, double ox, double oy) {
+    TextPainter texts(painter.device());
+    paintPage(painter, texts, report, page, unit, ox, oy);
 }
 
 void writePdf(const PreparedReport& report, const QString& file) {
@@ -80,9 +163,10 @@ void writePdf(const PreparedReport& report, const QString& file) {
         const double unit = writer.resolution() / 96.0;
         const double margin = report.setup.marginMm * kUnitsPerMm * unit;
         const std::size_t n = std::max<std::size_t>(report.pages.size(), 1);
+        TextPainter texts(&writer);
         for (std::size_t p = 0; p < n; ++p) {
             if (p > 0) writer.newPage();
-            paintPage(painter, report, p, unit, margin, margin);
+            paintPage(painter, texts, report, p, unit, margin, margin);
         }
         painter.end();
     }
@@ -104,9 +188,10 @@ void printReport(const PreparedReport& report, QPrinter& printer, int from, int 
     const int last = static_cast<int>(report.pages.size());
     const int a = from > 0 ? from : 1;
     const int b = to > 0 ? std::min(to, last) : last;
+    TextPainter texts(&printer);
     for (int p = a; p <= b; ++p) {
         if (p > a) printer.newPage();
-        paintPage(painter, report, static_cast<std::size_t>(p - 1), unit, margin, margin);
+        paintPage(painter, texts, report, static_cast<std::size_t>(p - 1), unit, margin, margin);
     }
     painter.end();
 }
