@@ -142,7 +142,10 @@ TEST_F(ReleaseLadder, FromBaseRunsEveryStepAndLeavesTheFullLayout) {
 
     std::vector<std::string> expected;
     for (const auto& step : kLadder) addStepLines(expected, step.version, step.kind);
-    expected.insert(expected.end(), {"", "Instalação concluída com sucesso"});
+    // Our indexes on the message tables, which the steps create, follow the steps.
+    expected.insert(expected.end(), {"Criando o índice IX_AIH_MSG_AIH de TB_AIH_MSG",
+                                     "Criando o índice IX_HAIH_MSG_AIH de TB_HAIH_MSG", "",
+                                     "Instalação concluída com sucesso"});
     EXPECT_EQ(memo.lines, expected);
     EXPECT_EQ(recorded(s), (Versions{450, 540}));
 

@@ -18,6 +18,13 @@ const std::vector<SupportIndex>& supportIndexes() {
         {"IX_HVPRV_AIH", "TB_HVPRV", {"VPRV_CMPT", "VPRV_OE_GESTOR", "VPRV_SEQ_PRINC"}},
         {"IX_HOPM_AIH", "TB_HOPM", {"OPM_CMPT", "OPM_OE_GESTOR", "OPM_SEQ_PRINC"}},
         {"IX_HRC_AIH", "TB_HRC", {"RC_CMPT", "RC_OE_GESTOR", "RC_SEQ_PRINC"}},
+        // A hospital's admissions of a month (the key reaches the manager's month, not the CNES).
+        {"IX_AIH_CNES", "TB_AIH", {"AH_CMPT", "AH_OE_GESTOR", "AH_CNES"}},
+        {"IX_HAIH_CNES", "TB_HAIH", {"AH_CMPT", "AH_OE_GESTOR", "AH_CNES"}},
+        // The messages' key puts the message kind before the admission: by admission it would
+        // read the manager's whole month of messages for each one.
+        {"IX_AIH_MSG_AIH", "TB_AIH_MSG", {"AMS_CMPT", "AMS_OE_GESTOR", "AMS_SEQ_PRINC"}},
+        {"IX_HAIH_MSG_AIH", "TB_HAIH_MSG", {"AMS_CMPT", "AMS_OE_GESTOR", "AMS_SEQ_PRINC"}},
         // Removal of an imported archive deletes by its name in every history table.
         {"IX_HAIH_REMESSA", "TB_HAIH", {"AH_NO_ARQ_REMESSA"}},
         {"IX_HPA_REMESSA", "TB_HPA", {"PA_NO_ARQ_REMESSA"}},
