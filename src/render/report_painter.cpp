@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace zav::render {
 
@@ -43,74 +44,94 @@ QFont qfont(const Font& f, QPaintDevice* device) {
 // from the font file with their kerned advances, placed where a single-line, vertically centred
 // drawText would put it: the same glyphs at the same widths, without the line layout and
 // shaping drawText does for every call. A text with a character the font lacks goes through
-// drawText, which finds it in another font. Each font of the report is set up once.
+// drawText, which finds it in another font. Each font of the report is set up once, and the runs
+// of the texts seen last are kept: captions and codes come back on page after page.
 class TextPainter {
   public:
     explicit TextPainter(QPaintDevice* device) : device_(device) {}
 
     void draw(QPainter& painter, const QRectF& box, const TextItem& t) {
-        const Face& face = faceOf(t.font);
-        const QString text = QString::fromStdString(t.text);
-        if (!glyphsOf(face.raw, text)) {
+        Face& face = faceOf(t.font);
+        const Run& run = runOf(face, t.text);
+        if (run.fallback) {
             painter.setFont(face.font);
             const int h = t.align == Align::Left ? Qt::AlignLeft : t.align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
-            painter.drawText(box, h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+            painter.drawText(box, h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                             QString::fromStdString(t.text));
             return;
         }
-        if (glyphs_.isEmpty()) return;
-        advances_.resize(glyphs_.size());
-        face.raw.advancesForGlyphIndexes(glyphs_.constData(), advances_.data(), static_cast<int>(glyphs_.size()),
-                                         QRawFont::KernedAdvances);
-        positions_.resize(glyphs_.size());
-        double width = 0;
-        for (qsizetype i = 0; i < glyphs_.size(); ++i) {
-            positions_[i] = QPointF(width, 0);
-            width += advances_[i].x();
-        }
+        if (run.empty) return;
         const double x = t.align == Align::Left     ? box.left()
-                         : t.align == Align::Right  ? box.right() - width
-                                                    : box.left() + (box.width() - width) / 2;
+                         : t.align == Align::Right  ? box.right() - run.width
+                                                    : box.left() + (box.width() - run.width) / 2;
         const double baseline = box.top() + (box.height() - face.ascent - face.descent) / 2 + face.ascent;
-        QGlyphRun run;
-        run.setRawFont(face.raw);
-        run.setGlyphIndexes(glyphs_);
-        run.setPositions(positions_);
-        painter.drawGlyphRun(QPointF(x, baseline), run);
+        painter.drawGlyphRun(QPointF(x, baseline), run.glyphs);
     }
 
   private:
+    struct Run {
+        QGlyphRun glyphs;  // positioned from 0 on the baseline
+        double width = 0;
+        bool empty = false, fallback = false;
+    };
     struct Face {
         QFont font;
         QRawFont raw;
         double ascent, descent;
+        std::unordered_map<std::string, Run> runs;
     };
+    static constexpr std::size_t kRunsKept = 4096;  // per font; the memory stays small on any report
 
-    const Face& faceOf(const Font& f) {
+    Face& faceOf(const Font& f) {
         const auto key = std::make_tuple(f.family, f.pointSize, f.bold, f.italic);
         auto it = faces_.find(key);
         if (it == faces_.end()) {
             QFont font = qfont(f, device_);
             const QFontMetricsF metrics(font, device_);
             QRawFont raw = QRawFont::fromFont(font);
-            it = faces_.emplace(key, Face{font, raw, metrics.ascent(), metrics.descent()}).first;
+            it = faces_.emplace(key, Face{font, raw, metrics.ascent(), metrics.descent(), {}}).first;
         }
         return it->second;
     }
 
-    // The glyphs of `text` in glyphs_; false when the font lacks one of its characters.
-    bool glyphsOf(const QRawFont& raw, const QString& text) {
-        if (!raw.isValid()) return false;
-        glyphs_.resize(text.size());
-        int n = static_cast<int>(glyphs_.size());
-        if (!raw.glyphIndexesForChars(text.constData(), static_cast<int>(text.size()), glyphs_.data(), &n)) return false;
-        glyphs_.resize(n);
-        return std::find(glyphs_.cbegin(), glyphs_.cend(), 0u) == glyphs_.cend();
+    const Run& runOf(Face& face, const std::string& text) {
+        if (const auto it = face.runs.find(text); it != face.runs.end()) return it->second;
+        if (face.runs.size() >= kRunsKept) face.runs.clear();
+        return face.runs.emplace(text, shape(face.raw, QString::fromStdString(text))).first->second;
+    }
+
+    // The glyphs of `text` with their kerned advances; a fallback when the font lacks one of its
+    // characters.
+    static Run shape(const QRawFont& raw, const QString& text) {
+        Run run;
+        if (!raw.isValid()) {
+            run.fallback = true;
+            return run;
+        }
+        QList<quint32> glyphs(text.size());
+        int n = static_cast<int>(glyphs.size());
+        if (!raw.glyphIndexesForChars(text.constData(), static_cast<int>(text.size()), glyphs.data(), &n) ||
+            std::find(glyphs.cbegin(), glyphs.cbegin() + n, 0u) != glyphs.cbegin() + n) {
+            run.fallback = true;
+            return run;
+        }
+        glyphs.resize(n);
+        run.empty = glyphs.isEmpty();
+        QList<QPointF> positions(n);
+        raw.advancesForGlyphIndexes(glyphs.constData(), positions.data(), n, QRawFont::KernedAdvances);
+        for (auto& p : positions) {  // advances to positions
+            const double advance = p.x();
+            p = QPointF(run.width, 0);
+            run.width += advance;
+        }
+        run.glyphs.setRawFont(raw);
+        run.glyphs.setGlyphIndexes(glyphs);
+        run.glyphs.setPositions(positions);
+        return run;
     }
 
     QPaintDevice* device_;
     std::map<std::tuple<std::string, double, bool, bool>, Face> faces_;
-    QList<quint32> glyphs_;
-    QList<QPointF> advances_, positions_;
 };
 
 void paintPage(QPainter& painter, TextPainter& texts, const PreparedReport& report, std::size_t page, double unit,
