@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <ctime>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -44,6 +45,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Processor time of this process, in seconds: on a machine shared with other work the wall
+// clock of a single-threaded step grows with the load, its processor time much less.
+double cpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 // What the mirror reads, as one statement per kind over the whole month of the manager: the AIHs,
 // their procedure lines, prévia values, rejection reasons, value groups, approved sums by kind,
@@ -215,7 +224,7 @@ int main(int argc, char** argv) {
                 std::printf("--- prepared %d times: %s\n%s\n", vp.first, sql.c_str(), vp.second.c_str());
     }
 
-    double tDetalhes = 1e30, tEspelho = 1e30, tProprias = 1e30, tPdf = 1e30, tPdfRef = 1e30;
+    double tDetalhes = 1e30, tEspelho = 1e30, tProprias = 1e30, tPdf = 1e30, tPdfRef = 1e30, cpuPdf = 1e30;
     reports::PreparedReport report;
     for (int r = 0; r < rounds; ++r) {
         auto t = Clock::now();
@@ -270,8 +279,10 @@ int main(int argc, char** argv) {
             detalhes();
             tPdfRef = std::min(tPdfRef, since(t));
             t = Clock::now();
+            const double c = cpuSeconds();
             render::writePdf(report, file);
             tPdf = std::min(tPdf, since(t));
+            cpuPdf = std::min(cpuPdf, cpuSeconds() - c);
         }
         std::printf("PDF size:                          %.1f MB\n",
                     static_cast<double>(fs::file_size(file.toStdString())) / (1024.0 * 1024.0));
@@ -296,6 +307,8 @@ int main(int argc, char** argv) {
     if (pdf) {
         std::printf("PDF written:                       %.3f s, %.0f pages/s (best of %d; target >= 1000)\n", tPdf,
                     static_cast<double>(pages) / tPdf, rounds);
+        std::printf("PDF processor time:                %.3f s, %.0f pages per processor second\n", cpuPdf,
+                    static_cast<double>(pages) / cpuPdf);
         std::printf("ratio PDF / detail statements:     %.2f (detail statements %.3f s in the same rounds)\n",
                     tPdf / tPdfRef, tPdfRef);
     }
