@@ -142,10 +142,7 @@ TEST_F(ReleaseLadder, FromBaseRunsEveryStepAndLeavesTheFullLayout) {
 
     std::vector<std::string> expected;
     for (const auto& step : kLadder) addStepLines(expected, step.version, step.kind);
-    // Our indexes on the message tables, which the steps create, follow the steps.
-    expected.insert(expected.end(), {"Criando o índice IX_AIH_MSG_AIH de TB_AIH_MSG",
-                                     "Criando o índice IX_HAIH_MSG_AIH de TB_HAIH_MSG", "",
-                                     "Instalação concluída com sucesso"});
+    expected.insert(expected.end(), {"", "Instalação concluída com sucesso"});
     EXPECT_EQ(memo.lines, expected);
     EXPECT_EQ(recorded(s), (Versions{450, 540}));
 
@@ -478,6 +475,14 @@ namespace {
 
 bool indexExists(db::Session& s, const std::string& name) {
     return count(s, "select count(*) from rdb$indices where rdb$index_name = '" + name + "'") == 1;
+}
+
+// A database brought up from the base layout has every index of ours, also those on the tables
+// the steps create (the message tables), made without a line of their own: they belong to the
+// layout being made, as the base layout's do.
+TEST_F(ReleaseLadder, IndexesOnTheTablesTheStepsCreateAreMadeQuietly) {
+    ASSERT_TRUE(release::runLadder(s, 100, memo));
+    for (const auto& ix : schema::supportIndexes()) EXPECT_TRUE(indexExists(s, ix.name)) << ix.name;
 }
 
 // A database made before an index of ours existed (or by the earlier program) gains it when it

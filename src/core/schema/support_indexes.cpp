@@ -47,7 +47,26 @@ std::string createIndexStatement(const SupportIndex& index) {
     return s + ")";
 }
 
-std::vector<std::string> ensureSupportIndexes(db::Session& session, LineSink& out) {
+namespace {
+
+bool tableExists(db::Session& session, const std::string& table) {
+    auto rs = session.query("select count(*) from rdb$relations where rdb$relation_name = :t", {{"t", table}});
+    const bool exists = rs.next() && rs.integer(0) > 0;
+    rs.close();
+    session.commit();
+    return exists;
+}
+
+} // namespace
+
+std::set<std::string> supportIndexTables(db::Session& session) {
+    std::set<std::string> out;
+    for (const auto& ix : supportIndexes())
+        if (!out.count(ix.table) && tableExists(session, ix.table)) out.insert(ix.table);
+    return out;
+}
+
+std::vector<std::string> ensureSupportIndexes(db::Session& session, LineSink& out, const std::set<std::string>& quiet) {
     std::vector<std::string> created;
     for (const auto& ix : supportIndexes()) {
         bool tableExists = false, indexExists = false;
@@ -64,7 +83,7 @@ std::vector<std::string> ensureSupportIndexes(db::Session& session, LineSink& ou
             session.commit();
         }
         if (!tableExists || indexExists) continue;
-        out.line(std::string("Criando o índice ") + ix.name + " de " + ix.table);
+        if (!quiet.count(ix.table)) out.line(std::string("Criando o índice ") + ix.name + " de " + ix.table);
         session.exec(createIndexStatement(ix));
         created.push_back(ix.name);
     }
