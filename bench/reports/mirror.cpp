@@ -1,13 +1,14 @@
 // Benchmark of the AIH mirror ("Espelho de AIH", one page per AIH) on a generated month imported
 // through the real import: the mirror prepared for a manager's whole month against its detail
 // statements alone (each run once over the same month, fetched to the end, every column read),
-// then the prepared pages written to PDF. Both references and the mirror are timed in the same
+// then the mirror of the month's smallest hospital (its time per AIH against the month's), then the
+// prepared pages written to PDF. Both references and the mirror are timed in the same
 // run, alternating, best of several rounds, so the figures to compare are the ratios.
 //
 //   bench_reports_mirror [--admissions N] [--rounds R] [--keep DIR] [--no-pdf] [--plans]
 //                        [--save FILE]
 //
-// --plans prints every statement the mirror prepares, how many times, and its plan; --save writes
+// With --keep the PDF stays in DIR as espelho.pdf. --plans prints every statement the mirror prepares, how many times, and its plan; --save writes
 // the prepared pages in the saved-report form, to compare the output of two builds byte for byte.
 //
 // Prints figures; it is not a test.
@@ -34,6 +35,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <ctime>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -43,6 +45,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Processor time of this process, in seconds: on a machine shared with other work the wall
+// clock of a single-threaded step grows with the load, its processor time much less.
+double cpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 // What the mirror reads, as one statement per kind over the whole month of the manager: the AIHs,
 // their procedure lines, prévia values, rejection reasons, value groups, approved sums by kind,
@@ -168,8 +178,8 @@ int main(int argc, char** argv) {
         proprias.push_back(TDMLAIH14::sqlAihPorSelecao(sel, {}, true, {}));
         for (auto d : {Detalhe::Procedimentos, Detalhe::Previa, Detalhe::Motivos, Detalhe::RegistroCivil,
                        Detalhe::Mensagens, Detalhe::Advertencias})
-            proprias.push_back(TDMLAIH14::sqlDetalheEmLote(d, true, selecao));
-        proprias.push_back(TDMLAIH14::sqlSomasEmLote(true, selecao));
+            proprias.push_back(TDMLAIH14::sqlDetalheEmLote(d, true, selecao, false));
+        proprias.push_back(TDMLAIH14::sqlSomasEmLote(true, selecao, false));
     }
     auto doEspelho = [&] {
         std::size_t n = 0;
@@ -214,7 +224,7 @@ int main(int argc, char** argv) {
                 std::printf("--- prepared %d times: %s\n%s\n", vp.first, sql.c_str(), vp.second.c_str());
     }
 
-    double tDetalhes = 1e30, tEspelho = 1e30, tProprias = 1e30, tPdf = 1e30, tPdfRef = 1e30;
+    double tDetalhes = 1e30, tEspelho = 1e30, tProprias = 1e30, tPdf = 1e30, tPdfRef = 1e30, cpuPdf = 1e30;
     reports::PreparedReport report;
     for (int r = 0; r < rounds; ++r) {
         auto t = Clock::now();
@@ -228,6 +238,39 @@ int main(int argc, char** argv) {
         tEspelho = std::min(tEspelho, since(t));
         report = std::move(std::get<reports::PreparedReport>(result));
     }
+    // One hospital of the month: a mirror linear in its selection spends about the month's time
+    // per AIH on it, however many other AIHs the month holds.
+    // A hospital is chosen within its municipality, as the selection window chooses it.
+    std::string cnes, municipio;
+    {
+        auto rs = s.query("select first 1 ah_cnes from tb_haih where ah_cmpt = :c and ah_oe_gestor = :g group by ah_cnes "
+                          "order by count(*), ah_cnes",
+                          {{"c", gen.month}, {"g", gestor}});
+        if (rs.next()) cnes = rs.text(0);
+        rs.close();
+        auto mn = s.query("select ha_mn_cod from tb_ha where ha_oe_gestor = :g and ha_cnes = :h and ha_cmpt_ini <= :c "
+                          "and ha_cmpt_fim >= :c",
+                          {{"g", gestor}, {"h", cnes}, {"c", gen.month}});
+        if (mn.next()) municipio = mn.text(0);
+        mn.close();
+        s.commit();
+    }
+    double tHospital = 1e30;
+    std::size_t hospitalPages = 0;
+    {
+        reports::RunContext one{s};
+        one.selection = ctx.selection;
+        one.selection.municipio = {municipio, true};
+        one.selection.hospital = {cnes, true};
+        one.caption = ctx.caption;
+        for (int r = 0; r < rounds; ++r) {
+            const auto t = Clock::now();
+            auto result = reports::runReport("LAIH14", one);
+            s.commit();
+            tHospital = std::min(tHospital, since(t));
+            hospitalPages = std::get<reports::PreparedReport>(result).pages.size();
+        }
+    }
     if (pdf) {
         // The reference for the PDF: the same run's statements alone, timed next to it.
         const QString file = QString::fromStdString((dir / "espelho.pdf").string());
@@ -236,12 +279,14 @@ int main(int argc, char** argv) {
             detalhes();
             tPdfRef = std::min(tPdfRef, since(t));
             t = Clock::now();
+            const double c = cpuSeconds();
             render::writePdf(report, file);
             tPdf = std::min(tPdf, since(t));
+            cpuPdf = std::min(cpuPdf, cpuSeconds() - c);
         }
         std::printf("PDF size:                          %.1f MB\n",
                     static_cast<double>(fs::file_size(file.toStdString())) / (1024.0 * 1024.0));
-        fs::remove(file.toStdString());
+        if (keep.empty()) fs::remove(file.toStdString());  // kept beside the database to be looked at
     }
 
     std::printf("mirror of %s, manager %s: %zu pages\n", gen.month.c_str(), gestor.c_str(), pages);
@@ -254,9 +299,16 @@ int main(int argc, char** argv) {
     std::printf("mirror prepared:                   %.3f s (best of %d; %.3f ms per AIH)\n", tEspelho, rounds,
                 pages ? tEspelho * 1000.0 / static_cast<double>(pages) : 0.0);
     std::printf("ratio mirror / detail statements:  %.2f (target <= 2.00)\n", tEspelho / tDetalhes);
+    const double porAihMes = pages ? tEspelho / static_cast<double>(pages) : 0.0;
+    const double porAihHospital = hospitalPages ? tHospital / static_cast<double>(hospitalPages) : 0.0;
+    std::printf("mirror of hospital %s:           %.3f s, %zu pages (%.3f ms per AIH; %.2f x the month's per AIH)\n",
+                cnes.c_str(), tHospital, hospitalPages, porAihHospital * 1000.0,
+                porAihMes > 0 ? porAihHospital / porAihMes : 0.0);
     if (pdf) {
         std::printf("PDF written:                       %.3f s, %.0f pages/s (best of %d; target >= 1000)\n", tPdf,
                     static_cast<double>(pages) / tPdf, rounds);
+        std::printf("PDF processor time:                %.3f s, %.0f pages per processor second\n", cpuPdf,
+                    static_cast<double>(pages) / cpuPdf);
         std::printf("ratio PDF / detail statements:     %.2f (detail statements %.3f s in the same rounds)\n",
                     tPdf / tPdfRef, tPdfRef);
     }

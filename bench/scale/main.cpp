@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
 
     // The mirror prints a page per admission: it is timed for one hospital so the default run
     // stays short; every other report for the whole month of the manager.
-    std::string cnes;
+    std::string cnes, municipio;
     std::map<std::string, std::vector<double>> times;
     std::vector<double> reference;
     std::vector<double> importSeconds;
@@ -158,8 +158,12 @@ int main(int argc, char** argv) {
         importSeconds.push_back(since(t));
         fs::remove(archive);
         if (cnes.empty()) {
-            auto rs = s.query("select first 1 ha_cnes from tb_ha where ha_oe_gestor = :g order by ha_cnes", {{"g", gestor}});
-            if (rs.next()) cnes = rs.text(0);
+            auto rs = s.query("select first 1 ha_cnes, ha_mn_cod from tb_ha where ha_oe_gestor = :g order by ha_cnes",
+                              {{"g", gestor}});
+            if (rs.next()) {
+                cnes = rs.text(0);
+                municipio = rs.text(1);
+            }
             rs.close();
             s.commit();
         }
@@ -179,7 +183,12 @@ int main(int argc, char** argv) {
             reports::RunContext ctx{s};
             ctx.selection.cmpt = first;
             ctx.selection.gestor = {gestor, true};
-            if (e->offers('A')) ctx.selection.hospital = {cnes, true};
+            // A hospital is chosen within its municipality, as the selection window chooses it
+            // (a hospital alone leaves the selection at the manager's whole month).
+            if (e->offers('A')) {
+                ctx.selection.municipio = {municipio, true};
+                ctx.selection.hospital = {cnes, true};
+            }
             ctx.caption = e->hint;
             times[e->code].push_back(best(args.rounds, [&] {
                 reports::runReport(e->code, ctx);

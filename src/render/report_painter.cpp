@@ -4,13 +4,20 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QRawFont>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 namespace zav::render {
 
@@ -32,9 +39,102 @@ QFont qfont(const Font& f, QPaintDevice* device) {
     return QFont(font, device);
 }
 
-} // namespace
+// Draws the texts of the pages painted on one device. A text is a run of glyphs read straight
+// from the font file with their kerned advances, placed where a single-line, vertically centred
+// drawText would put it: the same glyphs at the same widths, without the line layout and
+// shaping drawText does for every call. A text with a character the font lacks goes through
+// drawText, which finds it in another font. Each font of the report is set up once, and the runs
+// of the texts seen last are kept: captions and codes come back on page after page.
+class TextPainter {
+  public:
+    explicit TextPainter(QPaintDevice* device) : device_(device) {}
 
-void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page, double unit, double ox, double oy) {
+    void draw(QPainter& painter, const QRectF& box, const TextItem& t) {
+        Face& face = faceOf(t.font);
+        const Run& run = runOf(face, t.text);
+        if (run.fallback) {
+            painter.setFont(face.font);
+            const int h = t.align == Align::Left ? Qt::AlignLeft : t.align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
+            painter.drawText(box, h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                             QString::fromStdString(t.text));
+            return;
+        }
+        if (run.empty) return;
+        const double x = t.align == Align::Left     ? box.left()
+                         : t.align == Align::Right  ? box.right() - run.width
+                                                    : box.left() + (box.width() - run.width) / 2;
+        const double baseline = box.top() + (box.height() - face.ascent - face.descent) / 2 + face.ascent;
+        painter.drawGlyphRun(QPointF(x, baseline), run.glyphs);
+    }
+
+  private:
+    struct Run {
+        QGlyphRun glyphs;  // positioned from 0 on the baseline
+        double width = 0;
+        bool empty = false, fallback = false;
+    };
+    struct Face {
+        QFont font;
+        QRawFont raw;
+        double ascent, descent;
+        std::unordered_map<std::string, Run> runs;
+    };
+    static constexpr std::size_t kRunsKept = 4096;  // per font; the memory stays small on any report
+
+    Face& faceOf(const Font& f) {
+        const auto key = std::make_tuple(f.family, f.pointSize, f.bold, f.italic);
+        auto it = faces_.find(key);
+        if (it == faces_.end()) {
+            QFont font = qfont(f, device_);
+            const QFontMetricsF metrics(font, device_);
+            QRawFont raw = QRawFont::fromFont(font);
+            it = faces_.emplace(key, Face{font, raw, metrics.ascent(), metrics.descent(), {}}).first;
+        }
+        return it->second;
+    }
+
+    const Run& runOf(Face& face, const std::string& text) {
+        if (const auto it = face.runs.find(text); it != face.runs.end()) return it->second;
+        if (face.runs.size() >= kRunsKept) face.runs.clear();
+        return face.runs.emplace(text, shape(face.raw, QString::fromStdString(text))).first->second;
+    }
+
+    // The glyphs of `text` with their kerned advances; a fallback when the font lacks one of its
+    // characters.
+    static Run shape(const QRawFont& raw, const QString& text) {
+        Run run;
+        if (!raw.isValid()) {
+            run.fallback = true;
+            return run;
+        }
+        QList<quint32> glyphs(text.size());
+        int n = static_cast<int>(glyphs.size());
+        if (!raw.glyphIndexesForChars(text.constData(), static_cast<int>(text.size()), glyphs.data(), &n) ||
+            std::find(glyphs.cbegin(), glyphs.cbegin() + n, 0u) != glyphs.cbegin() + n) {
+            run.fallback = true;
+            return run;
+        }
+        glyphs.resize(n);
+        run.empty = glyphs.isEmpty();
+        QList<QPointF> positions(n);
+        raw.advancesForGlyphIndexes(glyphs.constData(), positions.data(), n, QRawFont::KernedAdvances);
+        for (auto& p : positions) {  // advances to positions
+            const double advance = p.x();
+            p = QPointF(run.width, 0);
+            run.width += advance;
+        }
+        run.glyphs.setRawFont(raw);
+        run.glyphs.setGlyphIndexes(glyphs);
+        run.glyphs.setPositions(positions);
+        return run;
+    }
+
+    QPaintDevice* device_;
+    std::map<std::tuple<std::string, double, bool, bool>, Face> faces_;
+};
+
+void paintPage(QPainter& painter, TextPainter& texts, const PreparedReport& report, std::size_t page, double unit,
+               double ox, double oy) {
     if (page >= report.pages.size()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -56,13 +156,17 @@ void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page
             painter.drawLine(QPointF(ox + l->x1 * unit, oy + l->y1 * unit), QPointF(ox + l->x2 * unit, oy + l->y2 * unit));
         } else if (const auto* t = std::get_if<TextItem>(&item)) {
             painter.setPen(Qt::black);
-            painter.setFont(qfont(t->font, painter.device()));
-            const int h = t->align == Align::Left ? Qt::AlignLeft : t->align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
-            painter.drawText(QRectF(ox + t->x * unit, oy + t->y * unit, t->w * unit, t->h * unit),
-                             h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, QString::fromStdString(t->text));
+            texts.draw(painter, QRectF(ox + t->x * unit, oy + t->y * unit, t->w * unit, t->h * unit), *t);
         }
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const PreparedReport& report, std::size_t page, double unit, double ox, double oy) {
+    TextPainter texts(painter.device());
+    paintPage(painter, texts, report, page, unit, ox, oy);
 }
 
 void writePdf(const PreparedReport& report, const QString& file) {
@@ -79,9 +183,10 @@ void writePdf(const PreparedReport& report, const QString& file) {
         const double unit = writer.resolution() / 96.0;
         const double margin = report.setup.marginMm * kUnitsPerMm * unit;
         const std::size_t n = std::max<std::size_t>(report.pages.size(), 1);
+        TextPainter texts(&writer);
         for (std::size_t p = 0; p < n; ++p) {
             if (p > 0) writer.newPage();
-            paintPage(painter, report, p, unit, margin, margin);
+            paintPage(painter, texts, report, p, unit, margin, margin);
         }
         painter.end();
     }

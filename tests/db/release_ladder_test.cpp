@@ -475,6 +475,14 @@ bool indexExists(db::Session& s, const std::string& name) {
     return count(s, "select count(*) from rdb$indices where rdb$index_name = '" + name + "'") == 1;
 }
 
+// A database brought up from the base layout has every index of ours, also those on the tables
+// the steps create (the message tables), made without a line of their own: they belong to the
+// layout being made, as the base layout's do.
+TEST_F(ReleaseLadder, IndexesOnTheTablesTheStepsCreateAreMadeQuietly) {
+    ASSERT_TRUE(release::runLadder(s, 100, memo));
+    for (const auto& ix : schema::supportIndexes()) EXPECT_TRUE(indexExists(s, ix.name)) << ix.name;
+}
+
 // A database made before an index of ours existed (or by the earlier program) gains it when it
 // is brought up to date, and its recorded versions stay as they were.
 TEST(SupportIndexes, AddedToAnUpToDateDatabaseWithoutTouchingItsVersions) {

@@ -584,4 +584,70 @@ TEST_F(EspelhoInvariantes, AihMarcadaEPesquisaPorNumero) {
     }
 }
 
+
+// Records of each table this connection has read so far, from the engine's own counters.
+std::map<std::string, std::int64_t> leituras(db::Session& s) {
+    s.commit();  // the monitoring tables show the state when the transaction began
+    std::map<std::string, std::int64_t> out;
+    auto rs = s.query("select t.mon$table_name, r.mon$record_seq_reads + r.mon$record_idx_reads "
+                      "from mon$attachments a join mon$table_stats t on t.mon$stat_id = a.mon$stat_id "
+                      "join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id "
+                      "where a.mon$attachment_id = current_connection");
+    while (rs.next()) out[rtrim(rs.text(0))] = rs.integer(1);
+    rs.close();
+    s.commit();
+    return out;
+}
+
+// A hospital's mirror reads its own AIHs' details, not the month's: every detail table is read
+// for fewer records than the manager's month holds in it (starting from the month's detail rows,
+// or probing an index that reaches only the manager's month, reads them all at least once).
+TEST_F(EspelhoInvariantes, UmHospitalLeSoOsDetalhesDasSuasAihs) {
+    // The municipal manager's smallest hospital of the month.
+    const std::string cmpt = "201202", cnes = "2000002";
+    Selection sel;
+    sel.cmpt = cmpt;
+    sel.gestor = {m::kMunicipal, true};
+    sel.municipio = {m::kMun, true};
+    sel.hospital = {cnes, true};
+    struct Tabela {
+        const char* nome;
+        const char* prefixo;
+    };
+    // (The civil registry rows, a handful a month here, are too few to tell.)
+    const Tabela tabelas[] = {{"TB_HPA", "PA"}, {"TB_HVPRV", "VPRV"}, {"TB_HERR", "ER"}, {"TB_HADV", "AD"},
+                              {"TB_HAIH_MSG", "AMS"}};
+    std::map<std::string, std::int64_t> doMes, doHospital;
+    for (const auto& t : tabelas) {
+        const std::string x = t.prefixo;
+        auto rs = s.query(std::string("select count(*), count(a.ah_seq) from ") + t.nome + " d left join tb_haih a on "
+                              "a.ah_cmpt = d." + x + "_cmpt and a.ah_oe_gestor = d." + x + "_oe_gestor and a.ah_seq = d." +
+                              x + "_seq_princ and a.ah_cnes = :h where d." + x + "_cmpt = :c and d." + x + "_oe_gestor = :g",
+                          {{"c", cmpt}, {"g", m::kMunicipal}, {"h", cnes}});
+        ASSERT_TRUE(rs.next());
+        doMes[t.nome] = rs.integer(0);
+        doHospital[t.nome] = rs.integer(1);
+        rs.close();
+        s.commit();
+    }
+    // The check can tell only when the hospital holds well under half of each table's month.
+    for (const auto& t : tabelas) ASSERT_LT(2 * doHospital[t.nome], doMes[t.nome]) << t.nome;
+
+    const auto antes = leituras(s);
+    RunContext ctx{s};
+    ctx.selection = sel;
+    ctx.cmptAberta = m::kAberta;
+    ctx.caption = "Espelho de AIH";
+    const auto r = laih14::run(ctx, {}, {});
+    ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+    const auto depois = leituras(s);
+    for (const auto& t : tabelas) {
+        const auto a = antes.find(t.nome);
+        const auto d = depois.find(t.nome);
+        const std::int64_t lidos = (d == depois.end() ? 0 : d->second) - (a == antes.end() ? 0 : a->second);
+        EXPECT_LT(lidos, doMes[t.nome]) << t.nome << ": " << lidos << " lidos; o mês tem " << doMes[t.nome]
+                                        << ", o hospital " << doHospital[t.nome];
+    }
+}
+
 } // namespace

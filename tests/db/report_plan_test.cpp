@@ -24,11 +24,6 @@ bool growsWithTheMonths(const std::string& table) {
     return reference.count(table) > 0 || table.rfind("TB_H", 0) == 0;
 }
 
-// The history tables: the admissions of every month loaded, by far the largest.
-bool holdsEveryMonthsAdmissions(const std::string& table) {
-    return table.rfind("TB_H", 0) == 0 && table != "TB_HA";
-}
-
 // The tables a detailed plan reads without an index.
 std::set<std::string> fullScans(const std::string& plan) {
     static const std::regex line(R"re(Table "([A-Z0-9_$]+)"(?: as "[^"]*")? Full Scan)re");
@@ -39,7 +34,8 @@ std::set<std::string> fullScans(const std::string& plan) {
 }
 
 // The indexes a detailed plan walks from end to end (an ORDER BY served by walking an index
-// of every month loaded grows with the months as a full scan does).
+// of every month loaded grows with the months as a full scan does, also on the hospitals and
+// code tables).
 std::set<std::string> fullIndexWalks(const std::string& plan) {
     static const std::regex line(R"re(Index "([A-Z0-9_$]+)" Full Scan)re");
     std::set<std::string> out;
@@ -76,8 +72,7 @@ TEST(ReportPlanParsing, FindsFullScansWithAndWithoutAlias) {
     EXPECT_TRUE(growsWithTheMonths("TB_PRESTADOR"));
     EXPECT_FALSE(growsWithTheMonths("TB_UF"));
     EXPECT_FALSE(growsWithTheMonths("TB_MUN"));
-    EXPECT_TRUE(holdsEveryMonthsAdmissions("TB_HPA"));
-    EXPECT_FALSE(holdsEveryMonthsAdmissions("TB_HA"));
+    EXPECT_TRUE(growsWithTheMonths("TB_HA"));
 }
 
 class ReportPlans : public test::ImportTest {};
@@ -152,7 +147,7 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
                 ADD_FAILURE() << p.report << " reads " << table << " in full:\n" << p.sql << "\n" << p.plan;
             }
         for (const auto& index : fullIndexWalks(p.plan))
-            if (holdsEveryMonthsAdmissions(tableOfIndex(index))) {
+            if (growsWithTheMonths(tableOfIndex(index))) {
                 ++offending;
                 ADD_FAILURE() << p.report << " walks the whole index " << index << ":\n" << p.sql << "\n" << p.plan;
             }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 namespace {
 
 using namespace zav::reports;
@@ -59,6 +62,67 @@ TEST(Pdf, TextsAndPagesSurvive) {
         EXPECT_NE(text.find("Município São João 79"), std::string::npos);
         EXPECT_NE(text.find("Página: " + std::to_string(r.pages.size())), std::string::npos);
         EXPECT_NE(text.find("1.234,56"), std::string::npos);
+    }
+}
+
+struct Palavra {
+    double xMin, yMin, xMax, yMax;
+    std::string texto;
+};
+
+// The words of a PDF page with their boxes in points, as pdftotext -bbox reads them.
+std::vector<Palavra> palavras(const std::string& file) {
+    const auto r = zav::test::runProgram("/usr/bin/pdftotext", {"-bbox", file, "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    static const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<Palavra> out;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), word); it != std::sregex_iterator(); ++it)
+        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+    return out;
+}
+
+// Each text sits in its box as the layout placed it: left, centred or right, vertically centred,
+// in any font size and weight; a text with a character the report's font lacks is still printed
+// whole (another font supplies that character).
+TEST(Pdf, TextsSitInTheirBoxes) {
+    struct Caso {
+        std::string texto;
+        Align align;
+        Font font;
+    };
+    const std::vector<Caso> casos = {
+        {"ESQUERDA", Align::Left, Font{"Arial", 8}},         {"CENTRO", Align::Center, Font{"Arial", 8}},
+        {"DIREITA", Align::Right, Font{"Arial", 8}},         {"NEGRITO", Align::Right, Font{"Arial", 10, true}},
+        {"AVATAR", Align::Right, Font{"Arial", 12}},         {"MIÚDO", Align::Center, Font{"Arial", 6}},
+        {"ESTRELA★FORA", Align::Right, Font{"Arial", 9}},
+    };
+    PreparedReport r;
+    r.setup.orientation = Orientation::Portrait;
+    const double x = 100, w = 400, h = 20;
+    Page page;
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        page.items.push_back(TextItem{x, 30.0 * static_cast<double>(i), w, h, casos[i].texto, casos[i].font, casos[i].align});
+    r.pages.push_back(page);
+    zav::test::ScratchDir dir;
+    const std::string file = (dir / "caixas.pdf").string();
+    zav::render::writePdf(r, QString::fromStdString(file));
+
+    const std::vector<Palavra> lidas = palavras(file);
+    const double pt = 72.0 / 96.0;  // points per layout unit
+    const double margem = r.setup.marginMm * kUnitsPerMm;
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].texto);
+        const auto it = std::find_if(lidas.begin(), lidas.end(), [&](const Palavra& p) { return p.texto == casos[i].texto; });
+        ASSERT_NE(it, lidas.end());
+        const double esquerda = (margem + x) * pt, direita = (margem + x + w) * pt;
+        switch (casos[i].align) {
+        case Align::Left: EXPECT_NEAR(it->xMin, esquerda, 1.0); break;
+        case Align::Right: EXPECT_NEAR(it->xMax, direita, 1.0); break;
+        case Align::Center: EXPECT_NEAR((it->xMin + it->xMax) / 2, (esquerda + direita) / 2, 1.0); break;
+        }
+        const double meio = (margem + 30.0 * static_cast<double>(i) + h / 2) * pt;
+        EXPECT_NEAR((it->yMin + it->yMax) / 2, meio, 1.5);
     }
 }
 

@@ -697,11 +697,17 @@ void runStep(db::Session& session, int number, LineSink& out) {
 
 bool runLadder(db::Session& session, int recordedVersion, LineSink& out, std::string* failure) {
     try {
+        // Our indexes on the tables the steps create belong to the layout they make, as the base
+        // layout's own do: made without a line. One added to a table that was there is announced.
+        const std::set<std::string> before = schema::supportIndexTables(session);
         for (const auto& step : ladderSteps()) {
             const bool due = step.number == 141 ? recordedVersion <= 140 : step.number > recordedVersion;
             if (due) runStep(session, step.number, out);
         }
-        schema::ensureSupportIndexes(session, out);
+        std::set<std::string> created;
+        for (const auto& t : schema::supportIndexTables(session))
+            if (!before.count(t)) created.insert(t);
+        schema::ensureSupportIndexes(session, out, created);
     } catch (const std::exception& e) {
         if (failure) *failure = e.what();
         MostraMensagem(out, "Não foi possível completar a Instalação");

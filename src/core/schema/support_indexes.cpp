@@ -18,6 +18,13 @@ const std::vector<SupportIndex>& supportIndexes() {
         {"IX_HVPRV_AIH", "TB_HVPRV", {"VPRV_CMPT", "VPRV_OE_GESTOR", "VPRV_SEQ_PRINC"}},
         {"IX_HOPM_AIH", "TB_HOPM", {"OPM_CMPT", "OPM_OE_GESTOR", "OPM_SEQ_PRINC"}},
         {"IX_HRC_AIH", "TB_HRC", {"RC_CMPT", "RC_OE_GESTOR", "RC_SEQ_PRINC"}},
+        // A hospital's admissions of a month (the key reaches the manager's month, not the CNES).
+        {"IX_AIH_CNES", "TB_AIH", {"AH_CMPT", "AH_OE_GESTOR", "AH_CNES"}},
+        {"IX_HAIH_CNES", "TB_HAIH", {"AH_CMPT", "AH_OE_GESTOR", "AH_CNES"}},
+        // The messages' key puts the message kind before the admission: by admission it would
+        // read the manager's whole month of messages for each one.
+        {"IX_AIH_MSG_AIH", "TB_AIH_MSG", {"AMS_CMPT", "AMS_OE_GESTOR", "AMS_SEQ_PRINC"}},
+        {"IX_HAIH_MSG_AIH", "TB_HAIH_MSG", {"AMS_CMPT", "AMS_OE_GESTOR", "AMS_SEQ_PRINC"}},
         // Removal of an imported archive deletes by its name in every history table.
         {"IX_HAIH_REMESSA", "TB_HAIH", {"AH_NO_ARQ_REMESSA"}},
         {"IX_HPA_REMESSA", "TB_HPA", {"PA_NO_ARQ_REMESSA"}},
@@ -40,7 +47,26 @@ std::string createIndexStatement(const SupportIndex& index) {
     return s + ")";
 }
 
-std::vector<std::string> ensureSupportIndexes(db::Session& session, LineSink& out) {
+namespace {
+
+bool tableExists(db::Session& session, const std::string& table) {
+    auto rs = session.query("select count(*) from rdb$relations where rdb$relation_name = :t", {{"t", table}});
+    const bool exists = rs.next() && rs.integer(0) > 0;
+    rs.close();
+    session.commit();
+    return exists;
+}
+
+} // namespace
+
+std::set<std::string> supportIndexTables(db::Session& session) {
+    std::set<std::string> out;
+    for (const auto& ix : supportIndexes())
+        if (!out.count(ix.table) && tableExists(session, ix.table)) out.insert(ix.table);
+    return out;
+}
+
+std::vector<std::string> ensureSupportIndexes(db::Session& session, LineSink& out, const std::set<std::string>& quiet) {
     std::vector<std::string> created;
     for (const auto& ix : supportIndexes()) {
         bool tableExists = false, indexExists = false;
@@ -57,7 +83,7 @@ std::vector<std::string> ensureSupportIndexes(db::Session& session, LineSink& ou
             session.commit();
         }
         if (!tableExists || indexExists) continue;
-        out.line(std::string("Criando o índice ") + ix.name + " de " + ix.table);
+        if (!quiet.count(ix.table)) out.line(std::string("Criando o índice ") + ix.name + " de " + ix.table);
         session.exec(createIndexStatement(ix));
         created.push_back(ix.name);
     }

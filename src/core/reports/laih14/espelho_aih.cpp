@@ -32,17 +32,13 @@ std::vector<Registro> detalhe(db::Statement& st, const Registro& mestre) {
     return out;
 }
 
-// A lookup copy of the competência: the last column by the others (the hospitals by manager and
-// CNES).
+// The procedure names of the competência by code.
 std::map<std::string, std::string> copia(db::Transaction& tr, const char* sql, const std::string& cmpt) {
     db::Statement st(tr, sql);
     st.set("pCMPT", cmpt);
     auto rs = st.open();
     std::map<std::string, std::string> m;
-    const bool hospital = rs.columnCount() == 3;
-    while (rs.next())
-        m.emplace(hospital ? chaveHospital(rs.text(0), rs.text(1)) : rtrim(rs.text(0)),
-                  rtrim(rs.text(rs.columnCount() - 1)));
+    while (rs.next()) m.emplace(rtrim(rs.text(0)), rtrim(rs.text(1)));
     return m;
 }
 
@@ -100,12 +96,12 @@ class Fonte {
 // (a look-up by number), each AIH's details are asked with its values.
 class Detalhes {
   public:
-    Detalhes(db::Transaction& tr, Tabelas t, const std::string& selecaoAih)
-        : tr_(tr), tabelas_(t), lote_(!selecaoAih.empty()), procedimentos_(fonte(Detalhe::Procedimentos, selecaoAih)),
+    Detalhes(db::Transaction& tr, Tabelas t, const std::string& selecaoAih, bool estreita)
+        : tr_(tr), tabelas_(t), lote_(!selecaoAih.empty()), estreita_(estreita), procedimentos_(fonte(Detalhe::Procedimentos, selecaoAih)),
           previa_(fonte(Detalhe::Previa, selecaoAih)), motivos_(fonte(Detalhe::Motivos, selecaoAih)),
           registroCivil_(fonte(Detalhe::RegistroCivil, selecaoAih)),
           mensagens_(fonte(Detalhe::Mensagens, selecaoAih)), advertencias_(fonte(Detalhe::Advertencias, selecaoAih)) {
-        if (lote_) somasLote_.emplace(tr, TDMLAIH14::sqlSomasEmLote(t == Tabelas::Historico, selecaoAih), true);
+        if (lote_) somasLote_.emplace(tr, TDMLAIH14::sqlSomasEmLote(t == Tabelas::Historico, selecaoAih, estreita_), true);
         else grupos_.emplace(fonte(Detalhe::Grupos, selecaoAih));
     }
 
@@ -139,7 +135,8 @@ class Detalhes {
 
   private:
     Fonte fonte(Detalhe d, const std::string& selecaoAih) {
-        if (lote_) return Fonte(tr_, TDMLAIH14::sqlDetalheEmLote(d, tabelas_ == Tabelas::Historico, selecaoAih), true);
+        if (lote_)
+            return Fonte(tr_, TDMLAIH14::sqlDetalheEmLote(d, tabelas_ == Tabelas::Historico, selecaoAih, estreita_), true);
         return Fonte(tr_, TDMLAIH14::sqlDetalhe(d, tabelas_), false);
     }
 
@@ -197,6 +194,7 @@ class Detalhes {
     db::Transaction& tr_;
     Tabelas tabelas_;
     bool lote_;
+    bool estreita_;  // a few AIHs of the month: their details read by index, AIH by AIH
     Fonte procedimentos_, previa_, motivos_, registroCivil_, mensagens_, advertencias_;
     std::optional<Fonte> grupos_, somasLote_;
     std::optional<db::Statement> opm_;
@@ -248,6 +246,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
     const bool porNumero = !opcoes.numeroAih.empty();
     Tabelas tabelas;
     std::string sqlAih, selecaoAih;
+    bool estreita = true;
     if (porNumero) {
         const bool comHistorico = pergunta && pergunta(kPerguntaHistorico, kTituloPergunta);
         tabelas = comHistorico ? Tabelas::Ambas : Tabelas::Atuais;
@@ -259,6 +258,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
         tabelas = historico ? Tabelas::Historico : Tabelas::Atuais;
         sqlAih = TDMLAIH14::sqlAihPorSelecao(sel, ctx.filtro, historico, marcadas);
         selecaoAih = TDMLAIH14::sqlAihPorSelecaoSemOrdem(sel, ctx.filtro, historico, marcadas);
+        estreita = TDMLAIH14::selecaoEstreita(sel, marcadas);
     }
 
     db::Statement st(tr, sqlAih);
@@ -274,11 +274,10 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
 
     // The prévia and approved-value descriptions read the chosen competência, the page header
     // the competência of the copies.
-    TQRLAIH14 layout(ctx, tr, opcoes, estado, copia(tr, TDMLAIH14::kProcedimentos, cmptCopias),
-                     copia(tr, TDMLAIH14::kHospitais, cmptCopias));
+    TQRLAIH14 layout(ctx, tr, opcoes, estado, copia(tr, TDMLAIH14::kProcedimentos, cmptCopias));
     layout.cmptCabecalho(cmptCopias);
 
-    Detalhes detalhes(tr, tabelas, selecaoAih);
+    Detalhes detalhes(tr, tabelas, selecaoAih, estreita);
     Registro atual = std::move(primeira);
     std::string cmptAtual = cmptCopias;
     for (;;) {
@@ -287,7 +286,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
         const std::string cmptAih = rtrim(atual("AH_CMPT"));
         if (porNumero && cmptAih != cmptAtual) {
             cmptAtual = cmptAih;
-            layout.copias(copia(tr, TDMLAIH14::kProcedimentos, cmptAtual), copia(tr, TDMLAIH14::kHospitais, cmptAtual));
+            layout.copias(copia(tr, TDMLAIH14::kProcedimentos, cmptAtual));
             layout.cmptCabecalho(cmptAtual);
         }
         layout.imprime(detalhes.le(std::move(atual), opcoes.dadosOpm));

@@ -194,6 +194,11 @@ std::string TDMLAIH14::sqlAihPorSelecao(const Selection& sel, const AdvancedFilt
     return sql + ordem;
 }
 
+bool TDMLAIH14::selecaoEstreita(const Selection& sel, const std::vector<std::string>& marcadas) {
+    // The branches of selecao(): a hospital counts only under its manager and municipality.
+    return !marcadas.empty() || (sel.gestor.chosen && sel.municipio.chosen && sel.hospital.chosen);
+}
+
 std::string TDMLAIH14::sqlAihPorSelecaoSemOrdem(const Selection& sel, const AdvancedFilter& filtro, bool historico,
                                                 const std::vector<std::string>& marcadas) {
     return selecao(sel, filtro, historico, marcadas).first;
@@ -218,46 +223,51 @@ namespace {
 
 // One detail for every AIH of a selection: the selection's AIHs joined to the detail table, each
 // row led by its AIH's key (number, manager, sequence) and the rows in the order of that key.
+// Which side leads the join decides what the statement reads. Led by the AIHs (an outer join,
+// whose order the engine keeps) it probes the detail's index once per selected AIH: what a
+// narrow selection needs. An inner join lets the engine start from the detail rows of the
+// month and look each one's AIH up: cheaper for a whole month when the detail is sparse
+// (findings, messages), but a hospital's mirror would read the month's rows. The procedure
+// lines, dense, are led by the AIHs always. `filtro` leaves out the AIHs without a detail row.
 struct Lote {
     const char* colunas;
     const char* tabela;   // with its alias, when the columns name it
     const char* juncao;   // the detail's columns equal to the AIH's (A_)
-    const char* resto;    // further joins and the where clause
+    const char* resto;    // further joins
+    const char* filtro;   // where clause: true on the detail's own rows only
     const char* grupo;    // group by, after the key; empty: none
     const char* ordem;    // order within one AIH
-    // The AIHs lead the join: an outer join keeps that order in the engine, one index probe of
-    // the detail per AIH instead of one probe of the AIHs per detail row (half the time for the
-    // procedure lines of a month). `resto` must then leave out the AIHs without a detail row.
-    bool aihsPrimeiro = false;
+    bool aihsSempre = false;  // led by the AIHs whatever the selection
 };
 
 const Lote& lote(Detalhe d) {
     static const Lote procedimentos{
         "D_.*", "TB_PA D_",
         "D_.PA_OE_GESTOR = A_.AH_OE_GESTOR and D_.PA_SEQ_PRINC = A_.AH_SEQ and D_.PA_CMPT = A_.AH_CMPT",
-        " where D_.pa_indx < 500", "", "D_.PA_SEQ_PRINC, D_.PA_INDX", true};
+        "", "D_.pa_indx < 500", "", "D_.PA_SEQ_PRINC, D_.PA_INDX", true};
     static const Lote previa{
         "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO, SUM( VPRV_VALOR) "
         "as SOMA",
         "TB_VPRV",
         "VPRV_OE_GESTOR = A_.AH_OE_GESTOR AND VPRV_SEQ_PRINC = A_.AH_SEQ AND VPRV_NUM_AIH = A_.AH_NUM_AIH AND "
         "VPRV_CMPT = A_.AH_CMPT",
-        "", "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO",
+        "", "VPRV_SEQ_PRINC is not null", "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO",
         "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO"};
     static const Lote motivos{
         "C_D_DESCRICAO, ER_COMPL, ER_PA_INDX, ER_COD", "TB_ERR",
         "ER_SEQ_PRINC = A_.AH_SEQ AND ER_OE_GESTOR = A_.AH_OE_GESTOR AND ER_CMPT = A_.AH_CMPT",
         " left outer join TB_C_D on (C_D_COD_ITEM = ER_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND "
         "C_D_CMPT_FIM >= ER_CMPT)",
-        "", "ER_PA_INDX"};
+        "ER_SEQ_PRINC is not null", "", "ER_PA_INDX"};
     static const Lote grupos{
         "pa_grupo, pa_subgrupo, pa_fo, pa_oe_gestor, pa_seq_princ, pa_cmpt", "TB_PA",
         "PA_OE_GESTOR = A_.AH_OE_GESTOR AND PA_SEQ_PRINC = A_.AH_SEQ AND PA_CMPT = A_.AH_CMPT", "",
-        "PA_GRUPO, PA_SUBGRUPO, PA_FO, pa_oe_gestor, pa_seq_princ, pa_cmpt", "PA_GRUPO, PA_SUBGRUPO, PA_FO"};
+        "PA_SEQ_PRINC is not null", "PA_GRUPO, PA_SUBGRUPO, PA_FO, pa_oe_gestor, pa_seq_princ, pa_cmpt", "PA_GRUPO, PA_SUBGRUPO, PA_FO"};
     static const Lote registroCivil{
         "RC_OE_GESTOR , RC_NUM_AIH , RC_CNES , RC_CMPT , RC_SEQ_PRINC , RC_INDX , RC_NUM_DEC_NASC , RC_NOME , "
         "RC_RAZSOC_CART , RC_LIVRO , RC_FOLHA , RC_TERMO , RC_DT_EMISSAO_RN , RC_LINHA , RC_OE_REGIONAL , RC_MATRICULA",
-        "TB_RC", "RC_OE_GESTOR = A_.AH_OE_GESTOR and RC_SEQ_PRINC = A_.AH_SEQ and RC_CMPT = A_.AH_CMPT", "", "",
+        "TB_RC", "RC_OE_GESTOR = A_.AH_OE_GESTOR and RC_SEQ_PRINC = A_.AH_SEQ and RC_CMPT = A_.AH_CMPT", "",
+        "RC_SEQ_PRINC is not null", "",
         "RC_CMPT , RC_SEQ_PRINC , RC_LINHA , RC_INDX"};
     static const Lote mensagens{
         "C_D_DESCRICAO , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , AMS_OE_REGIONAL , "
@@ -265,13 +275,13 @@ const Lote& lote(Detalhe d) {
         "TB_AIH_MSG", "AMS_SEQ_PRINC = A_.AH_SEQ AND AMS_CMPT = A_.AH_CMPT AND AMS_OE_GESTOR = A_.AH_OE_GESTOR",
         " left outer join TB_C_D on (C_D_COD_ITEM = AMS_COD AND C_D_COD_TAB = '0032' AND C_D_CMPT_INI <= AMS_CMPT AND "
         "C_D_CMPT_FIM >= AMS_CMPT)",
-        "", "AMS_COD"};
+        "AMS_SEQ_PRINC is not null", "", "AMS_COD"};
     static const Lote advertencias{
         "C_D_DESCRICAO, AD_COMPL, AD_PA_INDX, AD_COD", "TB_ADV",
         "AD_OE_GESTOR = A_.AH_OE_GESTOR AND AD_SEQ_PRINC = A_.AH_SEQ AND AD_CMPT = A_.AH_CMPT",
         " left outer join TB_C_D on (C_D_COD_ITEM = AD_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= AD_CMPT AND "
         "C_D_CMPT_FIM >= AD_CMPT)",
-        "", "AD_PA_INDX"};
+        "AD_SEQ_PRINC is not null", "", "AD_PA_INDX"};
     switch (d) {
     case Detalhe::Procedimentos: return procedimentos;
     case Detalhe::Previa: return previa;
@@ -286,9 +296,11 @@ const Lote& lote(Detalhe d) {
 
 constexpr const char* kChaveLote = "A_.AH_NUM_AIH, A_.AH_OE_GESTOR, A_.AH_SEQ";
 
-std::string emLote(const Lote& l, const std::string& juncaoExtra, bool historico, const std::string& selecaoAih) {
+std::string emLote(const Lote& l, const std::string& juncaoExtra, bool historico, const std::string& selecaoAih,
+                   bool aihsLideram) {
     // The detail's own tables turned to the chosen set; the selection already reads its own.
-    std::string detalhe = std::string(l.aihsPrimeiro ? " left outer join " : " join ") + l.tabela + " on (" + l.juncao + juncaoExtra + ")" + l.resto;
+    std::string detalhe = std::string(aihsLideram || l.aihsSempre ? " left outer join " : " join ") + l.tabela + " on (" + l.juncao + juncaoExtra + ")" +
+                          l.resto + " where " + l.filtro;
     if (*l.grupo) detalhe += std::string(" group by ") + kChaveLote + ", " + l.grupo;
     detalhe += std::string(" order by ") + kChaveLote + (*l.ordem ? ", " : "") + l.ordem;
     detalhe = trocaTabelas(detalhe, {"tb_pa", "tb_vprv", "tb_err", "tb_rc", "tb_aih_msg", "tb_adv"}, historico);
@@ -298,19 +310,19 @@ std::string emLote(const Lote& l, const std::string& juncaoExtra, bool historico
 
 } // namespace
 
-std::string TDMLAIH14::sqlDetalheEmLote(Detalhe d, bool historico, const std::string& selecaoAih) {
+std::string TDMLAIH14::sqlDetalheEmLote(Detalhe d, bool historico, const std::string& selecaoAih, bool aihsLideram) {
     // The history procedure lines are also matched by the AIH number, as each AIH's own statement does.
     const std::string extra =
         d == Detalhe::Procedimentos && historico ? " and D_.PA_NUM_AIH = A_.AH_NUM_AIH" : std::string();
-    return emLote(lote(d), extra, historico, selecaoAih);
+    return emLote(lote(d), extra, historico, selecaoAih, aihsLideram);
 }
 
-std::string TDMLAIH14::sqlSomasEmLote(bool historico, const std::string& selecaoAih) {
+std::string TDMLAIH14::sqlSomasEmLote(bool historico, const std::string& selecaoAih, bool aihsLideram) {
     static const Lote somas{
         "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador, sum(pa_valor) as SOMA",
         "TB_PA", "PA_OE_GESTOR = A_.AH_OE_GESTOR AND PA_SEQ_PRINC = A_.AH_SEQ AND PA_CMPT = A_.AH_CMPT", "",
-        "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador", "PA_GRUPO, PA_SUBGRUPO, PA_FO"};
-    return emLote(somas, "", historico, selecaoAih);
+        "PA_SEQ_PRINC is not null", "pa_grupo, pa_subgrupo, pa_fo, pa_ind_tipo_valor, pa_ind_rateio, pa_ind_prestador", "PA_GRUPO, PA_SUBGRUPO, PA_FO"};
+    return emLote(somas, "", historico, selecaoAih, aihsLideram);
 }
 
 std::string TDMLAIH14::sqlOpm(Tabelas t) {

@@ -49,15 +49,21 @@ class TDMLAIH14 {
     // of the whole selection.
     static std::string sqlAihPorSelecaoSemOrdem(const Selection& sel, const AdvancedFilter& filtro, bool historico,
                                                 const std::vector<std::string>& marcadas);
+    // True when the selection is a few AIHs of the month (marked AIHs, or one hospital): its
+    // details are then read AIH by AIH through the detail's index (aihsLideram below) rather
+    // than from the month's detail rows.
+    static bool selecaoEstreita(const Selection& sel, const std::vector<std::string>& marcadas);
     // A detail for every AIH the selection reads (current tables, or history ones), in one
     // statement: each row is the AIH's own detail row led by the AIH's key (kLoteNumero,
     // kLoteGestor, kLoteSequencia), the rows in the order of that key and then in the detail's own.
-    static std::string sqlDetalheEmLote(Detalhe d, bool historico, const std::string& selecaoAih);
+    // `aihsLideram`: the engine reads the selection's AIHs first and each one's detail rows by
+    // index; otherwise it may start from the month's detail rows.
+    static std::string sqlDetalheEmLote(Detalhe d, bool historico, const std::string& selecaoAih, bool aihsLideram);
     // The approved-value sums of every AIH of the selection by value group and kind (columns
     // PA_GRUPO, PA_SUBGRUPO, PA_FO, the three indicators and SOMA), led by the AIH's key and
     // ordered by group within an AIH: the groups of sqlDetalhe(Grupos) with the sums sqlSoma asks
     // group by group and kind by kind.
-    static std::string sqlSomasEmLote(bool historico, const std::string& selecaoAih);
+    static std::string sqlSomasEmLote(bool historico, const std::string& selecaoAih, bool aihsLideram);
     // The OPM records of a procedure line (parameters named after the line's columns).
     static std::string sqlOpm(Tabelas t);
 
@@ -65,9 +71,6 @@ class TDMLAIH14 {
     static constexpr const char* kProcedimentos =
         "select co_procedimento, no_procedimento from TU_PROCEDIMENTO where DT_INICIO_VIGENCIA <= :pCMPT and "
         "DT_FIM_VIGENCIA >= :pCMPT order by co_procedimento";
-    static constexpr const char* kHospitais =
-        "select HA_OE_GESTOR, HA_CNES, HA_RAZAO from TB_HA where HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT "
-        "order by HA_CNES";
     static constexpr const char* kConcluido = "select PR_CONCLUIDO from TB_PR where PR_CMPT = :pCMPT";
     static constexpr const char* kControle = "select CTR_TS_CRIT_TAB, CTR_TS_VAL_TAB from TB_CONTROLE";
 };

@@ -154,8 +154,6 @@ const db::Value* Registro::valor(std::string_view nome) const {
     return i < 0 ? nullptr : &valores[static_cast<std::size_t>(i)];
 }
 
-std::string chaveHospital(const std::string& gestor, const std::string& cnes) { return rtrim(gestor) + "|" + rtrim(cnes); }
-
 Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& e) {
     Situacao s;
     const std::string porSituacao = rtrim(aih("AH_SITUACAO")) == "0" ? "OK" : "REJEITADA";
@@ -176,9 +174,9 @@ Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& e) {
 // ---------------------------------------------------------------------------------------
 
 TQRLAIH14::TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado,
-                     std::map<std::string, std::string> procedimentos, std::map<std::string, std::string> hospitais)
+                     std::map<std::string, std::string> procedimentos)
     : cabecalho_(cabecalho), cmptEscolhida_(cabecalho.selection.cmpt), lookups_(tr), opcoes_(std::move(opcoes)), estado_(std::move(estado)),
-      procedimentos_(std::move(procedimentos)), hospitais_(std::move(hospitais)), writer_(report_) {
+      procedimentos_(std::move(procedimentos)), writer_(report_) {
     report_.title = tituloImpresso(cabecalho_.caption);
     report_.setup.orientation = Orientation::Portrait;
     largura_ = report_.setup.width();
@@ -208,6 +206,14 @@ std::string TQRLAIH14::cid(const std::string& codigo, const std::string& cmpt) {
 
 std::string TQRLAIH14::municipio(const std::string& codigo) {
     return lembrado("mun|" + codigo, [&] { return lookups_.Pega_nome_mun(codigo); });
+}
+
+// A hospital is a manager's CNES, registered for the AIH's month: one probe of TB_HA's key per
+// hospital printed, instead of a copy of every hospital of every month.
+std::string TQRLAIH14::hospital(const std::string& gestor, const std::string& cnes, const std::string& cmpt) {
+    const std::string& nome = lembrado("ha|" + rtrim(gestor) + "|" + cnes + "|" + cmpt,
+                                       [&] { return lookups_.Pega_razao_ha(rtrim(gestor), cnes, cmpt); });
+    return nome == shell::kNaoEncontrado ? std::string("** NÃO CADASTRADO") : nome;
 }
 
 std::string TQRLAIH14::procedimentoNaLinha(const std::string& codigo, const std::string& cmpt) {
@@ -255,9 +261,8 @@ void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {
     f.quebra();
 
     const std::string cnes = rtrim(a("AH_CNES"));
-    const auto ha = hospitais_.find(chaveHospital(a("AH_OE_GESTOR"), cnes));
     f.campo("CNES : ", cnes);
-    f.campo("", ha == hospitais_.end() ? "** NÃO CADASTRADO" : ha->second);
+    f.campo("", hospital(a("AH_OE_GESTOR"), cnes, cmpt));
     f.campo("Gestor : ", rtrim(a("AH_OE_GESTOR")));
     f.quebra();
 

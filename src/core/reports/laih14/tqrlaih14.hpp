@@ -73,23 +73,17 @@ struct Situacao {
     bool criticaFeita = true;
 };
 Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& estado);
-// Key of the hospital copy: a hospital is a manager's CNES.
-std::string chaveHospital(const std::string& gestor, const std::string& cnes);
 
 class TQRLAIH14 {
   public:
     TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado,
-              std::map<std::string, std::string> procedimentos, std::map<std::string, std::string> hospitais);
+              std::map<std::string, std::string> procedimentos);
 
     // The competência the page header prints (the found AIH's for a look-up by number); set
     // before the AIH it belongs to is printed.
     void cmptCabecalho(const std::string& cmpt) { cabecalho_.selection.cmpt = cmpt; }
-    // The lookup copies for the AIHs printed next (procedure names by code, hospital names by
-    // chaveHospital).
-    void copias(std::map<std::string, std::string> procedimentos, std::map<std::string, std::string> hospitais) {
-        procedimentos_ = std::move(procedimentos);
-        hospitais_ = std::move(hospitais);
-    }
+    // The procedure names by code for the AIHs printed next.
+    void copias(std::map<std::string, std::string> procedimentos) { procedimentos_ = std::move(procedimentos); }
     void imprime(const DadosAih& d);
     PreparedReport termina();
 
@@ -101,6 +95,7 @@ class TQRLAIH14 {
     std::string desc(const std::string& tab, const std::string& item, const std::string& cmpt);
     std::string cid(const std::string& codigo, const std::string& cmpt);
     std::string municipio(const std::string& codigo);
+    std::string hospital(const std::string& gestor, const std::string& cnes, const std::string& cmpt);
     std::string procedimentoNaLinha(const std::string& codigo, const std::string& cmpt);
     std::string nomeProcedimento(const std::string& codigo) const;
     void identificacao(const DadosAih& d, const Situacao& s);
@@ -121,7 +116,7 @@ class TQRLAIH14 {
     shell::Lookups lookups_;
     Opcoes opcoes_;
     EstadoProcessamento estado_;
-    std::map<std::string, std::string> procedimentos_, hospitais_;
+    std::map<std::string, std::string> procedimentos_;
     std::map<std::string, std::string> cache_;
     PreparedReport report_;
     BandWriter writer_;
