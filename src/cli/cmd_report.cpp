@@ -1,10 +1,11 @@
-// report, reports and print-saved: reports from the command line, written as PDF, plain text or
-// the saved-report file.
+// report, reports and print-saved: reports from the command line, written as PDF, plain text,
+// the saved-report file or a spreadsheet of the report's rows.
 #include "commands.hpp"
 #include "filtro_options.hpp"
 #include "logon.hpp"
 
 #include "db/session.hpp"
+#include "export/spreadsheet_writer.hpp"
 #include "render/report_painter.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
@@ -59,8 +60,12 @@ void ensureGuiApplication() {
     static QGuiApplication app(argc, argv);
 }
 
-void writeOutput(const reports::PreparedReport& report, const std::string& out) {
+// Writes the report in the format the file's extension names; returns what was written
+// ("3 páginas", "120 linhas") for the closing line.
+std::string writeOutput(const reports::PreparedReport& report, const std::string& out) {
     const std::string ext = extension(out);
+    const std::size_t pages = report.pages.size();
+    std::string written = std::to_string(pages) + (pages == 1 ? " página" : " páginas");
     if (ext == ".pdf") {
         ensureGuiApplication();
         render::writePdf(report, QString::fromStdString(out));
@@ -68,11 +73,21 @@ void writeOutput(const reports::PreparedReport& report, const std::string& out) 
         util::writeFileAtomically(out, [&](std::ostream& o) { reports::renderText(report, o); });
     } else if (ext == reports::kSavedReportExtension) {
         reports::saveReport(report, out);
+    } else if (exporting::isSpreadsheetFile(out)) {
+        // A saved report keeps only its pages; a few reports have no lines of rows.
+        if (!report.data)
+            throw Failure{"Este relatório não tem linhas de dados para planilha (" + ext + "); use .pdf, .txt ou " +
+                              reports::kSavedReportExtension + ".",
+                          2};
+        exporting::writeSpreadsheet(*report.data, out);
+        const std::size_t rows = report.data->rowCount();
+        written = std::to_string(rows) + (rows == 1 ? " linha" : " linhas");
     } else {
-        throw Failure{"Formato de saída desconhecido: " + out + " (use .pdf, .txt ou " +
-                          reports::kSavedReportExtension + ")",
+        throw Failure{"Formato de saída desconhecido: " + out + " (use .pdf, .txt, " +
+                          reports::kSavedReportExtension + ", .xlsx ou .csv)",
                       2};
     }
+    return written;
 }
 
 std::string rtrim(std::string s) {
@@ -133,7 +148,7 @@ int cmdReport(Context& ctx) {
         throw Failure{"Um relatório salvo em arquivo se imprime com zavdts-cli print-saved ARQUIVO --out ARQUIVO.", 2};
     const auto build = reports::findImplementation(entry->code);
     if (!build) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
-    if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
+    if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt, .zrel, .xlsx ou .csv).", 2};
     const bool espelho = entry->code == "LAIH14";
     if (!espelho && (aih || historico || aihs || semIdentificacao || opm || registroCivil))
         throw Failure{"--aih, --historico, --aihs, --sem-identificacao, --opm e --registro-civil valem só para o "
@@ -237,9 +252,8 @@ int cmdReport(Context& ctx) {
         return 2;
     }
     const auto& report = std::get<reports::PreparedReport>(result);
-    writeOutput(report, *out);
-    std::cout << entry->code << ": " << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas")
-              << " em " << *out << '\n';
+    const std::string written = writeOutput(report, *out);
+    std::cout << entry->code << ": " << written << " em " << *out << '\n';
     // What the filter selected, as the reports' footers print it.
     if (rc.filtro.ativo) std::cout << "FILTRO : " << rc.filtro.texto << '\n';
     return 0;
@@ -251,8 +265,7 @@ int cmdPrintSaved(Context& ctx) {
     ctx.expectNoMore();
     if (!out) throw Failure{"Informe o arquivo de saída com --out.", 2};
     const reports::PreparedReport report = reports::loadReport(file);
-    writeOutput(report, *out);
-    std::cout << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas") << " em " << *out << '\n';
+    std::cout << writeOutput(report, *out) << " em " << *out << '\n';
     return 0;
 }
 

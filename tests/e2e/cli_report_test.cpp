@@ -251,3 +251,27 @@ TEST_F(CliReport, SelectionAndFilterAsTheWindowsOfferThem) {
 }
 
 } // namespace
+
+namespace {
+
+// Spreadsheets hold the rows behind a report's lines; a saved report keeps only its pages, so
+// asking one for a spreadsheet is refused in one line, with no file left behind.
+TEST_F(CliReport, SpreadsheetOfAReportWithoutRowsIsRefused) {
+    const std::string saved = (dir / "r.zrel").string();
+    RunResult r = cli({"report", "LAIH02R", "--cmpt", "201201", "--out", saved});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"r.xlsx", "r.CSV"}) {
+        const fs::path out = dir / name;
+        r = runProgram(ZAV_CLI_PATH, {"print-saved", saved, "--out", out.string()});
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_NE(r.err.find("não tem linhas de dados para planilha"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << name;
+    }
+    r = runProgram(ZAV_CLI_PATH, {"print-saved", saved, "--out", (dir / "r.ods").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(".xlsx ou .csv"), std::string::npos) << r.err;
+}
+
+} // namespace
