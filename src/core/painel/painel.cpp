@@ -1,0 +1,148 @@
+#include "painel/painel.hpp"
+
+#include "db/session.hpp"
+#include "db/statement.hpp"
+#include "reports/framework/report_run.hpp"
+#include "shell/lookups.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace zav::painel {
+
+namespace {
+
+// The selection, on the admission: the usual nested rule, "%" for what is not chosen.
+constexpr const char* kSelecao = "AH_OE_GESTOR like :pGestor and AH_MUN_HOSP like :pMun and AH_CNES like :pCnes";
+// An admission's procedure lines (the history key begins with the month).
+constexpr const char* kLinhasDaAih = "PA_CMPT = AH_CMPT and PA_OE_GESTOR = AH_OE_GESTOR and PA_SEQ_PRINC = AH_SEQ";
+// An approved admission; any other situation (or none) is a rejected or blocked one.
+constexpr const char* kAprovada = "AH_SITUACAO = '0'";
+constexpr const char* kRejeitada = "(AH_SITUACAO is null or AH_SITUACAO <> '0')";
+
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+db::Statement prepara(db::Session& session, const std::string& sql, const reports::Selection& selecao) {
+    db::Statement st = session.prepare(sql);
+    reports::setSelecao(st, selecao, "pGestor", "pMun", "pCnes");
+    return st;
+}
+
+} // namespace
+
+std::string mesAno(const std::string& cmpt) {
+    return cmpt.size() == 6 ? cmpt.substr(4, 2) + "/" + cmpt.substr(0, 4) : cmpt;
+}
+
+Painel lePainel(db::Session& session, const reports::Selection& selecao) {
+    Painel p;
+    std::map<std::string, std::size_t> indice;  // month -> position in p.meses
+    {
+        auto rs = session.query("select PR_CMPT from TB_PR where PR_SITUACAO = '1' order by PR_CMPT");
+        while (rs.next()) {
+            Mes m;
+            m.cmpt = trim(rs.text(0));
+            indice[m.cmpt] = p.meses.size();
+            p.meses.push_back(m);
+        }
+    }
+    if (p.meses.empty()) return p;
+    auto mes = [&](const std::string& cmpt) -> Mes* {
+        const auto it = indice.find(trim(cmpt));
+        return it == indice.end() ? nullptr : &p.meses[it->second];
+    };
+
+    // Approved and rejected AIHs per month.
+    {
+        auto st = prepara(session,
+                          std::string("select AH_CMPT, sum(case when ") + kAprovada + " then 1 else 0 end), "
+                              "sum(case when " + kAprovada + " then 0 else 1 end) from TB_HAIH where " + kSelecao +
+                              " group by AH_CMPT",
+                          selecao);
+        auto rs = st.open();
+        while (rs.next())
+            if (Mes* m = mes(rs.text(0))) {
+                m->aprovadas = rs.integer(1);
+                m->rejeitadas = rs.integer(2);
+            }
+    }
+
+    // Approved value per month and kind of value.
+    {
+        auto st = prepara(session,
+                          std::string("select PA_CMPT, PA_IND_TIPO_VALOR, sum(PA_VALOR) from TB_HPA, TB_HAIH where ") +
+                              kLinhasDaAih + " and " + kAprovada + " and " + kSelecao +
+                              " group by PA_CMPT, PA_IND_TIPO_VALOR",
+                          selecao);
+        auto rs = st.open();
+        while (rs.next())
+            if (Mes* m = mes(rs.text(0))) {
+                const std::string tipo = trim(rs.text(1));
+                if (tipo == "1") m->valorSH += shell::Money::fromDouble(rs.real(2));
+                else if (tipo == "2") m->valorSP += shell::Money::fromDouble(rs.real(2));
+            }
+    }
+
+    // Rejected AIHs per month and error code (an AIH with one code on several lines counts once).
+    std::map<std::string, std::map<std::string, std::int64_t>> porCodigo;  // code -> month -> AIHs
+    {
+        auto st = prepara(session,
+                          std::string("select ER_CMPT, ER_COD, count(*) from (select distinct ER_CMPT, ER_COD, "
+                                      "ER_OE_GESTOR, ER_SEQ_PRINC from TB_HERR, TB_HAIH where ER_CMPT = AH_CMPT and "
+                                      "ER_OE_GESTOR = AH_OE_GESTOR and ER_SEQ_PRINC = AH_SEQ and ") +
+                              kRejeitada + " and " + kSelecao + ") as E group by ER_CMPT, ER_COD",
+                          selecao);
+        auto rs = st.open();
+        while (rs.next())
+            if (mes(rs.text(0))) porCodigo[trim(rs.text(1))][trim(rs.text(0))] = rs.integer(2);
+    }
+    const Mes& ultimo = p.meses.back();
+    auto taxa = [](std::int64_t aihs, const Mes& m) {
+        const std::int64_t apresentadas = m.aprovadas + m.rejeitadas;
+        return apresentadas == 0 ? 0.0 : 100.0 * static_cast<double>(aihs) / static_cast<double>(apresentadas);
+    };
+    shell::Lookups lookups(session.transaction());
+    for (const auto& [codigo, meses] : porCodigo) {
+        TaxaErro t;
+        t.codigo = codigo;
+        double soma = 0;
+        for (std::size_t i = 0; i + 1 < p.meses.size(); ++i) {
+            const auto it = meses.find(p.meses[i].cmpt);
+            soma += taxa(it == meses.end() ? 0 : it->second, p.meses[i]);
+        }
+        if (p.meses.size() > 1) t.mediaAnteriores = soma / static_cast<double>(p.meses.size() - 1);
+        const auto it = meses.find(ultimo.cmpt);
+        t.aihsUltimo = it == meses.end() ? 0 : it->second;
+        t.taxaUltimo = taxa(t.aihsUltimo, ultimo);
+        p.erros.push_back(std::move(t));
+    }
+    std::sort(p.erros.begin(), p.erros.end(), [](const TaxaErro& a, const TaxaErro& b) {
+        if (a.taxaUltimo != b.taxaUltimo) return a.taxaUltimo > b.taxaUltimo;
+        if (a.mediaAnteriores != b.mediaAnteriores) return a.mediaAnteriores > b.mediaAnteriores;
+        return a.codigo < b.codigo;
+    });
+    if (p.erros.size() > kErros) p.erros.resize(kErros);
+    for (auto& t : p.erros) t.descricao = lookups.Pega_c_d_descricao("0027", t.codigo, ultimo.cmpt);
+
+    // The hospitals with the highest approved value of the last month.
+    {
+        auto st = prepara(session,
+                          std::string("select AH_OE_GESTOR, AH_CNES, sum(PA_VALOR) from TB_HPA, TB_HAIH where "
+                                      "AH_CMPT = :pCMPT and ") +
+                              kLinhasDaAih + " and " + kAprovada + " and " + kSelecao +
+                              " group by AH_OE_GESTOR, AH_CNES order by 3 desc, 1, 2",
+                          selecao);
+        st.set("pCMPT", ultimo.cmpt);
+        auto rs = st.open();
+        while (p.maiores.size() < kMaiores && rs.next())
+            p.maiores.push_back({trim(rs.text(0)), trim(rs.text(1)), {}, shell::Money::fromDouble(rs.real(2))});
+    }
+    for (auto& h : p.maiores) h.nome = trim(lookups.Pega_razao_ha(h.gestor, h.cnes, ultimo.cmpt));
+    session.commit();
+    return p;
+}
+
+} // namespace zav::painel
