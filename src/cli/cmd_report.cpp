@@ -2,6 +2,7 @@
 // the saved-report file or a spreadsheet of the report's rows.
 #include "commands.hpp"
 #include "filtro_options.hpp"
+#include "gui_application.hpp"
 #include "logon.hpp"
 
 #include "db/session.hpp"
@@ -16,8 +17,6 @@
 #include "release/ladder.hpp"
 #include "shell/controle.hpp"
 #include "util/files.hpp"
-
-#include <QGuiApplication>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,26 +37,6 @@ std::string extension(const std::string& file) {
     std::string e = fs::path(file).extension().string();
     for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return e;
-}
-
-// Painting text needs the GUI module's fonts, never a display: the offscreen platform serves
-// in every case, so a DISPLAY naming no X server (ssh, cron) or an unusable QT_QPA_PLATFORM
-// cannot end the program.
-void ensureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        // Without a session the GUI module wants a private runtime folder; make the usual one.
-        const std::string dir = "/tmp/runtime-" + std::to_string(::getuid());
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (!ec) ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
-    static int argc = 1;
-    static char name[] = "zavdts-cli";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
 }
 
 // Writes the report in the format the file's extension names; returns what was written

@@ -18,6 +18,7 @@ int cmdUsers(Context& ctx);
 int cmdReport(Context& ctx);
 int cmdReports(Context& ctx);
 int cmdPrintSaved(Context& ctx);
+int cmdPainel(Context& ctx);
 int cmdFiltros(Context& ctx);
 int cmdQuery(Context& ctx);
 

@@ -67,11 +67,15 @@ const std::map<std::string, Command>& commands() {
                     "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
                     "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...]\n"
                     "         [--aih NUMERO [--historico] | --aihs N1,N2,...] [--sem-identificacao] [--opm] [--registro-civil]\n"
-                    "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
+                    "         --out ARQUIVO(.pdf|.txt|.zrel|.xlsx|.csv)\n"
                     "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"}},
         {"print-saved", {cmdPrintSaved,
                          "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
                          "        imprime de novo um relatório salvo\n"}},
+        {"painel", {cmdPainel,
+                    "  painel [--gestor COD] [--mun COD] [--cnes COD] --out ARQUIVO(.pdf|.png)\n"
+                    "        o painel mensal de todas as competências carregadas: AIHs aprovadas e rejeitadas, valor\n"
+                    "        aprovado SH e SP, taxa de rejeição por código de erro e os dez maiores hospitais\n"}},
         {"filtros", {cmdFiltros,
                       "  filtros [--cmpt AAAAMM]\n"
                       "        lista os campos de --filtro e os valores que cada um aceita\n"}},

@@ -39,6 +39,7 @@ std::string mesAno(const std::string& cmpt) {
 
 Painel lePainel(db::Session& session, const reports::Selection& selecao) {
     Painel p;
+    p.selecao = "Todos os gestores";
     std::map<std::string, std::size_t> indice;  // month -> position in p.meses
     {
         auto rs = session.query("select PR_CMPT from TB_PR where PR_SITUACAO = '1' order by PR_CMPT");
@@ -141,6 +142,15 @@ Painel lePainel(db::Session& session, const reports::Selection& selecao) {
             p.maiores.push_back({trim(rs.text(0)), trim(rs.text(1)), {}, shell::Money::fromDouble(rs.real(2))});
     }
     for (auto& h : p.maiores) h.nome = trim(lookups.Pega_razao_ha(h.gestor, h.cnes, ultimo.cmpt));
+    if (selecao.gestor.chosen) {
+        p.selecao = "Gestor: " + selecao.gestor.code + " - " + trim(lookups.pega_nome_gestor(selecao.gestor.code));
+        if (selecao.municipio.chosen) {
+            p.selecao += " / Município: " + selecao.municipio.code + " - " + trim(lookups.Pega_nome_mun(selecao.municipio.code));
+            if (selecao.hospital.chosen)
+                p.selecao += " / CNES: " + selecao.hospital.code + " - " +
+                             trim(lookups.Pega_razao_ha(selecao.gestor.code, selecao.hospital.code, ultimo.cmpt));
+        }
+    }
     session.commit();
     return p;
 }

@@ -43,6 +43,7 @@ struct Hospital {
 };
 
 struct Painel {
+    std::string selecao;           // "Todos os gestores", "Gestor: COD - NOME", with the municipality and hospital
     std::vector<Mes> meses;        // every month loaded, oldest first
     std::vector<TaxaErro> erros;   // at most kErros codes, highest rate of the last month first
     std::vector<Hospital> maiores; // at most kMaiores, highest value first
