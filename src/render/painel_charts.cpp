@@ -98,8 +98,8 @@ QString tituloGrafico(const painel::Painel& p, Grafico g) {
     switch (g) {
     case Grafico::Aihs: return QString::fromUtf8("AIHs aprovadas e rejeitadas por mês");
     case Grafico::Valores: return QString::fromUtf8("Valor aprovado por mês (R$): SH e SP");
-    case Grafico::Erros: return QString::fromUtf8("Taxa de rejeição por código de erro (%): ") + ultimo +
-                                QString::fromUtf8(" e média dos meses anteriores");
+    case Grafico::Erros: return QString::fromUtf8("Rejeição por código de erro (%): ") + ultimo +
+                                QString::fromUtf8(" e média anterior");
     case Grafico::Hospitais: return QString::fromUtf8("Dez hospitais de maior valor aprovado em ") + ultimo + " (R$)";
     }
     return {};

@@ -62,7 +62,7 @@ TEST_F(CliPainel, PdfAndPngOfTheSelection) {
     for (const char* expected :
          {"Painel mensal - 01/2012 a 02/2012", "Gestor: M355030000 - SMS SÃO PAULO", "CNES: 2077485 - HOSPITAL AÇÃO",
           "AIHs aprovadas e rejeitadas por mês", "Valor aprovado por mês (R$): SH e SP",
-          "Taxa de rejeição por código de erro (%): 02/2012 e média dos meses anteriores",
+          "Rejeição por código de erro (%): 02/2012 e média anterior",
           "Dez hospitais de maior valor aprovado em 02/2012 (R$)", "01/2012", "02/2012", "010001",
           "2077485 HOSPITAL AÇÃO (M355030000)"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
