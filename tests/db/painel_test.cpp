@@ -52,18 +52,22 @@ class Painel : public ::testing::Test {
         EXPECT_TRUE(rs.next());
         return rs.integer(0);
     }
-    // Sum in cents of the approved procedure lines of a month, of one kind of value ("" for all),
-    // optionally of one hospital.
+    // Sum in cents of the approved values the processing recorded (TB_HLA) in a month, of one kind
+    // of value ("" for all), optionally of one hospital; the municipality is that of the
+    // hospital's registry row (its manager and CNES) valid in the month.
     std::int64_t centsAprovados(const Sel& sel, const std::string& cmpt, const std::string& tipo,
                                 const std::string& gestor = {}, const std::string& cnes = {}) {
         db::Params p{{"cmpt", cmpt}};
-        std::string sql = "select sum(l.pa_valor) from tb_hpa l where l.pa_cmpt = :cmpt and exists (select 1 from "
-                          "tb_haih a where a.ah_cmpt = l.pa_cmpt and a.ah_oe_gestor = l.pa_oe_gestor and a.ah_seq = "
-                          "l.pa_seq_princ and a.ah_situacao = '0'" + where(sel, p);
-        if (!gestor.empty()) sql += " and a.ah_oe_gestor = :hg and a.ah_cnes = :hc", p.emplace_back("hg", gestor),
+        std::string sql = "select sum(l.la_valor) from tb_hla l where l.la_cmpt = :cmpt";
+        if (!sel.gestor.empty()) sql += " and l.la_oe_gestor = :g", p.emplace_back("g", sel.gestor);
+        if (!sel.mun.empty())
+            sql += " and l.la_cnes in (select h.ha_cnes from tb_ha h where h.ha_oe_gestor = l.la_oe_gestor and "
+                   "h.ha_mn_cod = :m and h.ha_cmpt_ini <= l.la_cmpt and h.ha_cmpt_fim >= l.la_cmpt)",
+                p.emplace_back("m", sel.mun);
+        if (!sel.cnes.empty()) sql += " and l.la_cnes = :c", p.emplace_back("c", sel.cnes);
+        if (!gestor.empty()) sql += " and l.la_oe_gestor = :hg and l.la_cnes = :hc", p.emplace_back("hg", gestor),
                                     p.emplace_back("hc", cnes);
-        sql += ")";
-        if (!tipo.empty()) sql += " and l.pa_ind_tipo_valor = :t", p.emplace_back("t", tipo);
+        if (!tipo.empty()) sql += " and l.la_ind_tipo_valor = :t", p.emplace_back("t", tipo);
         auto rs = s.query(sql, p);
         EXPECT_TRUE(rs.next());
         return std::llround(rs.real(0) * 100);
@@ -97,6 +101,8 @@ TEST_F(Painel, FiguresEqualIndependentTotalsForEverySelection) {
         }
         EXPECT_GT(presentadas, 0);
         EXPECT_GT(p.meses.back().valorSH.cents() + p.meses.back().valorSP.cents(), 0);
+        // Kinds other than SH and SP would be left out of both: the fixture has none.
+        EXPECT_EQ(p.meses.back().valorSH.cents() + p.meses.back().valorSP.cents(), centsAprovados(sel, p.meses.back().cmpt, ""));
 
         // Rates: rejected AIHs of the month with the code, per 100 AIHs of the month.
         ASSERT_FALSE(p.erros.empty());
@@ -131,17 +137,11 @@ TEST_F(Painel, FiguresEqualIndependentTotalsForEverySelection) {
         ASSERT_FALSE(p.maiores.empty());
         std::map<std::pair<std::string, std::string>, std::int64_t> todos;
         {
-            db::Params pa{{"cmpt", ultimo}};
-            const std::string w = where(sel, pa);
-            auto rs = s.query("select distinct a.ah_oe_gestor, a.ah_cnes from tb_haih a where a.ah_cmpt = :cmpt and "
-                              "a.ah_situacao = '0'" + w,
-                              pa);
-            while (rs.next()) {
-                std::string g = rs.text(0), c = rs.text(1);
-                todos[{g, c}] = 0;
-            }
+            auto rs = s.query("select distinct la_oe_gestor, la_cnes from tb_hla where la_cmpt = :cmpt", {{"cmpt", ultimo}});
+            while (rs.next()) todos[{rs.text(0), rs.text(1)}] = 0;
         }
         for (auto& [key, cents] : todos) cents = centsAprovados(sel, ultimo, "", key.first, key.second);
+        std::erase_if(todos, [](const auto& kv) { return kv.second == 0; });  // outside the selection
         std::vector<std::int64_t> valores;
         for (const auto& [key, cents] : todos) valores.push_back(cents);
         std::sort(valores.rbegin(), valores.rend());
@@ -158,18 +158,27 @@ TEST_F(Painel, FiguresEqualIndependentTotalsForEverySelection) {
 }
 
 // Two managers with hospitals of one CNES: the figures of all managers are the sums of each
-// manager's (nothing counted twice, nothing lost), and the hospitals stay two.
+// manager's, and a manager's are the sums of his municipalities' (nothing counted twice, nothing
+// lost: a hospital's municipality is found by its manager and CNES), and the hospitals stay two.
 TEST_F(Painel, ManagersSharingCnesAddUpAndStayApart) {
     const auto todos = painel::lePainel(s, selection({}));
     const auto e = painel::lePainel(s, selection({m::kEstadual, "", ""}));
     const auto mu = painel::lePainel(s, selection({m::kMunicipal, "", ""}));
+    const auto eMun = painel::lePainel(s, selection({m::kEstadual, m::kMun, ""}));
+    const auto eOutro = painel::lePainel(s, selection({m::kEstadual, m::kOutroMun, ""}));
     for (std::size_t i = 0; i < todos.meses.size(); ++i) {
+        SCOPED_TRACE(todos.meses[i].cmpt);
         EXPECT_EQ(todos.meses[i].aprovadas, e.meses[i].aprovadas + mu.meses[i].aprovadas);
         EXPECT_EQ(todos.meses[i].rejeitadas, e.meses[i].rejeitadas + mu.meses[i].rejeitadas);
         EXPECT_EQ(todos.meses[i].valorSH, e.meses[i].valorSH + mu.meses[i].valorSH);
         EXPECT_EQ(todos.meses[i].valorSP, e.meses[i].valorSP + mu.meses[i].valorSP);
+        EXPECT_EQ(e.meses[i].aprovadas, eMun.meses[i].aprovadas + eOutro.meses[i].aprovadas);
+        EXPECT_EQ(e.meses[i].valorSH, eMun.meses[i].valorSH + eOutro.meses[i].valorSH);
+        EXPECT_EQ(e.meses[i].valorSP, eMun.meses[i].valorSP + eOutro.meses[i].valorSP);
         EXPECT_GT(e.meses[i].aprovadas, 0);
         EXPECT_GT(mu.meses[i].aprovadas, 0);
+        EXPECT_GT(eOutro.meses[i].valorSH + eOutro.meses[i].valorSP, shell::Money{});
+        EXPECT_GT(eMun.meses[i].valorSH + eMun.meses[i].valorSP, shell::Money{});
     }
     std::map<std::string, std::set<std::string>> gestoresPorCnes;
     for (const auto& h : todos.maiores) gestoresPorCnes[h.cnes].insert(h.gestor);

@@ -17,8 +17,9 @@ using zav::test::RunResult;
 using zav::test::runProgram;
 
 // Two months of one municipal manager's hospital: 201201 with 3 approved AIHs and 1 rejected,
-// 201202 with 5 approved and 2 rejected; every approved AIH has an SH line of 100.25 and an SP
-// line of 40.50; each rejected AIH has error 010001.
+// 201202 with 5 approved and 2 rejected; each rejected AIH has error 010001. The approved values
+// recorded for the hospital: 100.25 of SH and 40.50 of SP per approved AIH, in two lines each
+// (own and third party).
 class CliPainel : public zav::test::CliMonth {
 protected:
     void SetUp() override {
@@ -36,19 +37,21 @@ protected:
                 s.exec("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_SITUACAO, "
                        "AH_NO_ARQ_REMESSA) values ('M355030000', :s, :c, :n, '2077485', '355030', :sit, 'R')",
                        a);
-                if (aprovada) {
-                    for (const auto& [indx, tipo, valor] : {std::tuple{1, "1", 100.25}, std::tuple{2, "2", 40.5}})
-                        s.exec("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, "
-                               "PA_VALOR, PA_IND_TIPO_VALOR, PA_NO_ARQ_REMESSA) values ('M355030000', :s, :i, :c, :n, "
-                               "'2077485', :v, :t, 'R')",
-                               {{"s", std::int64_t{seq}}, {"i", std::int64_t{indx}}, {"c", std::string(cmpt)},
-                                {"n", "35120000" + std::to_string(10000 + seq)}, {"v", valor}, {"t", std::string(tipo)}});
-                } else {
+                if (!aprovada) {
                     s.exec("insert into TB_HERR (ER_OE_GESTOR, ER_SEQ_PRINC, ER_CMPT, ER_NUM_AIH, ER_CNES, ER_PA_INDX, "
                            "ER_COD, ER_NO_ARQ_REMESSA) values ('M355030000', :s, :c, :n, '2077485', 1, '010001', 'R')",
                            {{"s", std::int64_t{seq}}, {"c", std::string(cmpt)}, {"n", "35120000" + std::to_string(10000 + seq)}});
                 }
             }
+            // SH and SP, each split between the hospital itself and a third party.
+            for (const auto& [tipo, prestador, valor] : {std::tuple{"1", "1", 60.0}, std::tuple{"1", "2", 40.25},
+                                                         std::tuple{"2", "1", 40.5}, std::tuple{"2", "2", 0.0}})
+                s.exec("insert into TB_HLA (LA_CMPT, LA_OE_GESTOR, LA_CNES, LA_IDENT, LA_DOC, LA_IND_TIPO_VALOR, "
+                       "LA_IND_PRESTADOR, LA_IND_RATEIO, LA_GRUPO, LA_SUBGRUPO, LA_FO, LA_COMPLEXIDADE, LA_FINANCIAMENTO, "
+                       "LA_TIPO_FAEC, LA_CONTRATO, LA_VALOR, LA_NO_ARQ_REMESSA) values (:c, 'M355030000', '2077485', '3', "
+                       "'000000002077485', :t, :p, '1', '03', '01', '01', '02', '06', '000000', '0000', :v, 'R')",
+                       {{"c", std::string(cmpt)}, {"t", std::string(tipo)}, {"p", std::string(prestador)},
+                        {"v", valor * aprovadas}});
         }
     }
 };

@@ -2,7 +2,6 @@
 
 #include "db/session.hpp"
 #include "db/statement.hpp"
-#include "reports/framework/report_run.hpp"
 #include "shell/lookups.hpp"
 
 #include <algorithm>
@@ -12,10 +11,6 @@ namespace zav::painel {
 
 namespace {
 
-// The selection, on the admission: the usual nested rule, "%" for what is not chosen.
-constexpr const char* kSelecao = "AH_OE_GESTOR like :pGestor and AH_MUN_HOSP like :pMun and AH_CNES like :pCnes";
-// An admission's procedure lines (the history key begins with the month).
-constexpr const char* kLinhasDaAih = "PA_CMPT = AH_CMPT and PA_OE_GESTOR = AH_OE_GESTOR and PA_SEQ_PRINC = AH_SEQ";
 // An approved admission; any other situation (or none) is a rejected or blocked one.
 constexpr const char* kAprovada = "AH_SITUACAO = '0'";
 constexpr const char* kRejeitada = "(AH_SITUACAO is null or AH_SITUACAO <> '0')";
@@ -25,10 +20,32 @@ std::string trim(std::string s) {
     return s;
 }
 
-db::Statement prepara(db::Session& session, const std::string& sql, const reports::Selection& selecao) {
-    db::Statement st = session.prepare(sql);
-    reports::setSelecao(st, selecao, "pGestor", "pMun", "pCnes");
-    return st;
+// The selection's conditions, nested as in the report windows (a municipality only under a
+// chosen manager, a hospital only under a chosen municipality), as equalities so that the keys
+// beginning with the month and the manager serve them. Only fixed text goes into the statement;
+// the codes are parameters.
+struct Condicoes {
+    std::string aih;  // on TB_HAIH
+    std::string la;   // on TB_HLA: the municipality is the hospital's (manager + CNES) in the month
+    db::Params params;
+};
+
+Condicoes condicoes(const reports::Selection& sel) {
+    Condicoes c;
+    if (!sel.gestor.chosen) return c;
+    c.aih += " and AH_OE_GESTOR = :pGestor";
+    c.la += " and LA_OE_GESTOR = :pGestor";
+    c.params.emplace_back("pGestor", sel.gestor.code);
+    if (!sel.municipio.chosen) return c;
+    c.aih += " and AH_MUN_HOSP = :pMun";
+    c.la += " and exists (select 1 from TB_HA where HA_OE_GESTOR = LA_OE_GESTOR and HA_CNES = LA_CNES and "
+            "HA_CMPT_INI <= LA_CMPT and HA_CMPT_FIM >= LA_CMPT and HA_MN_COD = :pMun)";
+    c.params.emplace_back("pMun", sel.municipio.code);
+    if (!sel.hospital.chosen) return c;
+    c.aih += " and AH_CNES = :pCnes";
+    c.la += " and LA_CNES = :pCnes";
+    c.params.emplace_back("pCnes", sel.hospital.code);
+    return c;
 }
 
 } // namespace
@@ -56,14 +73,13 @@ Painel lePainel(db::Session& session, const reports::Selection& selecao) {
         return it == indice.end() ? nullptr : &p.meses[it->second];
     };
 
+    const Condicoes sel = condicoes(selecao);
     // Approved and rejected AIHs per month.
     {
-        auto st = prepara(session,
-                          std::string("select AH_CMPT, sum(case when ") + kAprovada + " then 1 else 0 end), "
-                              "sum(case when " + kAprovada + " then 0 else 1 end) from TB_HAIH where " + kSelecao +
-                              " group by AH_CMPT",
-                          selecao);
-        auto rs = st.open();
+        auto rs = session.query(std::string("select AH_CMPT, sum(case when ") + kAprovada + " then 1 else 0 end), "
+                                    "sum(case when " + kAprovada + " then 0 else 1 end) from TB_HAIH where 1 = 1" +
+                                    sel.aih + " group by AH_CMPT",
+                                sel.params);
         while (rs.next())
             if (Mes* m = mes(rs.text(0))) {
                 m->aprovadas = rs.integer(1);
@@ -71,14 +87,11 @@ Painel lePainel(db::Session& session, const reports::Selection& selecao) {
             }
     }
 
-    // Approved value per month and kind of value.
+    // Approved value per month and kind of value, as the processing recorded it per hospital.
     {
-        auto st = prepara(session,
-                          std::string("select PA_CMPT, PA_IND_TIPO_VALOR, sum(PA_VALOR) from TB_HPA, TB_HAIH where ") +
-                              kLinhasDaAih + " and " + kAprovada + " and " + kSelecao +
-                              " group by PA_CMPT, PA_IND_TIPO_VALOR",
-                          selecao);
-        auto rs = st.open();
+        auto rs = session.query("select LA_CMPT, LA_IND_TIPO_VALOR, sum(LA_VALOR) from TB_HLA where 1 = 1" + sel.la +
+                                    " group by LA_CMPT, LA_IND_TIPO_VALOR",
+                                sel.params);
         while (rs.next())
             if (Mes* m = mes(rs.text(0))) {
                 const std::string tipo = trim(rs.text(1));
@@ -90,13 +103,11 @@ Painel lePainel(db::Session& session, const reports::Selection& selecao) {
     // Rejected AIHs per month and error code (an AIH with one code on several lines counts once).
     std::map<std::string, std::map<std::string, std::int64_t>> porCodigo;  // code -> month -> AIHs
     {
-        auto st = prepara(session,
-                          std::string("select ER_CMPT, ER_COD, count(*) from (select distinct ER_CMPT, ER_COD, "
-                                      "ER_OE_GESTOR, ER_SEQ_PRINC from TB_HERR, TB_HAIH where ER_CMPT = AH_CMPT and "
-                                      "ER_OE_GESTOR = AH_OE_GESTOR and ER_SEQ_PRINC = AH_SEQ and ") +
-                              kRejeitada + " and " + kSelecao + ") as E group by ER_CMPT, ER_COD",
-                          selecao);
-        auto rs = st.open();
+        auto rs = session.query(std::string("select ER_CMPT, ER_COD, count(*) from (select distinct ER_CMPT, ER_COD, "
+                                            "ER_OE_GESTOR, ER_SEQ_PRINC from TB_HAIH, TB_HERR where ER_CMPT = AH_CMPT "
+                                            "and ER_OE_GESTOR = AH_OE_GESTOR and ER_SEQ_PRINC = AH_SEQ and ") +
+                                    kRejeitada + sel.aih + ") as E group by ER_CMPT, ER_COD",
+                                sel.params);
         while (rs.next())
             if (mes(rs.text(0))) porCodigo[trim(rs.text(1))][trim(rs.text(0))] = rs.integer(2);
     }
@@ -130,14 +141,11 @@ Painel lePainel(db::Session& session, const reports::Selection& selecao) {
 
     // The hospitals with the highest approved value of the last month.
     {
-        auto st = prepara(session,
-                          std::string("select AH_OE_GESTOR, AH_CNES, sum(PA_VALOR) from TB_HPA, TB_HAIH where "
-                                      "AH_CMPT = :pCMPT and ") +
-                              kLinhasDaAih + " and " + kAprovada + " and " + kSelecao +
-                              " group by AH_OE_GESTOR, AH_CNES order by 3 desc, 1, 2",
-                          selecao);
-        st.set("pCMPT", ultimo.cmpt);
-        auto rs = st.open();
+        db::Params params = sel.params;
+        params.emplace_back("pCMPT", ultimo.cmpt);
+        auto rs = session.query("select LA_OE_GESTOR, LA_CNES, sum(LA_VALOR) from TB_HLA where LA_CMPT = :pCMPT" + sel.la +
+                                    " group by LA_OE_GESTOR, LA_CNES order by 3 desc, 1, 2",
+                                params);
         while (p.maiores.size() < kMaiores && rs.next())
             p.maiores.push_back({trim(rs.text(0)), trim(rs.text(1)), {}, shell::Money::fromDouble(rs.real(2))});
     }

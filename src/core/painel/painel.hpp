@@ -1,11 +1,13 @@
 #pragma once
 // The monthly panel: the figures of every month loaded for one selection (all managers, a
-// manager, a municipality of his, a hospital of it), read as aggregates from the history
-// tables: approved and rejected AIHs per month, approved value per month (hospital services SH
-// and professional services SP), the rate of rejection by error code in the last month against
-// the mean of the months before it, and the ten hospitals with the highest approved value in
-// the last month. A hospital is its manager and CNES: two managers' hospitals with one CNES
-// are two hospitals.
+// manager, a municipality of his, a hospital of it), read as aggregates of the history tables:
+// approved and rejected AIHs per month (TB_HAIH), approved value per month of hospital services
+// (SH) and professional services (SP) and the ten hospitals with the highest approved value in
+// the last month (TB_HLA, the approved values the processing recorded per hospital, which the
+// approved-value reports print), and the rate of rejection by error code in the last month
+// against the mean of the months before it (TB_HERR). A hospital is its manager and CNES: two
+// managers' hospitals with one CNES are two hospitals, and a hospital's municipality is the one
+// of its registry row valid in the month.
 #include "reports/framework/selection.hpp"
 #include "shell/money.hpp"
 
@@ -23,8 +25,8 @@ struct Mes {
     std::string cmpt;  // AAAAMM
     std::int64_t aprovadas = 0;
     std::int64_t rejeitadas = 0;
-    shell::Money valorSH;  // approved AIHs' procedure lines of value type 1
-    shell::Money valorSP;  // of value type 2
+    shell::Money valorSH;  // approved values of value type 1 (hospital services)
+    shell::Money valorSP;  // of value type 2 (professional services)
 };
 
 struct TaxaErro {
