@@ -127,7 +127,7 @@ int cmdReport(Context& ctx) {
         throw Failure{"Um relatório salvo em arquivo se imprime com zavdts-cli print-saved ARQUIVO --out ARQUIVO.", 2};
     const auto build = reports::findImplementation(entry->code);
     if (!build) throw Failure{"O relatório " + entry->code + " (" + entry->caption + ") ainda não está disponível."};
-    if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt, .zrel, .xlsx ou .csv).", 2};
+    if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
     const bool espelho = entry->code == "LAIH14";
     if (!espelho && (aih || historico || aihs || semIdentificacao || opm || registroCivil))
         throw Failure{"--aih, --historico, --aihs, --sem-identificacao, --opm e --registro-civil valem só para o "

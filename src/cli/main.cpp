@@ -67,7 +67,7 @@ const std::map<std::string, Command>& commands() {
                     "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
                     "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...]\n"
                     "         [--aih NUMERO [--historico] | --aihs N1,N2,...] [--sem-identificacao] [--opm] [--registro-civil]\n"
-                    "         --out ARQUIVO(.pdf|.txt|.zrel|.xlsx|.csv)\n"
+                    "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
                     "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2\n"}},
         {"print-saved", {cmdPrintSaved,
                          "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
