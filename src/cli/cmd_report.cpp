@@ -1,10 +1,12 @@
-// report, reports and print-saved: reports from the command line, written as PDF, plain text or
-// the saved-report file.
+// report, reports and print-saved: reports from the command line, written as PDF, plain text,
+// the saved-report file or a spreadsheet of the report's rows.
 #include "commands.hpp"
 #include "filtro_options.hpp"
+#include "gui_application.hpp"
 #include "logon.hpp"
 
 #include "db/session.hpp"
+#include "export/spreadsheet_writer.hpp"
 #include "render/report_painter.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
@@ -15,8 +17,6 @@
 #include "shell/after_logon.hpp"
 #include "shell/controle.hpp"
 #include "util/files.hpp"
-
-#include <QGuiApplication>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,28 +39,12 @@ std::string extension(const std::string& file) {
     return e;
 }
 
-// Painting text needs the GUI module's fonts, never a display: the offscreen platform serves
-// in every case, so a DISPLAY naming no X server (ssh, cron) or an unusable QT_QPA_PLATFORM
-// cannot end the program.
-void ensureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        // Without a session the GUI module wants a private runtime folder; make the usual one.
-        const std::string dir = "/tmp/runtime-" + std::to_string(::getuid());
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (!ec) ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
-    static int argc = 1;
-    static char name[] = "zavdts-cli";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
-void writeOutput(const reports::PreparedReport& report, const std::string& out) {
+// Writes the report in the format the file's extension names; returns what was written
+// ("3 páginas", "120 linhas") for the closing line.
+std::string writeOutput(const reports::PreparedReport& report, const std::string& out) {
     const std::string ext = extension(out);
+    const std::size_t pages = report.pages.size();
+    std::string written = std::to_string(pages) + (pages == 1 ? " página" : " páginas");
     if (ext == ".pdf") {
         ensureGuiApplication();
         render::writePdf(report, QString::fromStdString(out));
@@ -68,11 +52,21 @@ void writeOutput(const reports::PreparedReport& report, const std::string& out) 
         util::writeFileAtomically(out, [&](std::ostream& o) { reports::renderText(report, o); });
     } else if (ext == reports::kSavedReportExtension) {
         reports::saveReport(report, out);
+    } else if (exporting::isSpreadsheetFile(out)) {
+        // A saved report keeps only its pages; a few reports have no lines of rows.
+        if (!report.data)
+            throw Failure{"Este relatório não tem linhas de dados para planilha (" + ext + "); use .pdf, .txt ou " +
+                              reports::kSavedReportExtension + ".",
+                          2};
+        exporting::writeSpreadsheet(*report.data, out);
+        const std::size_t rows = report.data->rowCount();
+        written = std::to_string(rows) + (rows == 1 ? " linha" : " linhas");
     } else {
-        throw Failure{"Formato de saída desconhecido: " + out + " (use .pdf, .txt ou " +
-                          reports::kSavedReportExtension + ")",
+        throw Failure{"Formato de saída desconhecido: " + out + " (use .pdf, .txt, " +
+                          reports::kSavedReportExtension + ", .xlsx ou .csv)",
                       2};
     }
+    return written;
 }
 
 db::Timestamp now() {
@@ -237,9 +231,8 @@ int cmdReport(Context& ctx) {
         return 2;
     }
     const auto& report = std::get<reports::PreparedReport>(result);
-    writeOutput(report, *out);
-    std::cout << entry->code << ": " << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas")
-              << " em " << *out << '\n';
+    const std::string written = writeOutput(report, *out);
+    std::cout << entry->code << ": " << written << " em " << *out << '\n';
     // What the filter selected, as the reports' footers print it.
     if (rc.filtro.ativo) std::cout << "FILTRO : " << rc.filtro.texto << '\n';
     return 0;
@@ -251,8 +244,7 @@ int cmdPrintSaved(Context& ctx) {
     ctx.expectNoMore();
     if (!out) throw Failure{"Informe o arquivo de saída com --out.", 2};
     const reports::PreparedReport report = reports::loadReport(file);
-    writeOutput(report, *out);
-    std::cout << report.pages.size() << (report.pages.size() == 1 ? " página" : " páginas") << " em " << *out << '\n';
+    std::cout << writeOutput(report, *out) << " em " << *out << '\n';
     return 0;
 }
 

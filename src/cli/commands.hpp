@@ -20,6 +20,7 @@ int cmdReport(Context& ctx);
 std::string reportUsage();
 int cmdReports(Context& ctx);
 int cmdPrintSaved(Context& ctx);
+int cmdPainel(Context& ctx);
 int cmdFiltros(Context& ctx);
 int cmdQuery(Context& ctx);
 

@@ -35,6 +35,13 @@ const char* const kHeader =
     "\n"
     "Comandos:\n";
 
+#ifndef ZAV_WITH_PAINEL
+// A build without the desktop programs has no charts.
+int cmdPainel(Context&) {
+    throw Failure{"O painel não está disponível nesta instalação (compilada sem a interface gráfica)."};
+}
+#endif
+
 struct Command {
     std::function<int(Context&)> run;
     std::string usage;
@@ -67,6 +74,10 @@ const std::map<std::string, Command>& commands() {
         {"print-saved", {cmdPrintSaved,
                          "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
                          "        imprime de novo um relatório salvo\n"}},
+        {"painel", {cmdPainel,
+                    "  painel [--gestor COD] [--mun COD] [--cnes COD] --out ARQUIVO(.pdf|.png)\n"
+                    "        o painel mensal de todas as competências carregadas: AIHs aprovadas e rejeitadas, valor\n"
+                    "        aprovado SH e SP, taxa de rejeição por código de erro e os dez maiores hospitais\n"}},
         {"filtros", {cmdFiltros,
                       "  filtros [--cmpt AAAAMM]\n"
                       "        lista os campos de --filtro e os valores que cada um aceita\n"}},

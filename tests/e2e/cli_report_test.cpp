@@ -271,3 +271,83 @@ TEST_F(CliReport, FiltrosStartsOnTheLatestProcessedMonth) {
 }
 
 } // namespace
+
+namespace {
+
+// Spreadsheets hold the rows behind a report's lines; a saved report keeps only its pages, so
+// asking one for a spreadsheet is refused in one line, with no file left behind.
+TEST_F(CliReport, SpreadsheetOfAReportWithoutRowsIsRefused) {
+    const std::string saved = (dir / "r.zrel").string();
+    RunResult r = cli({"report", "LAIH02R", "--cmpt", "201201", "--out", saved});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"r.xlsx", "r.CSV"}) {
+        const fs::path out = dir / name;
+        r = runProgram(ZAV_CLI_PATH, {"print-saved", saved, "--out", out.string()});
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_NE(r.err.find("não tem linhas de dados para planilha"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << name;
+    }
+    r = runProgram(ZAV_CLI_PATH, {"print-saved", saved, "--out", (dir / "r.ods").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(".xlsx ou .csv"), std::string::npos) << r.err;
+}
+
+// The rows behind a real report's lines, as a workbook read back by openpyxl and as text: every
+// row of the report's statement, codes with their leading zeros, dates as dates, the value column
+// summing to the SQL total. Until the report keeps its rows the command refuses (see above).
+TEST_F(CliReport, SpreadsheetOfAReportsRows) {
+    for (int i = 1; i <= 40; i += 3)
+        sql("insert into TB_HVPRV (VPRV_OE_GESTOR, VPRV_SEQ_PRINC, VPRV_CMPT, VPRV_NUM_AIH, VPRV_VALOR, VPRV_NO_ARQ_REMESSA) "
+            "values ('M355030000', " + std::to_string(i) + ", '201201', '35120000" + std::to_string(10000 + i) + "', " +
+            std::to_string(100 + i) + ".125, 'R')");
+    const fs::path xlsx = dir / "rejeitadas.xlsx";
+    RunResult r = cli({"report", "LAIH02R", "--cmpt", "201201", "--gestor", "M355030000", "--out", xlsx.string()});
+    if (r.exitCode == 2 && r.err.find("não tem linhas de dados") != std::string::npos)
+        GTEST_SKIP() << "LAIH02R keeps no rows for spreadsheets yet";
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "LAIH02R: 40 linhas em " + xlsx.string() + "\n");
+    const auto py = runProgram("/usr/bin/python3",
+                               {"-c",
+                                "import sys, openpyxl\n"
+                                "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                "print(wb.sheetnames)\n"
+                                "print(wb.worksheets[0]['A2'].value, '|', wb.worksheets[0]['B2'].value)\n"
+                                "ws = wb['Dados']\n"
+                                "head = [c.value for c in ws[1]]\n"
+                                "print(head)\n"
+                                "rows = [dict(zip(head, [c.value for c in r])) for r in ws.iter_rows(min_row=2)]\n"
+                                "print(len(rows), ws.freeze_panes, ws.auto_filter.ref)\n"
+                                "print(sorted(set((r['CNES'], r['Código'], str(r['Alta']), r['Linha']) for r in rows)))\n"
+                                "print(all(type(r['AIH']) is str and r['AIH'].startswith('35120000') for r in rows))\n"
+                                "print(round(sum(r['Valor Prévia'] or 0 for r in rows) * 100))\n",
+                                xlsx.string()});
+    ASSERT_EQ(py.exitCode, 0) << py.err;
+    std::int64_t cents = 0;
+    for (int i = 1; i <= 40; i += 3) cents += (100 + i) * 100 + 13;  // .125 rounds half away from zero
+    const std::string expected = "['Relatório', 'Dados']\n"
+                                 "Competência | 01/2012\n"
+                                 "['Gestor', 'Município', 'CNES', 'Lote', 'AIH', 'Id', 'Principal', 'Alta', 'Código', "
+                                 "'Mensagem de erro', 'Linha', 'Valor Prévia']\n"
+                                 "40 A2 A1:L41\n"
+                                 "[('2077485', '010001', '2012-01-15 00:00:00', 1)]\n"
+                                 "True\n" +
+                                 std::to_string(cents) + "\n";
+    EXPECT_EQ(py.out, expected);
+
+    const fs::path csv = dir / "rejeitadas.csv";
+    r = cli({"report", "LAIH02R", "--cmpt", "201201", "--gestor", "M355030000", "--out", csv.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = zav::util::readFile(csv);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFGestor;Município;CNES;Lote;AIH;Id;Principal;Alta;Código;Mensagem de erro;Linha;"
+                         "Valor Prévia\r\n",
+                         0),
+              0u)
+        << text.substr(0, 200);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
+    EXPECT_NE(text.find(";15/01/2012;010001;"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find(";101,13\r\n"), std::string::npos) << text.substr(0, 400);
+}
+
+} // namespace

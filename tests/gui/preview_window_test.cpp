@@ -4,11 +4,13 @@
 #include "gui_support.hpp"
 
 #include "preview/preview_window.hpp"
+#include "reports/framework/data_table.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "reports/registry.hpp"
 #include "shell/principal_window.hpp"
 #include "support/run_program.hpp"
+#include "util/files.hpp"
 
 #include <QAction>
 #include <QDir>
@@ -339,6 +341,66 @@ TEST(Preview, PdfExportAndPrintingCarryThePages) {
     p.exportarPdf();
     ASSERT_EQ(hooks.shown.size(), 1u);
     EXPECT_NE(hooks.shown[0].text.find("/nonexistent/folder/x.pdf"), std::string::npos) << hooks.shown[0].text;
+}
+
+// "Planilha" writes the rows behind the lines, not the pages: offered only while the report shown
+// has them, the name given completed with .xlsx, a failure shown with the file's name.
+TEST(Preview, SpreadsheetOfTheRowsOnlyForAReportThatHasThem) {
+    test::RecordingHooks hooks;
+    test::ScratchDir dir;
+    PreparedReport withoutRows = sample();
+    withoutRows.data = nullptr;
+    app::TQRPreview bare(withoutRows);
+    EXPECT_FALSE(bare.action("actPlanilha")->isEnabled());
+    EXPECT_TRUE(bare.action("actPdf")->isEnabled());
+
+    auto table = std::make_shared<reports::DataTable>();
+    table->about = {{"Relatório", "AIHS REJEITADAS"}, {"Competência", "01/2012"}};
+    table->setColumns({{"CNES", reports::ColumnType::Text}, {"AIH", reports::ColumnType::Text},
+                       {"Valor", reports::ColumnType::Money}});
+    table->append({std::string("2077485"), numAih(1), 1234.5});
+    table->append({std::string("0077396"), numAih(2), 0.125});
+    PreparedReport withRows = sample();
+    withRows.data = table;
+    app::TQRPreview p(withRows);
+    ASSERT_TRUE(p.action("actPlanilha")->isEnabled());
+    EXPECT_EQ(p.action("actPlanilha")->text().toStdString(), "Planilha");
+
+    QString suggested;
+    p.nomeParaPlanilha = [&](const QString& s) {
+        suggested = s;
+        return QString::fromStdString((dir / "rejeitadas").string());  // .xlsx is added
+    };
+    p.action("actPlanilha")->trigger();
+    EXPECT_TRUE(suggested.endsWith("AIHS REJEITADAS.xlsx")) << suggested.toStdString();
+    const auto xlsx = dir / "rejeitadas.xlsx";
+    ASSERT_TRUE(std::filesystem::exists(xlsx));
+    const auto r = test::runProgram("/usr/bin/python3",
+                                    {"-c",
+                                     "import sys, openpyxl\n"
+                                     "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                     "print(wb.sheetnames, wb['Relatório']['B2'].value, [[c.value for c in r] for r in wb['Dados'].iter_rows()])",
+                                     xlsx.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "['Relatório', 'Dados'] 01/2012 [['CNES', 'AIH', 'Valor'], ['2077485', '" + numAih(1) +
+                         "', 1234.5], ['0077396', '" + numAih(2) + "', 0.13]]\n");
+
+    p.nomeParaPlanilha = [&](const QString&) { return QString::fromStdString((dir / "rejeitadas.csv").string()); };
+    p.exportarPlanilha();
+    EXPECT_EQ(util::readFile(dir / "rejeitadas.csv"), "\xEF\xBB\xBF" "CNES;AIH;Valor\r\n2077485;" + numAih(1) +
+                                                         ";1234,50\r\n0077396;" + numAih(2) + ";0,13\r\n");
+    EXPECT_TRUE(hooks.shown.empty());
+    p.nomeParaPlanilha = [](const QString&) { return QStringLiteral("/nonexistent/folder/x.xlsx"); };
+    p.exportarPlanilha();
+    ASSERT_EQ(hooks.shown.size(), 1u);
+    EXPECT_NE(hooks.shown[0].text.find("/nonexistent/folder/x.xlsx"), std::string::npos) << hooks.shown[0].text;
+
+    // A saved report opened in its place keeps no rows: the button goes off.
+    reports::saveReport(withRows, dir / "salvo.zrel");
+    p.nomeParaAbrir = [&] { return QString::fromStdString((dir / "salvo.zrel").string()); };
+    p.abrir();
+    EXPECT_EQ(p.pageCount(), static_cast<int>(sample().pages.size()));
+    EXPECT_FALSE(p.action("actPlanilha")->isEnabled());
 }
 
 TEST(Preview, MenuItemOpensTheEmptyPreviewForASavedReport) {

@@ -294,7 +294,9 @@ TEST(MainWindow, MenuCaptionsHintsAndSeparators) {
     };
     EXPECT_EQ(separators(r.window->topMenu(0), false), 2);
     EXPECT_EQ(separators(r.window->topMenu(1), false), 2);
-    EXPECT_EQ(separators(r.window->topMenu(2), false), 11);
+    // The catalogue's 11, and the one before the monthly panel at the end.
+    EXPECT_EQ(separators(r.window->topMenu(2), false), 12);
+    EXPECT_EQ(r.window->topMenu(2)->actions().last(), r.window->action("Painel"));
     EXPECT_EQ(separators(r.window->topMenu(3), false), 1);
     EXPECT_EQ(separators(r.window->topMenu(3), true), 0);
     // Every report of the catalogue is in "Re&latórios".

@@ -1,12 +1,14 @@
 #include "preview/preview_window.hpp"
 
 #include "common/app_hooks.hpp"
+#include "export/spreadsheet_writer.hpp"
 #include "render/report_painter.hpp"
 #include "render/report_printer.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "shell/menu_functions.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -111,6 +113,10 @@ TQRPreview::TQRPreview(std::optional<reports::PreparedReport> report, QWidget* p
         return QFileDialog::getSaveFileName(this, QString::fromUtf8("Exportar PDF"), suggested,
                                             QStringLiteral("PDF (*.pdf)"));
     };
+    nomeParaPlanilha = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QString::fromUtf8("Exportar planilha"), suggested,
+                                            QString::fromUtf8("Planilha (*.xlsx);;Texto separado por ponto e vírgula (*.csv)"));
+    };
     dialogoConfigurar = [this](QPrinter& printer) {
         QPageSetupDialog d(&printer, this);
         return d.exec() == QDialog::Accepted;
@@ -205,6 +211,8 @@ void TQRPreview::buildWindow() {
         "Abrir um relatório salvo em arquivo", [this] { abrir(); });
     add("actPdf", "PDF", QStyle::SP_FileIcon, {QKeySequence(Qt::CTRL | Qt::Key_E)}, "Exportar em PDF",
         [this] { exportarPdf(); });
+    add("actPlanilha", "Planilha", QStyle::SP_FileDialogDetailedView, {}, "Exportar as linhas do relatório em planilha",
+        [this] { exportarPlanilha(); });
     toolbar_->addSeparator();
     // Esc closes through the dialog itself; the action only offers the button.
     add("actFechar", "Fechar", QStyle::SP_DialogCloseButton, {}, "Fechar a visualização (Esc)", [this] { reject(); });
@@ -247,6 +255,8 @@ void TQRPreview::refresh() {
     for (const char* a : {"actImprimir", "actSalvar", "actPdf", "actZoomPagina", "actZoom100", "actZoomLargura",
                           "actZoomMais", "actZoomMenos"})
         action(a)->setEnabled(n > 0);
+    // A saved report loaded from its file keeps its pages alone, not the rows behind them.
+    action("actPlanilha")->setEnabled(report_ && report_->data);
     pageWidget_->update();
 }
 
@@ -379,6 +389,21 @@ void TQRPreview::exportarPdf() {
     try {
         render::writePdf(*report_, name);
     } catch (const std::exception& ex) {
+        hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
+    }
+}
+
+void TQRPreview::exportarPlanilha() {
+    if (!report_ || !report_->data) return;
+    QString name = nomeParaPlanilha(suggestedName(QStringLiteral(".xlsx")));
+    if (name.isEmpty()) return;
+    if (!exporting::isSpreadsheetFile(fsPath(name))) name += QStringLiteral(".xlsx");
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        exporting::writeSpreadsheet(*report_->data, fsPath(name));
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception& ex) {
+        QApplication::restoreOverrideCursor();
         hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
     }
 }

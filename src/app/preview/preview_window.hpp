@@ -1,7 +1,7 @@
 #pragma once
 // The preview of prepared reports: pages drawn by the shared painter, zoom (whole page, 100 %,
 // page width), page navigation, printer set-up, printing, saving to and loading from the saved
-// report file, and PDF export. Opened empty, it serves to load and print a saved report.
+// report file, PDF export and the spreadsheet of the report's rows (.xlsx or .csv). Opened empty, it serves to load and print a saved report.
 #include "reports/framework/prepared_report.hpp"
 
 #include <QDialog>
@@ -56,12 +56,15 @@ public:
     void salvar();
     void abrir();
     void exportarPdf();
+    // The rows behind the report's lines as a spreadsheet; offered only for a report that has them.
+    void exportarPlanilha();
 
     // Places the tests replace: file names (empty: cancelled) and the printer dialogs (false:
     // cancelled). The print dialog may narrow the pages to print (1-based, inclusive; 0 = all).
     std::function<QString(const QString& suggested)> nomeParaSalvar;
     std::function<QString()> nomeParaAbrir;
     std::function<QString(const QString& suggested)> nomeParaPdf;
+    std::function<QString(const QString& suggested)> nomeParaPlanilha;
     std::function<bool(QPrinter&)> dialogoConfigurar;
     std::function<bool(QPrinter&, int& from, int& to)> dialogoImprimir;
 

@@ -9,6 +9,7 @@
 #include "common/placeholder_window.hpp"
 #include "consulta/consulta_bd_window.hpp"
 #include "consulta/usuario_consulta.hpp"
+#include "painel/painel_window.hpp"
 #include "preview/preview_window.hpp"
 #include "importdts/consulta_param_window.hpp"
 #include "importdts/exclui_dts_window.hpp"
@@ -513,6 +514,13 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
     if (const auto* report = reportEntry(e.windowClass); report && session()) {
         TFoRelatorio w(*report, ambienteRelatorios(), this);
         w.setWindowTitle(caption);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
+        w.exec();
+        return;
+    }
+    if (e.windowClass == "TFoPainel" && session()) {
+        // The panel follows the manager, municipality and hospital chosen in the report windows.
+        TFoPainel w(*session(), ambienteRelatorios().filtro->selection(), this);
         if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
         w.exec();
         return;

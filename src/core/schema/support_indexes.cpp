@@ -37,6 +37,9 @@ const std::vector<SupportIndex>& supportIndexes() {
         // Hospitals looked up by CNES and month where the manager is not part of the join
         // (the key begins with the manager, so it cannot serve those).
         {"IX_HA_CNES", "TB_HA", {"HA_CNES", "HA_CMPT_INI"}},
+        // The monthly panel counts a manager's or a hospital's admissions over every month (the
+        // key begins with the month, so it cannot serve those).
+        {"IX_HAIH_HOSPITAL", "TB_HAIH", {"AH_OE_GESTOR", "AH_CNES", "AH_CMPT"}},
     };
     return list;
 }

@@ -72,6 +72,12 @@ MenuEntry relatorios() {
             currentSub = nullptr;
         }
     }
+    // The monthly panel: charts over every month loaded, with a right of its own.
+    top.children.push_back(separator());
+    top.children.push_back(item("Painel",
+                                hint(menu::kPainel, "Gráficos mensais: AIHs aprovadas e rejeitadas, valor aprovado SH "
+                                                    "e SP, rejeição por código de erro e maiores hospitais"),
+                                MenuCommand::Painel, "TFoPainel", true));
     return top;
 }
 

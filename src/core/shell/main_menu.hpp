@@ -19,6 +19,7 @@ enum class MenuCommand {
     ImportarDTS,
     Relatorio,          // a report window of the catalogue (windowClass names it)
     SalvoEmArquivo,
+    Painel,             // the monthly panel's charts
     AjudaTopicos,
     LeiaMe,
     Versao,
@@ -38,7 +39,7 @@ struct MenuEntry {
 };
 
 // The whole main menu: "&Configuração", "&Manutenção", "Re&latórios" (from the report
-// catalogue) and "&Ajuda", in order.
+// catalogue, then the monthly panel) and "&Ajuda", in order.
 const std::vector<MenuEntry>& mainMenu();
 
 // Short and long part of a hint: the text before and after the first "|"; without "|" both

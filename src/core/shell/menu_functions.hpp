@@ -12,6 +12,7 @@ inline constexpr const char* kConsultarBanco = "2.4 Consultar Banco de Dados";
 inline constexpr const char* kGerarReduzida = "2.8 Gerar Reduzida";
 inline constexpr const char* kExcluirDTS = "2.10 Excluir CMPT do Histórico";
 inline constexpr const char* kImportarDTS = "2.99 Importar DTS";
+inline constexpr const char* kPainel = "6.99 Painel";
 inline constexpr const char* kSalvoEmArquivo = "Impressão de Relatório Salvo em Arquivo";
 // Report items whose hint is their caption use the caption itself ("Espelho de AIH", ...).
 

@@ -96,6 +96,21 @@ void writeFileAtomically(const fs::path& file, const std::function<void(std::ost
     }
 }
 
+void writeFileThroughTemporary(const fs::path& file, const std::function<void(const fs::path&)>& write) {
+    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    try {
+        write(tmp);
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        throw Error("Não foi possível gravar " + file.string() + ": " + std::strerror(e));
+    }
+}
+
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error("Não foi possível ler " + file.string());

@@ -13,6 +13,11 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
 // The same for contents too large to hold in memory: `write` writes them to the stream.
 void writeFileAtomically(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write,
                          bool ownerOnly = false);
+// The same for writers that take a file name (libraries that open the file themselves): `write`
+// writes the temporary file it is given, which is renamed into place when it returns. A
+// temporary file left by a failure is removed.
+void writeFileThroughTemporary(const std::filesystem::path& file,
+                               const std::function<void(const std::filesystem::path& temporary)>& write);
 
 // Reads a whole file; raises zav::Error when it cannot be read.
 std::string readFile(const std::filesystem::path& file);

@@ -2,10 +2,16 @@
 // The rows behind a report's printed lines, for spreadsheets: typed columns (the group columns
 // repeated on every row, then the line's own) and rows of values in print order, with what the
 // report was run for (title, competência, selection, advanced filter) as label/value pairs.
-// The report engine fills it while it places the detail bands.
+// The report engine fills it while it places the detail bands. The rows are kept in a private
+// temporary file (see page_store.hpp), not in memory, so a report of many lines keeps memory flat.
+//
+// Values by column type: Text takes text (an integer is written as its digits); Integer an
+// integer; Money and Number a double or an integer, Money in reais; Date a db::Timestamp or
+// "AAAAMMDD" text. Any column may hold Null (an empty cell).
 #include "db/value.hpp"
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -45,6 +51,8 @@ public:
     std::size_t rowCount() const { return count_; }
     // The rows in the order they were appended.
     void forEach(const std::function<void(const std::vector<db::Value>&)>& visit) const;
+    // The file holding the rows (empty before the first row is written to it).
+    std::filesystem::path file() const;
 
 private:
     struct Store;

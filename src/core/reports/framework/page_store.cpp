@@ -114,12 +114,15 @@ void removeLeftoverPageFiles() {
     }
 }
 
-PageFile::PageFile() {
-    std::string name = (processFolder() / "relatorio-XXXXXX").string();
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // created 0600
-    if (fd_ < 0) fail(name, errno);
-    path_ = name;
+int createPrivateFile(const std::string& prefix, fs::path& path) {
+    std::string name = (processFolder() / (prefix + "XXXXXX")).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // created 0600
+    if (fd < 0) fail(name, errno);
+    path = name;
+    return fd;
 }
+
+PageFile::PageFile() { fd_ = createPrivateFile("relatorio-", path_); }
 
 PageFile::~PageFile() {
     ::close(fd_);

@@ -22,6 +22,10 @@ std::filesystem::path pageFilesFolder();
 // Removes the folders of processes that are no longer running (a folder is named after its
 // process id and the process's start time, so a reused process id does not keep it alive).
 void removeLeftoverPageFiles();
+// Creates an empty file open to its owner alone in this process's folder, named `prefix`
+// followed by random letters, open for reading and writing; returns its descriptor and sets
+// `path`. The caller closes and removes it.
+int createPrivateFile(const std::string& prefix, std::filesystem::path& path);
 
 // One append-only file of page records. Records are never rewritten, so reports that share the
 // file (copies of one prepared report) each keep their own list of where their pages are.

@@ -1,0 +1,185 @@
+// Benchmark of the monthly panel's opening: a consolidated database of N months loaded through
+// the real import (generated archives of a state and a municipal manager sharing CNES numbers,
+// M admissions a month between them) and the panel's figures read for all managers, for one
+// manager and for one hospital: the first read after the database is opened and the best of R
+// more. A fixed reference query timed in the same run shows how busy the machine was.
+//
+//   bench_painel [--months 12] [--admissions 50000] [--hospitals 40] [--rounds 3] [--keep DIR]
+//
+// With --keep the database stays in DIR, and a later run with the same DIR and figures reads it
+// again without importing. Prints figures; it is not a test.
+#include "db/session.hpp"
+#include "dts_writer.hpp"
+#include "importdts/import_run.hpp"
+#include "painel/painel.hpp"
+#include "release/ladder.hpp"
+#include "schema/create_database.hpp"
+#include "shell/settings.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace zav;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string monthAfter(const std::string& first, int k) {
+    int y = std::stoi(first.substr(0, 4)), m = std::stoi(first.substr(4, 2)) + k;
+    y += (m - 1) / 12;
+    m = (m - 1) % 12 + 1;
+    char b[8];
+    std::snprintf(b, sizeof b, "%04d%02d", y, m);
+    return b;
+}
+
+struct Args {
+    int months = 12, admissions = 50000, hospitals = 40, rounds = 3;
+    std::string keep;
+};
+
+Args parse(int argc, char** argv) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string o = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", o.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (o == "--months") a.months = std::atoi(value().c_str());
+        else if (o == "--admissions") a.admissions = std::atoi(value().c_str());
+        else if (o == "--hospitals") a.hospitals = std::atoi(value().c_str());
+        else if (o == "--rounds") a.rounds = std::max(1, std::atoi(value().c_str()));
+        else if (o == "--keep") a.keep = value();
+        else {
+            std::fprintf(stderr, "usage: bench_painel [--months N] [--admissions M] [--hospitals H] [--rounds R] [--keep DIR]\n");
+            std::exit(2);
+        }
+    }
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Args args = parse(argc, argv);
+    const fs::path dir = args.keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-painel-" + std::to_string(::getpid()))
+                                           : fs::path(args.keep);
+    fs::create_directories(dir / "in");
+    db::ConnectParams p;
+    p.database = (dir / "bddts.fdb").string();
+    // Kept from an earlier run with the same figures: read it again as it is.
+    const fs::path marca = dir / ("meses-" + std::to_string(args.months) + "-" + std::to_string(args.admissions) + "-" +
+                                  std::to_string(args.hospitals));
+    const bool reuse = fs::exists(p.database) && fs::exists(marca);
+    const std::string first = "201101";
+    std::vector<std::string> months;
+    for (int m = 0; m < args.months; ++m) months.push_back(monthAfter(first, m));
+
+    std::printf("bench_painel: %d months of %d admissions (state and municipal manager sharing CNES), %d hospitals\n",
+                args.months, args.admissions, args.hospitals);
+    if (!reuse) {
+        if (fs::exists(p.database)) fs::remove(p.database);
+        {
+            db::Session s(schema::createBaseDatabase(p));
+            NullLineSink quiet;
+            if (!release::runLadder(s, 100, quiet)) return 1;
+        }
+        db::Session s(p);
+        NullLineSink memo;
+        NullProgress progress;
+        importdts::ImportOptions opt;
+        opt.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
+        dtsgen::DtsOptions gen;
+        gen.admissions = args.admissions / 2;  // each of the two managers
+        gen.hospitals = args.hospitals;
+        gen.otherMunicipality = "350950";
+        double importTotal = 0;
+        for (std::size_t m = 0; m < months.size(); ++m) {
+            gen.seed = m + 1;
+            const auto archives = dtsgen::writeDtsArchives(dir / "in", gen, {months[m]}, "EM");
+            const auto t = Clock::now();
+            importdts::ImportRun run(s, memo, progress, opt);
+            if (!run.run(archives)) {
+                std::printf("import of %s failed: %s\n", months[m].c_str(), run.lastFailure().c_str());
+                return 1;
+            }
+            importTotal += since(t);
+            for (const auto& a : archives) fs::remove(a);
+            std::printf("  %s loaded (%.1f s)\n", months[m].c_str(), since(t));
+            std::fflush(stdout);
+        }
+        std::printf("import: %.1f s in all\n", importTotal);
+        if (!args.keep.empty()) std::fclose(std::fopen(marca.c_str(), "w"));
+    } else {
+        std::printf("reading the database kept in %s\n", dir.c_str());
+    }
+
+    db::Session s(p);
+    std::string gestor, cnes, mun;
+    {
+        auto rs = s.query("select first 1 ah_oe_gestor, ah_cnes, ah_mun_hosp from tb_haih where ah_cmpt = :c and "
+                          "ah_oe_gestor starting with 'M' order by ah_cnes",
+                          {{"c", months.back()}});
+        if (rs.next()) gestor = rs.text(0), cnes = rs.text(1), mun = rs.text(2);
+        rs.close();
+        s.commit();
+    }
+    auto refQuery = [&] {
+        for (int k = 0; k < 10; ++k) {
+            auto rs = s.query("select count(*), max(mun_nome) from tb_mun join tb_uf on mun_uf = uf_cod where mun_nome like '%A%'");
+            rs.next();
+        }
+        s.commit();
+    };
+    struct Case {
+        const char* name;
+        reports::Selection sel;
+    };
+    reports::Selection todos, umGestor, umHospital;
+    umGestor.gestor = {gestor, true};
+    umHospital = umGestor;
+    umHospital.municipio = {mun, true};
+    umHospital.hospital = {cnes, true};
+    const Case cases[] = {{"all managers", todos}, {"one manager", umGestor}, {"one hospital", umHospital}};
+
+    double ref = 1e30;
+    for (int r = 0; r < args.rounds; ++r) {
+        const auto t = Clock::now();
+        refQuery();
+        ref = std::min(ref, since(t));
+    }
+    std::printf("\nreference query: %.3f s (best of %d)\n", ref, args.rounds);
+    std::printf("%-14s %10s %10s %8s %8s %10s\n", "panel of", "first", "best", "months", "AIHs", "target");
+    for (const auto& c : cases) {
+        auto t = Clock::now();
+        painel::Painel first = painel::lePainel(s, c.sel);
+        const double cold = since(t);
+        double best = 1e30;
+        for (int r = 0; r < args.rounds; ++r) {
+            t = Clock::now();
+            first = painel::lePainel(s, c.sel);
+            best = std::min(best, since(t));
+        }
+        std::int64_t aihs = 0;
+        for (const auto& m : first.meses) aihs += m.aprovadas + m.rejeitadas;
+        std::printf("%-14s %9.3fs %9.3fs %8zu %8lld %10s\n", c.name, cold, best, first.meses.size(),
+                    static_cast<long long>(aihs), std::max(cold, best) < 2.0 ? "< 2 s" : "OVER 2 s");
+        std::fflush(stdout);
+    }
+    std::printf("database size: %.1f MB\n", static_cast<double>(fs::file_size(p.database)) / (1024.0 * 1024.0));
+    if (args.keep.empty()) fs::remove_all(dir);
+    return 0;
+}
