@@ -146,6 +146,7 @@ void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
         auto it = accs_.find(d.name);
         if (it == accs_.end()) it = accs_.emplace(d.name, Acc{0, d.format}).first;
         Acc& a = it->second;
+        if (d.when && !d.when(row)) continue;
         if (d.aggregate == Aggregate::Count) {
             if (d.column.empty() || !row.isNull(d.column)) a.value += 1;
         } else if (a.format == ValueFormat::Money) {
