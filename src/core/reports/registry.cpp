@@ -6,6 +6,10 @@
 #include "reports/laih02r/aihs_criticadas.hpp"
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
+#include "reports/laih30/valores_por_classe.hpp"
+#include "reports/laih32/aihs_aprovadas.hpp"
+#include "reports/laih33/resumo_por_cnes.hpp"
+#include "reports/laih35/resumo_complexidade.hpp"
 
 #include <cctype>
 #include <functional>
@@ -23,6 +27,11 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH02E", [] { return laih02e::definicao(laih02e::Achado::Erros); }},
         {"LAIH04E", [] { return laih02e::definicao(laih02e::Achado::Advertencias); }},
         {"LAIH14", [] { return laih14::definicao(); }},
+        {"LAIH30", [] { return laih30::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
+        {"LAIH31", [] { return laih30::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
+        {"LAIH32", [] { return laih32::definicao(); }},
+        {"LAIH33", [] { return laih33::definicao(); }},
+        {"LAIH35", [] { return laih35::definicao(); }},
     };
     return t;
 }
