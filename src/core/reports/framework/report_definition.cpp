@@ -24,7 +24,10 @@ RowColumns::RowColumns(std::vector<std::string> names) : names_(std::move(names)
 }
 
 int RowColumns::index(std::string_view name) const {
-    const auto it = byName_.find(upper(name));
+    // Definitions mostly name columns as the statement describes them (upper case): found
+    // without a copy; any other case through the upper-cased name.
+    auto it = byName_.find(name);
+    if (it == byName_.end()) it = byName_.find(upper(name));
     if (it == byName_.end()) throw zav::Error("Coluna desconhecida no relatório: " + std::string(name));
     return it->second;
 }
@@ -109,9 +112,9 @@ std::vector<std::string> OptionValues::list(const std::string& key) const {
 }
 
 const Totals::Acc& Totals::acc(const std::string& name) const {
-    const auto it = accs_.find(name);
-    if (it == accs_.end()) throw zav::Error("Total desconhecido no relatório: " + name);
-    return it->second;
+    const auto it = byName_.find(name);
+    if (it == byName_.end()) throw zav::Error("Total desconhecido no relatório: " + name);
+    return accs_[it->second];
 }
 
 double Totals::sum(const std::string& name) const {
@@ -131,29 +134,44 @@ std::string Totals::text(const std::string& name) const {
 
 void Totals::declare(const std::vector<TotalDef>& defs) {
     accs_.clear();
-    for (const auto& d : defs) accs_[d.name] = Acc{0, d.aggregate == Aggregate::Count ? ValueFormat::Integer : d.format};
+    byName_.clear();
+    for (const auto& d : defs) {
+        byName_[d.name] = accs_.size();
+        accs_.push_back(Acc{0, d.aggregate == Aggregate::Count ? ValueFormat::Integer : d.format});
+    }
     rows_ = 0;
 }
 
 void Totals::reset() {
-    for (auto& [name, a] : accs_) a.value = 0;
+    for (auto& a : accs_) a.value = 0;
     rows_ = 0;
 }
 
-void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
-    ++rows_;
-    for (const auto& d : defs) {
-        auto it = accs_.find(d.name);
-        if (it == accs_.end()) it = accs_.emplace(d.name, Acc{0, d.format}).first;
-        Acc& a = it->second;
+std::vector<std::int64_t> Totals::increments(const std::vector<TotalDef>& defs, const Row& row) {
+    std::vector<std::int64_t> out(defs.size(), 0);
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const TotalDef& d = defs[i];
         if (d.when && !d.when(row)) continue;
-        if (d.aggregate == Aggregate::Count) {
-            if (d.column.empty() || !row.isNull(d.column)) a.value += 1;
-        } else if (a.format == ValueFormat::Money) {
-            a.value += std::llround(row.real(d.column) * 100.0);
-        } else {
-            a.value += row.integer(d.column);
-        }
+        if (d.aggregate == Aggregate::Count) out[i] = d.column.empty() || !row.isNull(d.column) ? 1 : 0;
+        else if (d.format == ValueFormat::Money) out[i] = std::llround(row.real(d.column) * 100.0);
+        else out[i] = row.integer(d.column);
+    }
+    return out;
+}
+
+void Totals::add(const std::vector<std::int64_t>& increments) {
+    ++rows_;
+    for (std::size_t i = 0; i < accs_.size() && i < increments.size(); ++i) accs_[i].value += increments[i];
+}
+
+void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
+    const auto inc = increments(defs, row);
+    ++rows_;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        auto [it, fresh] = byName_.try_emplace(defs[i].name, accs_.size());
+        if (fresh)
+            accs_.push_back(Acc{0, defs[i].aggregate == Aggregate::Count ? ValueFormat::Integer : defs[i].format});
+        accs_[it->second].value += inc[i];
     }
 }
 

@@ -145,6 +145,11 @@ public:
     void declare(const std::vector<TotalDef>& defs);
     void reset();
     void add(const std::vector<TotalDef>& defs, const Row& row);
+    // What a row adds to each total of `defs`, in their order (0 where a total does not take the
+    // row), worked out once for a row that every group's totals take.
+    static std::vector<std::int64_t> increments(const std::vector<TotalDef>& defs, const Row& row);
+    // Adds increments worked out for the totals this was declared with.
+    void add(const std::vector<std::int64_t>& increments);
 
 private:
     struct Acc {
@@ -152,7 +157,8 @@ private:
         ValueFormat format = ValueFormat::Money;
     };
     const Acc& acc(const std::string& name) const;
-    std::map<std::string, Acc, std::less<>> accs_;
+    std::vector<Acc> accs_;                               // in the order of the declaration
+    std::map<std::string, std::size_t, std::less<>> byName_;  // index in accs_
     std::int64_t rows_ = 0;
 };
 

@@ -268,8 +268,9 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             totals[i].reset();
             header(i, r);
         }
-        for (auto& t : totals) t.add(def.totals, r);
-        grand.add(def.totals, r);
+        const auto increments = Totals::increments(def.totals, r);
+        for (auto& t : totals) t.add(increments);
+        grand.add(increments);
         if (def.detail) {
             Band d(def.detailHeight);
             print.level = static_cast<int>(groups.size());

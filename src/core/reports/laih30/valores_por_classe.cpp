@@ -92,8 +92,19 @@ BandFill rodape(std::string titulo, Colunas c) {
 
 } // namespace
 
-std::string classeDe(const Row& r, const std::string& p) {
-    return r.trimmed(p + "IND_TIPO_VALOR") + r.trimmed(p + "IND_RATEIO") + r.trimmed(p + "IND_PRESTADOR");
+Classe::Classe(const std::string& p) : tipo_(p + "IND_TIPO_VALOR"), rateio_(p + "IND_RATEIO"), prestador_(p + "IND_PRESTADOR") {}
+
+std::string Classe::operator()(const Row& r) const {
+    auto primeiro = [&r](const std::string& coluna) {
+        const auto* t = std::get_if<std::string>(&r.value(coluna));
+        return t && !t->empty() ? (*t)[0] : ' ';
+    };
+    return {primeiro(tipo_), primeiro(rateio_), primeiro(prestador_)};
+}
+
+bool Classe::impressa(const Row& r) const {
+    const std::string k = (*this)(r);
+    return std::find(kClasses.begin(), kClasses.end(), k) != kClasses.end();
 }
 
 ReportDefinition valoresPorClasse(Classificacao cl, const Fonte& fonte) {
@@ -105,17 +116,16 @@ ReportDefinition valoresPorClasse(Classificacao cl, const Fonte& fonte) {
 
     // Per class: its amount and whether the line has a row of it; the line's total of every
     // class; the sum of the six printed classes.
+    const Classe classeDe(p);
     for (int i = 0; i < 6; ++i) {
         const std::string k = classe(i);
-        auto daClasse = [p, k](const Row& r) { return classeDe(r, p) == k; };
+        auto daClasse = [classeDe, k](const Row& r) { return classeDe(r) == k; };
         d.totals.push_back({k, "TOTAL", Aggregate::Sum, ValueFormat::Money, daClasse});
         d.totals.push_back({"n" + k, "", Aggregate::Count, ValueFormat::Integer, daClasse});
     }
     d.totals.push_back({"linha", "TOTAL", Aggregate::Sum, ValueFormat::Money, {}});
-    d.totals.push_back({"classes", "TOTAL", Aggregate::Sum, ValueFormat::Money, [p](const Row& r) {
-                            const std::string k = classeDe(r, p);
-                            return std::find(kClasses.begin(), kClasses.end(), k) != kClasses.end();
-                        }});
+    d.totals.push_back({"classes", "TOTAL", Aggregate::Sum, ValueFormat::Money,
+                        [classeDe](const Row& r) { return classeDe.impressa(r); }});
 
     // The columns stand where the page's width puts them; the width is known at the first band.
     auto colunas = [total = fonte.colunaTotal](const Print& pr) { return Colunas{pr.width, total}; };
@@ -209,7 +219,7 @@ ReportDefinition valoresPorClasse(Classificacao cl, const Fonte& fonte) {
         {porGrupo ? "Grupo" : "Complexidade", ColumnType::Text, c1},
         {porGrupo ? "Subgrupo" : "Financiamento", ColumnType::Text, c2},
         {porGrupo ? "Forma de Organização" : "Tipo do FAEC", ColumnType::Text, c3},
-        {"Classe", ColumnType::Text, {}, [p](const Row& r, Print&) { return db::Value(classeDe(r, p)); }},
+        {"Classe", ColumnType::Text, {}, [classeDe](const Row& r, Print&) { return db::Value(classeDe(r)); }},
         {"Valor", ColumnType::Money, "TOTAL"},
     };
     return d;

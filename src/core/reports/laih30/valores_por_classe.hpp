@@ -35,8 +35,18 @@ struct Fonte {
     bool colunaTotal = true;
 };
 
-// A row's value class ("111").
-std::string classeDe(const Row& r, const std::string& prefixo);
+// A row's value class ("111"): the first character of its three indicators, <prefix>IND_TIPO_VALOR,
+// <prefix>IND_RATEIO and <prefix>IND_PRESTADOR.
+class Classe {
+public:
+    explicit Classe(const std::string& prefixo);
+    std::string operator()(const Row& r) const;
+    // One of the six classes with a column.
+    bool impressa(const Row& r) const;
+
+private:
+    std::string tipo_, rateio_, prestador_;
+};
 
 ReportDefinition valoresPorClasse(Classificacao c, const Fonte& fonte);
 

@@ -5,7 +5,6 @@
 #include "reports/laih30/valores_por_classe.hpp"
 #include "shell/format.hpp"
 
-#include <algorithm>
 #include <array>
 
 namespace zav::reports::laih33 {
@@ -106,20 +105,17 @@ ReportDefinition definicao() {
 
     d.totals = {{"apres", "CONTADOR", Aggregate::Sum, ValueFormat::Integer, [](const Row& r) { return tipo(r, "1"); }},
                 {"aprov", "CONTADOR", Aggregate::Sum, ValueFormat::Integer, [](const Row& r) { return tipo(r, "2"); }}};
+    const laih30::Classe classeDe("");
     for (const Coluna& col : kValores) {
         const auto classes = col.classes;
-        d.totals.push_back({col.total, "VALOR", Aggregate::Sum, ValueFormat::Money, [classes](const Row& r) {
+        d.totals.push_back({col.total, "VALOR", Aggregate::Sum, ValueFormat::Money, [classeDe, classes](const Row& r) {
                                 if (!tipo(r, "3")) return false;
-                                const std::string k = laih30::classeDe(r, "");
+                                const std::string k = classeDe(r);
                                 return k == classes[0] || k == classes[1];
                             }});
     }
-    d.totals.push_back({"soma", "VALOR", Aggregate::Sum, ValueFormat::Money, [](const Row& r) {
-                            if (!tipo(r, "3")) return false;
-                            const std::string k = laih30::classeDe(r, "");
-                            return std::find(laih30::kClasses.begin(), laih30::kClasses.end(), k) !=
-                                   laih30::kClasses.end();
-                        }});
+    d.totals.push_back({"soma", "VALOR", Aggregate::Sum, ValueFormat::Money,
+                        [classeDe](const Row& r) { return tipo(r, "3") && classeDe.impressa(r); }});
 
     GroupDef gestor{"gestor", {"GESTOR"}};
     gestor.newPage = true;
@@ -175,8 +171,8 @@ ReportDefinition definicao() {
         {"Município", ColumnType::Text, "MUN"},
         {"CNES", ColumnType::Text, "CNES"},
         {"AIHs", ColumnType::Integer, "CONTADOR"},
-        {"Classe", ColumnType::Text, {}, [](const Row& r, Print&) {
-             return tipo(r, "3") ? db::Value(laih30::classeDe(r, "")) : db::Value(db::Null{});
+        {"Classe", ColumnType::Text, {}, [classeDe](const Row& r, Print&) {
+             return tipo(r, "3") ? db::Value(classeDe(r)) : db::Value(db::Null{});
          }},
         {"Valor", ColumnType::Money, "VALOR"},
     };
