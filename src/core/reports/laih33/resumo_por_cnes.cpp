@@ -15,10 +15,13 @@ namespace {
 // month; the AIHs presented in hospitals not registered for their manager, under municipality
 // "000000"; the approved AIHs (TIPO 2) and the approved values by class (TIPO 3), both of
 // registered hospitals. A hospital is its manager's CNES: another manager may hold the same one.
+// The admissions and value lines drive the joins (an outer join keeps the engine from starting at
+// TB_HA and reading the month's admissions once per hospital); a row without a registered
+// hospital fails the municipality's "like" and is left out, as an inner join would.
 const char* const kSql =
     "select '1' tipo, ah_oe_gestor gestor, ha_mn_cod mun, ah_cnes cnes, count(*) contador, "
     "cast(0 as double precision) valor, '0' ind_tipo_valor, '0' ind_rateio, '0' ind_prestador "
-    "from tb_aih inner join tb_ha on (ha_oe_gestor = ah_oe_gestor and ha_cnes = ah_cnes and ha_cmpt_ini <= :pCMPT "
+    "from tb_aih left join tb_ha on (ha_oe_gestor = ah_oe_gestor and ha_cnes = ah_cnes and ha_cmpt_ini <= :pCMPT "
     "and ha_cmpt_fim >= :pCMPT) "
     "where ah_cmpt = :pCMPT and ah_oe_gestor like :pOE_GESTOR and ha_mn_cod like :pMUN_COD and ah_cnes like :pCNES "
     "group by ah_oe_gestor, ha_mn_cod, ah_cnes "
@@ -31,7 +34,7 @@ const char* const kSql =
     "group by ah_oe_gestor, ah_cnes "
     "union all "
     "select '2', ah_oe_gestor, ha_mn_cod, ah_cnes, count(*), cast(0 as double precision), '0', '0', '0' "
-    "from tb_aih inner join tb_ha on (ha_oe_gestor = ah_oe_gestor and ha_cnes = ah_cnes and ha_cmpt_ini <= :pCMPT "
+    "from tb_aih left join tb_ha on (ha_oe_gestor = ah_oe_gestor and ha_cnes = ah_cnes and ha_cmpt_ini <= :pCMPT "
     "and ha_cmpt_fim >= :pCMPT) "
     "where ah_cmpt = :pCMPT and ah_situacao = '0' and ah_oe_gestor like :pOE_GESTOR and ha_mn_cod like :pMUN_COD "
     "and ah_cnes like :pCNES "
@@ -39,7 +42,7 @@ const char* const kSql =
     "union all "
     "select '3', la_oe_gestor, ha_mn_cod, la_cnes, cast(0 as integer), sum(la_valor), la_ind_tipo_valor, "
     "la_ind_rateio, la_ind_prestador "
-    "from tb_la inner join tb_ha on (ha_oe_gestor = la_oe_gestor and ha_cnes = la_cnes and ha_cmpt_ini <= :pCMPT "
+    "from tb_la left join tb_ha on (ha_oe_gestor = la_oe_gestor and ha_cnes = la_cnes and ha_cmpt_ini <= :pCMPT "
     "and ha_cmpt_fim >= :pCMPT) "
     "where la_cmpt = :pCMPT and la_oe_gestor like :pOE_GESTOR and ha_mn_cod like :pMUN_COD and la_cnes like :pCNES "
     "group by la_oe_gestor, ha_mn_cod, la_cnes, la_ind_tipo_valor, la_ind_rateio, la_ind_prestador "
