@@ -3,7 +3,9 @@
 // CNES, a hospital registered twice, a class with no column, a hospital not registered, AIHs with
 // complexities without a column, rejected AIHs, a value line of another month.
 #include "db/session.hpp"
+#include "reports/framework/report_engine.hpp"
 #include "reports/framework/report_run.hpp"
+#include "reports/laih30/valores_por_classe.hpp"
 #include "reports/registry.hpp"
 #include "support/approved_fixture.hpp"
 #include "support/db_fixture.hpp"
@@ -260,6 +262,47 @@ TEST_F(Approved, ResumoPorCnes) {
         "Total do Gestor | 0:6 | 1:3 | 2:50,00 | 3:150,15 | 4:40,00 | 6:50,00 | 7:240,15",
     };
     EXPECT_EQ(lines("LAIH33", "Apres"), esperado);
+}
+
+// The layout without the "Total" column, as another source of classed values prints it: no
+// "Total" head or figure, and a line none of whose classes has a column does not print.
+TEST_F(Approved, LayoutWithoutTheTotalColumn) {
+    laih30::Fonte f;
+    f.code = "LAIH30";
+    f.query = laih30::definicao(laih30::Classificacao::GrupoSubgrupoForma).query;
+    f.prefixo = "LA_";
+    f.colunaTotal = false;
+    auto d = laih30::valoresPorClasse(laih30::Classificacao::GrupoSubgrupoForma, f);
+    // The municipal manager's shared CNES, its apportioned hospital line (no column) and its
+    // FAEC line only.
+    const laih30::Classe classe("LA_");
+    d.accept = [classe](const Row& r, const RunContext&, Nivel) {
+        return r.trimmed("LA_CNES") == a::kCnesComum && r.trimmed("LA_OE_GESTOR") == a::kMunicipal &&
+               (classe(r) == "121" || classe(r) == "222");
+    };
+    RunContext ctx{s};
+    ctx.selection.cmpt = a::kCmpt;
+    ctx.caption = "LAIH30";
+    const auto r = runReport(d, ctx);
+    ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+    const auto impresso = test::printedLines(std::get<PreparedReport>(r), "Forma de Organização:");
+    // The hidden line's subgroup and group close with no figure.
+    EXPECT_EQ(count(impresso, "Total do Subgrupo"), 1);
+    EXPECT_EQ(count(impresso, "Total do Grupo"), 1);
+    EXPECT_EQ(figures(impresso), (std::vector<std::string>{
+                                     "02 - CIRURGIA DE PELE | 5:30,00",
+                                     "Total do Subgrupo | 5:30,00",
+                                     "Total do Grupo | 5:30,00",
+                                     "Total do CNES | 5:30,00",
+                                     "Total do Município | 5:30,00",
+                                     "Total do Gestor | 5:30,00",
+                                 }));
+    EXPECT_EQ(count(impresso, "Forma de Organização: | 0:Próprio | 1:Terceiro | 2:Próprio | 3:Terceiro | 4:Próprio | "
+                              "5:Terceiro"),
+              2);
+    EXPECT_EQ(std::count_if(impresso.begin(), impresso.end(),
+                            [](const std::string& l) { return l.find("01 - CONSULTAS MEDICAS") != std::string::npos; }),
+              0);
 }
 
 // The selection, as the chain of lists gives it: the manager's figures in each report.

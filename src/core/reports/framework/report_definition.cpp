@@ -1,6 +1,7 @@
 #include "reports/framework/report_definition.hpp"
 
 #include "error.hpp"
+#include "reports/framework/name_cache.hpp"
 #include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
 
@@ -173,6 +174,14 @@ void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
             accs_.push_back(Acc{0, defs[i].aggregate == Aggregate::Count ? ValueFormat::Integer : defs[i].format});
         accs_[it->second].value += inc[i];
     }
+}
+
+std::string tituloGestor(const std::string& code, NameCache& names) {
+    return "Gestor : " + trim(code) + " - " + names.gestor(code);
+}
+
+std::string tituloMunicipio(const std::string& code, NameCache& names) {
+    return "Município : " + names.municipio(trim(code));
 }
 
 } // namespace zav::reports

@@ -176,6 +176,11 @@ struct Print {
 
 using BandFill = std::function<void(Band&, const Row&, Print&)>;
 
+// The headings of the manager's and the municipality's groups: "Gestor : " + code + " - " + name,
+// "Município : " + name.
+std::string tituloGestor(const std::string& code, NameCache& names);
+std::string tituloMunicipio(const std::string& code, NameCache& names);
+
 struct GroupDef {
     std::string name;
     // The columns of this group's own key; a group changes when its key or any outer group's

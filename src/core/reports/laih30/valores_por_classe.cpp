@@ -135,14 +135,13 @@ ReportDefinition valoresPorClasse(Classificacao cl, const Fonte& fonte) {
     gestor.headerHeight = 20;
     gestor.keepWithNext = 3 * 18 + 50 + kLinha;
     gestor.header = [p](Band& b, const Row& r, Print& pr) {
-        const std::string g = r.text(p + "OE_GESTOR");
-        b.text(0, 2, pr.width, 16, "Gestor : " + trim(g) + " - " + pr.names.gestor(g), kGrupo);
+        b.text(0, 2, pr.width, 16, tituloGestor(r.text(p + "OE_GESTOR"), pr.names), kGrupo);
     };
     GroupDef municipio{"municipio", {"HA_MN_COD"}};
     municipio.headerHeight = 18;
     municipio.keepWithNext = 2 * 18 + 50 + kLinha;
     municipio.header = [](Band& b, const Row& r, Print& pr) {
-        b.text(0, 1, pr.width, 16, "Município : " + pr.names.municipio(r.trimmed("HA_MN_COD")), kGrupo);
+        b.text(0, 1, pr.width, 16, tituloMunicipio(r.text("HA_MN_COD"), pr.names), kGrupo);
     };
     GroupDef cnes{"cnes", {p + "CNES"}};
     cnes.headerHeight = 18;

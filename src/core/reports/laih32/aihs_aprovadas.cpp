@@ -12,25 +12,19 @@ namespace {
 // Each approved AIH gives one row per complexity (TIPO 1) and one per financing (TIPO 2) of its
 // procedure lines, each with the sum of their values; its hospital is its manager's, registered
 // in the month.
-const char* const kSql =
-    "select ah_oe_gestor, ha_mn_cod, ah_cnes, ah_num_aih, pa_seq_princ, '1' as TIPO, pa_complexidade as rubrica, "
-    "sum(pa_valor) as soma "
-    "from tb_aih, tb_pa, tb_ha "
-    "where ah_oe_gestor = pa_oe_gestor and ah_seq = pa_seq_princ and ah_cmpt = pa_cmpt and ah_situacao = '0' "
-    "and ah_cmpt = :pCMPT and HA_MN_COD like :pMUN_COD and AH_OE_GESTOR like :poe_gestor "
-    "and ha_oe_gestor = ah_oe_gestor and AH_CNES like :pCNES and AH_CNES = HA_CNES "
-    "and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT "
-    "group by 1, 2, 3, 4, 5, 7 "
-    "Union "
-    "select ah_oe_gestor, ha_mn_cod, ah_cnes, ah_num_aih, pa_seq_princ, '2' as TIPO, pa_financiamento as rubrica, "
-    "sum(pa_valor) as soma "
-    "from tb_aih, tb_pa, tb_ha "
-    "where ah_oe_gestor = pa_oe_gestor and ah_seq = pa_seq_princ and ah_cmpt = pa_cmpt and ah_situacao = '0' "
-    "and ah_cmpt = :pCMPT and HA_MN_COD like :pMUN_COD and AH_OE_GESTOR like :poe_gestor "
-    "and ha_oe_gestor = ah_oe_gestor and AH_CNES like :pCNES and AH_CNES = HA_CNES "
-    "and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT "
-    "group by 1, 2, 3, 4, 5, 7 "
-    "order by 1, 2, 3, 4, 5, 6";
+std::string parte(const char* tipo, const char* rubrica) {
+    return std::string("select ah_oe_gestor, ha_mn_cod, ah_cnes, ah_num_aih, pa_seq_princ, '") + tipo + "' as TIPO, " +
+           rubrica + " as rubrica, sum(pa_valor) as soma "
+           "from tb_aih, tb_pa, tb_ha "
+           "where ah_oe_gestor = pa_oe_gestor and ah_seq = pa_seq_princ and ah_cmpt = pa_cmpt and ah_situacao = '0' "
+           "and ah_cmpt = :pCMPT and HA_MN_COD like :pMUN_COD and AH_OE_GESTOR like :poe_gestor "
+           "and ha_oe_gestor = ah_oe_gestor and AH_CNES like :pCNES and AH_CNES = HA_CNES "
+           "and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT "
+           "group by 1, 2, 3, 4, 5, 7 ";
+}
+std::string sql() {
+    return parte("1", "pa_complexidade") + "Union " + parte("2", "pa_financiamento") + "order by 1, 2, 3, 4, 5, 6";
+}
 
 const Font kGrupo{"Arial", 9, true}, kTitulo{"Arial", 8, true}, kNormal{"Arial", 8};
 constexpr double kLinha = 13, kAih = 100;
@@ -77,7 +71,7 @@ BandFill rodape(const char* titulo) {
 ReportDefinition definicao() {
     ReportDefinition d;
     d.code = "LAIH32";
-    d.query.sql = kSql;
+    d.query.sql = sql();
     d.query.gestorParam = "poe_gestor";
     d.query.munParam = "pMUN_COD";
     d.query.cnesParam = "pCNES";
@@ -96,8 +90,7 @@ ReportDefinition definicao() {
     gestor.headerHeight = 20;
     gestor.keepWithNext = 18 + 36 + kLinha;
     gestor.header = [](Band& b, const Row& r, Print& pr) {
-        const std::string g = r.text("AH_OE_GESTOR");
-        b.text(0, 2, pr.width, 16, "Gestor : " + trim(g) + " - " + pr.names.gestor(g), kGrupo);
+        b.text(0, 2, pr.width, 16, tituloGestor(r.text("AH_OE_GESTOR"), pr.names), kGrupo);
     };
     gestor.footerHeight = kLinha + 5;
     gestor.footer = rodape("TOTAL DO GESTOR");
@@ -105,7 +98,7 @@ ReportDefinition definicao() {
     municipio.headerHeight = 18;
     municipio.keepWithNext = 36 + kLinha;
     municipio.header = [](Band& b, const Row& r, Print& pr) {
-        b.text(0, 1, pr.width, 16, "Município : " + pr.names.municipio(r.trimmed("HA_MN_COD")), kGrupo);
+        b.text(0, 1, pr.width, 16, tituloMunicipio(r.text("HA_MN_COD"), pr.names), kGrupo);
     };
     municipio.footerHeight = kLinha + 5;
     municipio.footer = rodape("TOTAL DO MUNICÍPIO");

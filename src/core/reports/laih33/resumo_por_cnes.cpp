@@ -125,8 +125,7 @@ ReportDefinition definicao() {
     gestor.headerHeight = 20;
     gestor.keepWithNext = 44 + kLinha;
     gestor.header = [](Band& b, const Row& r, Print& pr) {
-        const std::string g = r.text("GESTOR");
-        b.text(0, 2, pr.width, 16, "Gestor : " + trim(g) + " - " + pr.names.gestor(g), kGrupo);
+        b.text(0, 2, pr.width, 16, tituloGestor(r.text("GESTOR"), pr.names), kGrupo);
     };
     gestor.footerHeight = kLinha + 5;
     gestor.footer = rodape("Total do Gestor");
@@ -136,7 +135,7 @@ ReportDefinition definicao() {
     municipio.keepWithNext = kLinha;
     municipio.header = [](Band& b, const Row& r, Print& pr) {
         const Colunas c{pr.width};
-        b.text(0, 1, pr.width, 16, "Município : " + pr.names.municipio(r.trimmed("MUN")), kGrupo);
+        b.text(0, 1, pr.width, 16, tituloMunicipio(r.text("MUN"), pr.names), kGrupo);
         b.text(c.conta(2), 18, kConta, 12, "%", kTitulo, Align::Right);
         b.text(c.valor(0), 18, 2 * kValor, 12, "Serviço Hospitalar", kTitulo, Align::Center);
         b.text(c.valor(2), 18, 2 * kValor, 12, "Serviço Profissional", kTitulo, Align::Center);

@@ -65,8 +65,7 @@ ReportDefinition definicao() {
     gestor.headerHeight = 22;
     gestor.keepWithNext = 22 + kLinha;
     gestor.header = [](Band& b, const Row& r, Print& pr) {
-        const std::string g = r.text("LA_OE_GESTOR");
-        b.text(0, 3, pr.width, 16, "Gestor : " + trim(g) + " - " + pr.names.gestor(g), kGrupo);
+        b.text(0, 3, pr.width, 16, tituloGestor(r.text("LA_OE_GESTOR"), pr.names), kGrupo);
     };
     gestor.footerHeight = 8 + 4 * kLinha;
     gestor.footer = [](Band& b, const Row&, Print& pr) {
