@@ -11,15 +11,17 @@ namespace {
 
 // Each approved AIH gives one row per complexity (TIPO 1) and one per financing (TIPO 2) of its
 // procedure lines, each with the sum of their values; its hospital is its manager's, registered
-// in the month.
+// in the month. The admissions drive the join to the hospitals (an outer join keeps the engine
+// from starting at TB_HA); an admission without a registered hospital fails the municipality's
+// "like" and is left out, as an inner join would.
 std::string parte(const char* tipo, const char* rubrica) {
     return std::string("select ah_oe_gestor, ha_mn_cod, ah_cnes, ah_num_aih, pa_seq_princ, '") + tipo + "' as TIPO, " +
            rubrica + " as rubrica, sum(pa_valor) as soma "
-           "from tb_aih, tb_pa, tb_ha "
-           "where ah_oe_gestor = pa_oe_gestor and ah_seq = pa_seq_princ and ah_cmpt = pa_cmpt and ah_situacao = '0' "
-           "and ah_cmpt = :pCMPT and HA_MN_COD like :pMUN_COD and AH_OE_GESTOR like :poe_gestor "
-           "and ha_oe_gestor = ah_oe_gestor and AH_CNES like :pCNES and AH_CNES = HA_CNES "
-           "and HA_CMPT_INI <= :pCMPT and HA_CMPT_FIM >= :pCMPT "
+           "from tb_aih join tb_pa on (ah_oe_gestor = pa_oe_gestor and ah_seq = pa_seq_princ and ah_cmpt = pa_cmpt) "
+           "left join tb_ha on (ha_oe_gestor = ah_oe_gestor and AH_CNES = HA_CNES and HA_CMPT_INI <= :pCMPT "
+           "and HA_CMPT_FIM >= :pCMPT) "
+           "where ah_situacao = '0' and ah_cmpt = :pCMPT and HA_MN_COD like :pMUN_COD and AH_OE_GESTOR like :poe_gestor "
+           "and AH_CNES like :pCNES "
            "group by 1, 2, 3, 4, 5, 7 ";
 }
 std::string sql() {
