@@ -167,6 +167,11 @@ int cmdReport(Context& ctx) {
     } else if (!cmpt || cmpt->size() != 6 || cmpt->find_first_not_of("0123456789") != std::string::npos) {
         throw Failure{"Informe a competência com --cmpt AAAAMM.", 2};
     }
+    // The lists the report's window offers.
+    if (mun && !entry->offers('M'))
+        throw Failure{"O relatório " + entry->code + " não tem a lista de municípios: --mun não vale para ele.", 2};
+    if (cnes && !entry->offers('H'))
+        throw Failure{"O relatório " + entry->code + " não tem a lista de estabelecimentos: --cnes não vale para ele.", 2};
     if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
     if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
 

@@ -219,6 +219,27 @@ TEST_F(Engine, SelectionLevelsNarrowingAndOrder) {
     EXPECT_EQ(textos(run(porNivel, nivel)).back(), "S:1.000.010,60/5");
 }
 
+// Totals limited to some rows: each group and the report add only the rows the total takes,
+// the others keep counting every row.
+TEST_F(Engine, TotalsTakeOnlyTheRowsTheyAreFor) {
+    auto d = definicao();
+    d.totals.push_back({"m1", "V", Aggregate::Sum, ValueFormat::Money, [](const Row& r) { return r.text("M") == "M1"; }});
+    d.totals.push_back(
+        {"pares", "", Aggregate::Count, ValueFormat::Integer, [](const Row& r) { return r.integer("N") % 2 == 0; }});
+    d.groups.pop_back();
+    d.groups[0].footer = [](Band& b, const Row& r, Print& p) {
+        b.text(0, 0, 300, 12,
+               "F0:" + r.text("G") + "=" + p.totals->text("m1") + "/" + p.totals->text("pares") + "/" +
+                   p.totals->text("valor"));
+    };
+    d.summary = [](Band& b, const Row&, Print& p) {
+        b.text(0, 0, 300, 12, "S:" + p.totals->text("m1") + "/" + p.totals->text("pares") + "/" + p.totals->text("linhas"));
+    };
+    d.detail = nullptr;
+    EXPECT_EQ(textos(run(d)), (std::vector<std::string>{"H0:G1M1", "F0:G1=0,20/1/10,45", "H0:G2M1",
+                                                        "F0:G2=1.000.000,15/1/1.000.000,15", "S:1.000.000,35/2/5"}));
+}
+
 TEST_F(Engine, CancelStopsTheRunAndUnknownColumnsAreNamed) {
     class Cancela : public Progress {
     public:

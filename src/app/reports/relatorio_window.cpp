@@ -134,6 +134,12 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry,
     grids->addWidget(gradeMun_, 3);
     grids->addWidget(lblHa);
     grids->addWidget(gradeHa_, 3);
+    // The lists the report's selection has: a report read by manager alone shows no municipality
+    // or hospital to choose.
+    lblMun->setVisible(entry_.offers('M'));
+    gradeMun_->setVisible(entry_.offers('M'));
+    lblHa->setVisible(entry_.offers('H'));
+    gradeHa_->setVisible(entry_.offers('H'));
 
     auto* side = new QVBoxLayout;
     side->addWidget(lblCmpt);

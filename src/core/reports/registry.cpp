@@ -14,6 +14,10 @@
 #include "reports/laih66/procedimento_opm.hpp"
 #include "reports/laih67/opm_por_fornecedor.hpp"
 #include "reports/laih68/fornecedor_por_cnes.hpp"
+#include "reports/laih30/valores_por_classe.hpp"
+#include "reports/laih32/aihs_aprovadas.hpp"
+#include "reports/laih33/resumo_por_cnes.hpp"
+#include "reports/laih35/resumo_complexidade.hpp"
 
 #include <cctype>
 #include <functional>
@@ -48,6 +52,11 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH66", [] { return laih66::definicao(); }},
         {"LAIH67", [] { return laih67::definicao(); }},
         {"LAIH68", [] { return laih68::definicao(); }},
+        {"LAIH30", [] { return laih30::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
+        {"LAIH31", [] { return laih30::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
+        {"LAIH32", [] { return laih32::definicao(); }},
+        {"LAIH33", [] { return laih33::definicao(); }},
+        {"LAIH35", [] { return laih35::definicao(); }},
     };
     return t;
 }

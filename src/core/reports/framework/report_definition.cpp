@@ -1,6 +1,7 @@
 #include "reports/framework/report_definition.hpp"
 
 #include "error.hpp"
+#include "reports/framework/name_cache.hpp"
 #include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
 
@@ -164,7 +165,8 @@ std::vector<std::int64_t> Totals::amounts(const std::vector<TotalDef>& defs, con
     out.reserve(defs.size());
     for (const auto& d : defs) {
         const bool money = d.aggregate == Aggregate::Sum && d.format == ValueFormat::Money;
-        if (d.aggregate == Aggregate::Count) out.push_back(d.column.empty() || !row.isNull(d.column) ? 1 : 0);
+        if (d.when && !d.when(row)) out.push_back(0);
+        else if (d.aggregate == Aggregate::Count) out.push_back(d.column.empty() || !row.isNull(d.column) ? 1 : 0);
         else if (d.value) out.push_back(std::llround(d.value(row) * (money ? 100.0 : 1.0)));
         else if (money) out.push_back(std::llround(row.real(d.column) * 100.0));
         else out.push_back(row.integer(d.column));
@@ -180,6 +182,14 @@ void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
 void Totals::add(const std::vector<std::int64_t>& amounts) {
     ++rows_;
     for (std::size_t i = 0; i < amounts.size() && i < accs_.size(); ++i) accs_[i].value += amounts[i];
+}
+
+std::string tituloGestor(const std::string& code, NameCache& names) {
+    return "Gestor : " + trim(code) + " - " + names.gestor(code);
+}
+
+std::string tituloMunicipio(const std::string& code, NameCache& names) {
+    return "Município : " + names.municipio(trim(code));
 }
 
 } // namespace zav::reports

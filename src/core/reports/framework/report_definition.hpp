@@ -137,6 +137,8 @@ struct TotalDef {
     // Sum: the value added for a row when it is not a column of its own (a count that depends
     // on several columns); money in reais.
     std::function<double(const Row&)> value;
+    // The rows it takes (a class of value, a kind of row); empty: every row.
+    std::function<bool(const Row&)> when;
 };
 
 // The totals of one group (or of the report) so far. Money is kept in whole cents, so a sum
@@ -184,6 +186,11 @@ struct Print {
 };
 
 using BandFill = std::function<void(Band&, const Row&, Print&)>;
+
+// The headings of the manager's and the municipality's groups: "Gestor : " + code + " - " + name,
+// "Município : " + name.
+std::string tituloGestor(const std::string& code, NameCache& names);
+std::string tituloMunicipio(const std::string& code, NameCache& names);
 
 struct GroupDef {
     std::string name;

@@ -1,0 +1,195 @@
+// Benchmark of the approved-values reports on a generated month: for each report, the time of
+// its statements alone (fetched to the end, every column read) against the time of the report
+// prepared from them, best of three alternating rounds, and the peak memory.
+// Usage: bench_reports_approved [admissions, default 50000] [CODE...]. Prints figures; it is not a
+// test.
+#include "db/session.hpp"
+#include "db/statement.hpp"
+#include "release/ladder.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/report_engine.hpp"
+#include "reports/framework/report_run.hpp"
+#include "reports/registry.hpp"
+#include "schema/create_database.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace zav;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+const char* const kCmpt = "201201";
+
+// Five managers of 40 hospitals each; the first two managers hold the same CNES numbers.
+std::string gestorDe(int g) { return "M35" + std::to_string(1000 + g) + "000"; }
+std::string cnesDe(int g, int h) { return std::to_string(2000000 + (g < 2 ? 0 : g) * 100 + h); }
+
+void fill(db::Session& s, int admissions) {
+    s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201201', 'S', '1')");
+    auto cd = s.prepare("insert into TB_C_D (C_D_COD_TAB, C_D_COD_ITEM, C_D_CMPT_INI, C_D_CMPT_FIM, C_D_DESCRICAO) "
+                        "values (:t, :c, '200801', '999999', :d)");
+    auto codigo = [&](const std::string& t, const std::string& c) {
+        cd.set("t", t).set("c", c).set("d", "DESCRICAO " + t + " " + c);
+        cd.execute();
+    };
+    for (const char* g : {"03", "04", "05", "06"}) {
+        codigo("0001", g);
+        for (const char* sg : {"01", "02", "03"}) {
+            codigo("0002", std::string(g) + sg);
+            for (const char* fo : {"01", "02", "03", "04"}) codigo("0003", std::string(g) + sg + fo);
+        }
+    }
+    for (const char* c : {"00", "01", "02", "03"}) codigo("0025", c);
+    for (const char* c : {"01", "04", "06"}) codigo("0004", c);
+    codigo("0013", "040001");
+    for (int g = 0; g < 5; ++g) {
+        s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values (:g, :n)",
+               {{"g", gestorDe(g)}, {"n", "GESTOR " + std::to_string(g)}});
+        for (int h = 0; h < 40; ++h)
+            s.exec("insert into TB_HA (HA_OE_GESTOR, HA_CNES, HA_CMPT_INI, HA_CMPT_FIM, HA_RAZAO, HA_MN_COD, HA_UF_COD, "
+                   "HA_NO_ARQ_REMESSA) values (:g, :c, '200801', '999999', :n, :m, '35', 'R')",
+                   {{"g", gestorDe(g)}, {"c", cnesDe(g, h)}, {"n", "HOSPITAL " + std::to_string(h)},
+                    {"m", h % 2 ? std::string("355030") : std::string("350950")}});
+    }
+    auto aih = s.prepare("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_LOTE, "
+                         "AH_IDENT, AH_PROC_REALIZADO, AH_DT_SAIDA, AH_SITUACAO, AH_NO_ARQ_REMESSA) values (:g, :s, "
+                         "'201201', :n, :c, '355030', '0001', '1', '0303140151', '20120115', :st, 'R')");
+    auto pa = s.prepare("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, "
+                        "PA_PROCEDIMENTO, PA_VALOR, PA_COMPLEXIDADE, PA_FINANCIAMENTO, PA_NO_ARQ_REMESSA) values (:g, :s, "
+                        ":i, '201201', :n, :c, '0303140151', :v, :cx, :fi, 'R')");
+    const char* complexidades[] = {"02", "03", "00", "01"};
+    const char* financiamentos[] = {"06", "04", "01"};
+    for (int i = 1; i <= admissions; ++i) {
+        const int g = i % 5, h = (i / 5) % 40;
+        const std::string num = "3512" + std::to_string(100000000 + i);
+        aih.set("g", gestorDe(g)).set("s", std::int64_t{i}).set("n", num).set("c", cnesDe(g, h));
+        aih.set("st", std::string(i % 10 ? "0" : "1"));
+        aih.execute();
+        for (int l = 1; l <= 3; ++l) {
+            pa.set("g", gestorDe(g)).set("s", std::int64_t{i}).set("i", std::int64_t{l}).set("n", num).set("c", cnesDe(g, h));
+            pa.set("v", 10.0 + (i * l) % 500).set("cx", std::string(complexidades[(i + l) % 4]));
+            pa.set("fi", std::string(financiamentos[(i * l) % 3]));
+            pa.execute();
+        }
+    }
+    // Approved value lines: per hospital, every form of four groups, three classes each, from
+    // two executors.
+    auto la = s.prepare("insert into TB_HLA (LA_CMPT, LA_OE_GESTOR, LA_CNES, LA_IDENT, LA_DOC, LA_IND_TIPO_VALOR, "
+                        "LA_IND_RATEIO, LA_IND_PRESTADOR, LA_GRUPO, LA_SUBGRUPO, LA_FO, LA_COMPLEXIDADE, "
+                        "LA_FINANCIAMENTO, LA_TIPO_FAEC, LA_CONTRATO, LA_VALOR, LA_NO_ARQ_REMESSA) values ('201201', :g, "
+                        ":c, '3', :d, :t, :r, :p, :gr, :sg, :fo, :cx, :fi, :fa, :ct, :v, 'R')");
+    const char* classes[] = {"111", "112", "211", "212", "221", "222", "121"};
+    long n = 0;
+    for (int g = 0; g < 5; ++g)
+        for (int h = 0; h < 40; ++h)
+            for (const char* gr : {"03", "04", "05", "06"})
+                for (const char* sg : {"01", "02", "03"})
+                    for (const char* fo : {"01", "02", "03", "04"})
+                        for (int k = 0; k < 3; ++k) {
+                            const std::string c = classes[(n + k) % 7];
+                            const bool faec = fo[1] == '4';
+                            la.set("g", gestorDe(g)).set("c", cnesDe(g, h)).set("d", std::to_string(60000000000000 + k % 2));
+                            la.set("t", c.substr(0, 1)).set("r", c.substr(1, 1)).set("p", c.substr(2, 1));
+                            la.set("gr", std::string(gr)).set("sg", std::string(sg)).set("fo", std::string(fo));
+                            la.set("cx", std::string(complexidades[n % 3])).set("fi", std::string(faec ? "04" : n % 5 ? "06" : "01"));
+                            la.set("fa", std::string(faec ? "040001" : "      ")).set("ct", std::string(k == 2 ? "0001" : "0000"));
+                            la.set("v", 100.0 + (n * 7) % 3000);
+                            la.execute();
+                            ++n;
+                        }
+    s.commit();
+    std::printf("  %ld value lines\n", n);
+}
+
+// Bytes of text read by the last statement run alone (kept so the reads are not optimised away).
+volatile std::size_t textBytes = 0;
+
+// A definition's statement over the history tables with every parameter as a whole-month run
+// sets it, fetched to the end.
+std::size_t statementAlone(db::Session& s, const reports::ReportDefinition& def) {
+    const auto* e = reports::findReport(def.code);
+    std::vector<std::string> tables;
+    for (std::size_t from = 0; from < e->tables.size();) {
+        auto comma = e->tables.find(',', from);
+        if (comma == std::string::npos) comma = e->tables.size();
+        tables.push_back(reports::trim(e->tables.substr(from, comma - from)));
+        from = comma + 1;
+    }
+    auto st = s.prepare(reports::trocaTabelas(def.query.sql, tables, true));
+    reports::setCompetencia(st, kCmpt);
+    reports::setSelecao(st, reports::Selection{}, def.query.gestorParam, def.query.munParam, def.query.cnesParam);
+    auto rs = st.open();
+    std::size_t rows = 0, bytes = 0;
+    while (rs.next()) {
+        ++rows;
+        for (int c = 0; c < rs.columnCount(); ++c) bytes += rs.text(c).size();
+    }
+    rs.close();
+    s.commit();
+    textBytes = bytes;
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-approved-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    db::ConnectParams p;
+    p.database = (dir / "bddts.fdb").string();
+    std::printf("preparing a consolidated database with %d admissions of 201201...\n", admissions);
+    {
+        schema::createBaseDatabase(p).detach();
+        db::Session s(p);
+        NullLineSink quiet;
+        if (!release::runLadder(s, 100, quiet)) return 1;
+        fill(s, admissions);
+    }
+    db::Session s(p);
+    std::printf("%-8s %10s %12s %12s %8s %7s %10s\n", "report", "rows", "statement", "report", "ratio", "pages", "peak MB");
+    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35"};
+    if (argc > 2) codes.assign(argv + 2, argv + argc);
+    for (const std::string& code : codes) {
+        const auto def = reports::findDefinition(code);
+        double tq = 1e9, tr = 1e9;
+        std::size_t rows = 0, pages = 0;
+        for (int round = 0; round < 3; ++round) {
+            const auto q0 = Clock::now();
+            rows = statementAlone(s, *def);
+            const auto q1 = Clock::now();
+            reports::RunContext ctx{s};
+            ctx.selection.cmpt = kCmpt;
+            ctx.caption = reports::findReport(code)->hint;
+            const auto r0 = Clock::now();
+            auto result = reports::runReport(*def, ctx);
+            const auto r1 = Clock::now();
+            pages = std::get<reports::PreparedReport>(result).pages.size();
+            s.commit();
+            tq = std::min(tq, seconds(q0, q1));
+            tr = std::min(tr, seconds(r0, r1));
+        }
+        std::printf("%-8s %10zu %10.2f s %10.2f s %8.2f %7zu %10.0f\n", code.c_str(), rows, tq, tr, tr / tq, pages,
+                    peakKb() / 1024.0);
+        std::fflush(stdout);
+    }
+    std::printf("target: ratio report / statement <= 1.30\n");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
