@@ -65,6 +65,7 @@ TEST(ApprovedWindows, RunFromTheMenuIntoThePreview) {
                 p->reject();
             });
             w->botaoImprimir()->click();
+            test::waitFor([w] { return !w->executando(); });
             w->botaoSair()->click();
         });
         ASSERT_NE(r.window->action(c.item), nullptr);

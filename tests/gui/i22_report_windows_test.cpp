@@ -64,6 +64,7 @@ TEST(I22ReportWindows, RunFromTheMenuIntoThePreview) {
                 p->reject();
             });
             w->botaoImprimir()->click();
+            test::waitFor([w] { return !w->executando(); });
             w->botaoSair()->click();
         });
         ASSERT_NE(r.window->action(c.item), nullptr);
@@ -119,6 +120,7 @@ TEST(Screenshots, I22Reports) {
         std::optional<reports::PreparedReport> pronto;
         w.mostraPreview = [&](const reports::PreparedReport& r) { pronto = r; };
         w.imprimir();
+        test::waitFor([&] { return !w.executando(); });
         ASSERT_TRUE(pronto.has_value()) << code;
         app::TQRPreview p(*pronto);
         p.resize(1100, 800);

@@ -106,6 +106,7 @@ TEST(LterWindows, EachOpensFromItsMenuItemAndRunsIntoThePreview) {
                 p->reject();
             });
             w->botaoImprimir()->click();
+            test::waitFor([w] { return !w->executando(); });
             w->botaoSair()->click();
         });
         QAction* a = r.window->action(item);
@@ -155,6 +156,7 @@ struct Janela {
             p->reject();
         });
         w->botaoImprimir()->click();
+        test::waitFor([w] { return !w->executando(); });
         return t;
     }
 };
@@ -199,6 +201,7 @@ TEST(Screenshots, LterWindowAndPage) {
             p->reject();
         });
         r->botaoImprimir()->click();
+        test::waitFor([&r] { return !r->executando(); });
         r->close();
     }
     w->close();

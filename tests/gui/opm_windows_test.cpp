@@ -69,6 +69,7 @@ TEST(OpmWindows, RunFromTheMenuIntoThePreview) {
                 p->reject();
             });
             w->botaoImprimir()->click();
+            test::waitFor([w] { return !w->executando(); });
             w->botaoSair()->click();
         });
         r.window->action(c.item)->trigger();
@@ -109,6 +110,7 @@ TEST(Screenshots, OpmReports) {
         std::optional<reports::PreparedReport> rep;
         w.mostraPreview = [&](const reports::PreparedReport& r) { rep = r; };
         w.imprimir();
+        test::waitFor([&] { return !w.executando(); });
         ASSERT_TRUE(rep.has_value()) << code;
         app::TQRPreview p(*rep);
         p.resize(1200, 860);

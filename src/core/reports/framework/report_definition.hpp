@@ -134,11 +134,11 @@ struct TotalDef {
     std::string column;  // the column summed (Sum) or counted when not null (Count; empty: rows)
     Aggregate aggregate = Aggregate::Sum;
     ValueFormat format = ValueFormat::Money;
+    // The rows it takes (a class of value, a kind of row); empty: every row.
+    std::function<bool(const Row&)> when;
     // Sum: the value added for a row when it is not a column of its own (a count that depends
     // on several columns); money in reais.
     std::function<double(const Row&)> value;
-    // The rows it takes (a class of value, a kind of row); empty: every row.
-    std::function<bool(const Row&)> when;
 };
 
 // The totals of one group (or of the report) so far. Money is kept in whole cents, so a sum
