@@ -60,7 +60,8 @@ void fill(db::Session& s, int admissions) {
     }
     auto aih = s.prepare("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, "
                          "AH_IDENT, AH_PROC_REALIZADO, AH_SITUACAO, AH_FINANCIAMENTO, AH_TIPO_FAEC, "
-                         "AH_NO_ARQ_REMESSA) values (:g, :s, '201101', :n, :c, :m, '1', :p, '0', :f, :t, 'R')");
+                         "AH_ESPECIALIDADE, AH_PACIENTE_LOGR_MUNICIPIO, AH_NO_ARQ_REMESSA) values (:g, :s, '201101', "
+                         ":n, :c, :m, '1', :p, '0', :f, :t, :e, :o, 'R')");
     auto pa = s.prepare("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, "
                         "PA_PROCEDIMENTO, PA_VALOR, PA_NO_ARQ_REMESSA) values (:g, :s, :i, '201101', :n, :c, :p, :v, "
                         "'R')");
@@ -76,6 +77,9 @@ void fill(db::Session& s, int admissions) {
         aih.set("g", gestor).set("s", std::int64_t{i}).set("n", num).set("c", cnes);
         aih.set("m", std::string(h % 2 ? "355030" : "350950")).set("p", proc);
         aih.set("f", std::string(i % 4 ? "06" : "04")).set("t", std::string(i % 6 ? "000000" : "040049"));
+        // Specialities 01 to 15 and patients from twenty municipalities.
+        aih.set("e", (i % 15 < 9 ? "0" : "") + std::to_string(i % 15 + 1));
+        aih.set("o", std::to_string(350010 + (i / 7) % 20 * 10));
         aih.execute();
         if (i % 3 == 2)
             for (int l = 1; l <= 3; ++l) {
@@ -98,6 +102,9 @@ std::size_t statement(db::Session& s, const reports::ReportDefinition& def) {
         const reports::CatalogueEntry* e = reports::findReport(def.code);
         sql = e->variant == reports::Variant::None ? q.sql : reports::trocaTabelas(q.sql, {"tb_aih", "tb_pa"}, true);
     }
+    // Without the advanced filter.
+    if (const auto at = sql.find(reports::kFiltroToken); at != std::string::npos)
+        sql.erase(at, std::string(reports::kFiltroToken).size());
     db::Statement st(s.transaction(), sql);
     reports::setCompetencia(st, kCmpt);
     reports::setSelecao(st, reports::Selection{}, q.gestorParam, q.munParam, q.cnesParam);
@@ -131,7 +138,7 @@ int main(int argc, char** argv) {
     db::Session s(p);
     std::printf("%-8s %8s %12s %12s %8s %8s %10s\n", "report", "rows", "statement", "report", "pages", "ratio",
                 "peak MB");
-    for (const char* code : {"LAIH11", "LAIH23", "LAIH36"}) {
+    for (const char* code : {"LAIH11", "LAIH21", "LAIH23", "LAIH36"}) {
         const auto def = reports::findDefinition(code);
         double tq = 1e9, tr = 1e9;
         std::size_t rows = 0, pages = 0;

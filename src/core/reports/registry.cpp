@@ -9,6 +9,7 @@
 #include "reports/laih23/cirurgia_eletiva.hpp"
 #include "reports/laih36/cirurgias_cardiacas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
+#include "reports/laih21/demonstrativo_procedencia.hpp"
 #include "reports/laih22/distribuicao_procedimento.hpp"
 #include "reports/lter/producao.hpp"
 #include "reports/laih66/procedimento_opm.hpp"
@@ -35,6 +36,7 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH02E", [] { return laih02e::definicao(laih02e::Achado::Erros); }},
         {"LAIH04E", [] { return laih02e::definicao(laih02e::Achado::Advertencias); }},
         {"LAIH14", [] { return laih14::definicao(); }},
+        {"LAIH21", [] { return laih21::definicao(); }},
         {"LAIH22", [] { return laih22::definicao(); }},
         {"LTER14", [] { return lter14::definicao(); }},
         {"LTER15", [] { return lter15::definicao(); }},
