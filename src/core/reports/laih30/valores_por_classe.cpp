@@ -120,11 +120,11 @@ ReportDefinition valoresPorClasse(Classificacao cl, const Fonte& fonte) {
     for (int i = 0; i < 6; ++i) {
         const std::string k = classe(i);
         auto daClasse = [classeDe, k](const Row& r) { return classeDe(r) == k; };
-        d.totals.push_back({k, "TOTAL", Aggregate::Sum, ValueFormat::Money, daClasse});
-        d.totals.push_back({"n" + k, "", Aggregate::Count, ValueFormat::Integer, daClasse});
+        d.totals.push_back({k, "TOTAL", Aggregate::Sum, ValueFormat::Money, {}, daClasse});
+        d.totals.push_back({"n" + k, "", Aggregate::Count, ValueFormat::Integer, {}, daClasse});
     }
     d.totals.push_back({"linha", "TOTAL", Aggregate::Sum, ValueFormat::Money, {}});
-    d.totals.push_back({"classes", "TOTAL", Aggregate::Sum, ValueFormat::Money,
+    d.totals.push_back({"classes", "TOTAL", Aggregate::Sum, ValueFormat::Money, {},
                         [classeDe](const Row& r) { return classeDe.impressa(r); }});
 
     // The columns stand where the page's width puts them; the width is known at the first band.

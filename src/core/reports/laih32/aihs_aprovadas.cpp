@@ -79,12 +79,12 @@ ReportDefinition definicao() {
     d.query.cnesParam = "pCNES";
 
     // The admission's value is the sum of its financing rows, i.e. of all its procedure lines.
-    d.totals.push_back({"valor", "SOMA", Aggregate::Sum, ValueFormat::Money, [](const Row& r) { return tipo(r, "2"); }});
+    d.totals.push_back({"valor", "SOMA", Aggregate::Sum, ValueFormat::Money, {}, [](const Row& r) { return tipo(r, "2"); }});
     for (std::size_t i = 1; i < kColunas.size(); ++i) {
         const std::string nome = kColunas[i].total;
         auto daColuna = [nome](const Row& r) { return colunaDe(r) == nome; };
-        d.totals.push_back({nome, "SOMA", Aggregate::Sum, ValueFormat::Money, daColuna});
-        d.totals.push_back({"n" + nome, "", Aggregate::Count, ValueFormat::Integer, daColuna});
+        d.totals.push_back({nome, "SOMA", Aggregate::Sum, ValueFormat::Money, {}, daColuna});
+        d.totals.push_back({"n" + nome, "", Aggregate::Count, ValueFormat::Integer, {}, daColuna});
     }
 
     GroupDef gestor{"gestor", {"AH_OE_GESTOR"}};

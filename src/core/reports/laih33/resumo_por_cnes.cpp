@@ -106,18 +106,18 @@ ReportDefinition definicao() {
     d.query.munParam = "pMUN_COD";
     d.query.cnesParam = "pCNES";
 
-    d.totals = {{"apres", "CONTADOR", Aggregate::Sum, ValueFormat::Integer, [](const Row& r) { return tipo(r, "1"); }},
-                {"aprov", "CONTADOR", Aggregate::Sum, ValueFormat::Integer, [](const Row& r) { return tipo(r, "2"); }}};
+    d.totals = {{"apres", "CONTADOR", Aggregate::Sum, ValueFormat::Integer, {}, [](const Row& r) { return tipo(r, "1"); }},
+                {"aprov", "CONTADOR", Aggregate::Sum, ValueFormat::Integer, {}, [](const Row& r) { return tipo(r, "2"); }}};
     const laih30::Classe classeDe("");
     for (const Coluna& col : kValores) {
         const auto classes = col.classes;
-        d.totals.push_back({col.total, "VALOR", Aggregate::Sum, ValueFormat::Money, [classeDe, classes](const Row& r) {
+        d.totals.push_back({col.total, "VALOR", Aggregate::Sum, ValueFormat::Money, {}, [classeDe, classes](const Row& r) {
                                 if (!tipo(r, "3")) return false;
                                 const std::string k = classeDe(r);
                                 return k == classes[0] || k == classes[1];
                             }});
     }
-    d.totals.push_back({"soma", "VALOR", Aggregate::Sum, ValueFormat::Money,
+    d.totals.push_back({"soma", "VALOR", Aggregate::Sum, ValueFormat::Money, {},
                         [classeDe](const Row& r) { return tipo(r, "3") && classeDe.impressa(r); }});
 
     GroupDef gestor{"gestor", {"GESTOR"}};

@@ -50,13 +50,13 @@ ReportDefinition definicao() {
     d.query.sql = kSql;
     d.query.gestorParam = "pOE_GESTOR";
 
-    d.totals = {{"sem", "VALOR", Aggregate::Sum, ValueFormat::Money, semContrato},
-                {"com", "VALOR", Aggregate::Sum, ValueFormat::Money, [](const Row& r) { return !semContrato(r); }}};
+    d.totals = {{"sem", "VALOR", Aggregate::Sum, ValueFormat::Money, {}, semContrato},
+                {"com", "VALOR", Aggregate::Sum, ValueFormat::Money, {}, [](const Row& r) { return !semContrato(r); }}};
     for (const Bloco& bl : kBlocos) {
         const std::string f = bl.financiamento;
-        d.totals.push_back({"sem" + f, "VALOR", Aggregate::Sum, ValueFormat::Money,
+        d.totals.push_back({"sem" + f, "VALOR", Aggregate::Sum, ValueFormat::Money, {},
                             [f](const Row& r) { return r.trimmed("LA_FINANCIAMENTO") == f && semContrato(r); }});
-        d.totals.push_back({"com" + f, "VALOR", Aggregate::Sum, ValueFormat::Money,
+        d.totals.push_back({"com" + f, "VALOR", Aggregate::Sum, ValueFormat::Money, {},
                             [f](const Row& r) { return r.trimmed("LA_FINANCIAMENTO") == f && !semContrato(r); }});
     }
 
