@@ -1,4 +1,4 @@
-// Benchmark of the approved-values reports on a generated month: for each report, the time of
+// Benchmark of the approved-values and prévia-values reports on a generated month: for each report, the time of
 // its statements alone (fetched to the end, every column read) against the time of the report
 // prepared from them, best of three alternating rounds, and the peak memory.
 // Usage: bench_reports_approved [admissions, default 50000] [CODE...]. Prints figures; it is not a
@@ -112,8 +112,14 @@ void fill(db::Session& s, int admissions) {
                             la.execute();
                             ++n;
                         }
+    // The prévia holds the same lines.
+    s.exec("insert into TB_HVPRV (VPRV_OE_GESTOR, VPRV_SEQ_PRINC, VPRV_CMPT, VPRV_NUM_AIH, VPRV_CNES, VPRV_GRUPO, "
+           "VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_RATEIO, VPRV_IND_PRESTADOR, VPRV_VALOR, "
+           "VPRV_COMPLEXIDADE, VPRV_FINANCIAMENTO, VPRV_TIPO_FAEC, VPRV_NO_ARQ_REMESSA) select LA_OE_GESTOR, 1, LA_CMPT, "
+           "'3512000000001', LA_CNES, LA_GRUPO, LA_SUBGRUPO, LA_FO, LA_IND_TIPO_VALOR, LA_IND_RATEIO, LA_IND_PRESTADOR, "
+           "LA_VALOR, LA_COMPLEXIDADE, LA_FINANCIAMENTO, LA_TIPO_FAEC, 'R' from TB_HLA");
     s.commit();
-    std::printf("  %ld value lines\n", n);
+    std::printf("  %ld value lines, as many prévia lines\n", n);
 }
 
 // Bytes of text read by the last statement run alone (kept so the reads are not optimised away).
@@ -163,7 +169,7 @@ int main(int argc, char** argv) {
     }
     db::Session s(p);
     std::printf("%-8s %10s %12s %12s %8s %7s %10s\n", "report", "rows", "statement", "report", "ratio", "pages", "peak MB");
-    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35"};
+    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17"};
     if (argc > 2) codes.assign(argv + 2, argv + argc);
     for (const std::string& code : codes) {
         const auto def = reports::findDefinition(code);
