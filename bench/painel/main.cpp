@@ -8,39 +8,21 @@
 //
 // With --keep the database stays in DIR, and a later run with the same DIR and figures reads it
 // again without importing. Prints figures; it is not a test.
-#include "db/session.hpp"
-#include "dts_writer.hpp"
-#include "importdts/import_run.hpp"
+#include "bench_support.hpp"
 #include "painel/painel.hpp"
-#include "release/ladder.hpp"
-#include "schema/create_database.hpp"
-#include "shell/settings.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace zav;
-using Clock = std::chrono::steady_clock;
+using namespace zav::bench;
 
 namespace {
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-std::string monthAfter(const std::string& first, int k) {
-    int y = std::stoi(first.substr(0, 4)), m = std::stoi(first.substr(4, 2)) + k;
-    y += (m - 1) / 12;
-    m = (m - 1) % 12 + 1;
-    char b[8];
-    std::snprintf(b, sizeof b, "%04d%02d", y, m);
-    return b;
-}
 
 struct Args {
     int months = 12, admissions = 50000, hospitals = 40, rounds = 3;
@@ -75,9 +57,7 @@ Args parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const Args args = parse(argc, argv);
-    const fs::path dir = args.keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-painel-" + std::to_string(::getpid()))
-                                           : fs::path(args.keep);
-    fs::create_directories(dir / "in");
+    const fs::path dir = workFolder("painel", args.keep);
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     // Kept from an earlier run with the same figures: read it again as it is.
@@ -91,17 +71,8 @@ int main(int argc, char** argv) {
     std::printf("bench_painel: %d months of %d admissions (state and municipal manager sharing CNES), %d hospitals\n",
                 args.months, args.admissions, args.hospitals);
     if (!reuse) {
-        if (fs::exists(p.database)) fs::remove(p.database);
-        {
-            db::Session s(schema::createBaseDatabase(p));
-            NullLineSink quiet;
-            if (!release::runLadder(s, 100, quiet)) return 1;
-        }
+        createDatabase(p);
         db::Session s(p);
-        NullLineSink memo;
-        NullProgress progress;
-        importdts::ImportOptions opt;
-        opt.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
         dtsgen::DtsOptions gen;
         gen.admissions = args.admissions / 2;  // each of the two managers
         gen.hospitals = args.hospitals;
@@ -109,16 +80,9 @@ int main(int argc, char** argv) {
         double importTotal = 0;
         for (std::size_t m = 0; m < months.size(); ++m) {
             gen.seed = m + 1;
-            const auto archives = dtsgen::writeDtsArchives(dir / "in", gen, {months[m]}, "EM");
-            const auto t = Clock::now();
-            importdts::ImportRun run(s, memo, progress, opt);
-            if (!run.run(archives)) {
-                std::printf("import of %s failed: %s\n", months[m].c_str(), run.lastFailure().c_str());
-                return 1;
-            }
-            importTotal += since(t);
-            for (const auto& a : archives) fs::remove(a);
-            std::printf("  %s loaded (%.1f s)\n", months[m].c_str(), since(t));
+            const double seconds = importArchives(s, dtsgen::writeDtsArchives(dir / "in", gen, {months[m]}, "EM"));
+            importTotal += seconds;
+            std::printf("  %s loaded (%.1f s)\n", months[m].c_str(), seconds);
             std::fflush(stdout);
         }
         std::printf("import: %.1f s in all\n", importTotal);

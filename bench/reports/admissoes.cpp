@@ -2,34 +2,22 @@
 // report's preparation on a generated month of approved admissions against the time of its own
 // statement alone, fetched to the end in the same run (best of three), and the peak memory.
 // Prints figures; it is not a test.
+#include "bench_support.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
-#include "release/ladder.hpp"
-#include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
-#include "reports/registry.hpp"
-#include "schema/create_database.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace zav;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 const char* const kCmpt = "201101";  // inside the cardiac follow-up's months
 
@@ -94,74 +82,30 @@ void fill(db::Session& s, int admissions) {
     s.commit();
 }
 
-// The report's own statement over the history tables, every column of every row read.
-std::size_t statement(db::Session& s, const reports::ReportDefinition& def) {
-    const reports::QueryDef& q = def.query;
-    std::string sql = q.historySql;
-    if (sql.empty()) {
-        const reports::CatalogueEntry* e = reports::findReport(def.code);
-        sql = e->variant == reports::Variant::None ? q.sql : reports::trocaTabelas(q.sql, {"tb_aih", "tb_pa"}, true);
-    }
-    // Without the advanced filter.
-    if (const auto at = sql.find(reports::kFiltroToken); at != std::string::npos)
-        sql.erase(at, std::string(reports::kFiltroToken).size());
-    db::Statement st(s.transaction(), sql);
-    reports::setCompetencia(st, kCmpt);
-    reports::setSelecao(st, reports::Selection{}, q.gestorParam, q.munParam, q.cnesParam);
-    std::size_t rows = 0;
-    auto rs = st.open();
-    while (rs.next()) {
-        ++rows;
-        for (int c = 0; c < rs.columnCount(); ++c) (void)rs.text(c);
-    }
-    rs.close();
-    s.commit();
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-admissoes-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = bench::workFolder("admissoes", "");
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
-    std::printf("preparing a consolidated database with %d approved admissions of %s...\n", admissions, kCmpt);
+    std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, kCmpt);
+    std::fflush(stdout);
+    bench::createDatabase(p);
     {
-        schema::createBaseDatabase(p).detach();
         db::Session s(p);
-        NullLineSink quiet;
-        if (!release::runLadder(s, 100, quiet)) return 1;
         fill(s, admissions);
     }
     db::Session s(p);
-    std::printf("%-8s %8s %12s %12s %8s %8s %10s\n", "report", "rows", "statement", "report", "pages", "ratio",
-                "peak MB");
-    for (const char* code : {"LAIH11", "LAIH21", "LAIH23", "LAIH36"}) {
-        const auto def = reports::findDefinition(code);
-        double tq = 1e9, tr = 1e9;
-        std::size_t rows = 0, pages = 0;
-        for (int round = 0; round < 3; ++round) {
-            const auto q0 = Clock::now();
-            rows = statement(s, *def);
-            const auto q1 = Clock::now();
-            reports::RunContext ctx{s};
-            ctx.selection.cmpt = kCmpt;
-            ctx.caption = code;
-            const auto r0 = Clock::now();
-            auto result = reports::runReport(*def, ctx);
-            const auto r1 = Clock::now();
-            s.commit();
-            if (const auto* r = std::get_if<reports::PreparedReport>(&result)) pages = r->pages.size();
-            tq = std::min(tq, seconds(q0, q1));
-            tr = std::min(tr, seconds(r0, r1));
-        }
-        std::printf("%-8s %8zu %11.3fs %11.3fs %8zu %8.2f %10.0f\n", code, rows, tq, tr, pages, tr / tq,
-                    peakKb() / 1024.0);
-        std::fflush(stdout);
+    std::printf("peak memory before the runs: %ld MB\n", bench::peakKb() / 1024);
+    const std::vector<std::string> codes = {"LAIH11", "LAIH21", "LAIH23", "LAIH36"};
+    bench::printComparisonHeading();
+    for (const std::string& code : codes) {
+        reports::Selection sel;
+        sel.cmpt = kCmpt;
+        bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
-    std::printf("target: report / statement <= 1.30\n");
+    bench::printComparisonTarget(1.30);
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

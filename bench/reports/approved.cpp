@@ -3,35 +3,22 @@
 // prepared from them, best of three alternating rounds, and the peak memory.
 // Usage: bench_reports_approved [admissions, default 50000] [CODE...]. Prints figures; it is not a
 // test.
+#include "bench_support.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
-#include "release/ladder.hpp"
-#include "reports/framework/catalogue.hpp"
-#include "reports/framework/report_engine.hpp"
 #include "reports/framework/report_run.hpp"
-#include "reports/registry.hpp"
-#include "schema/create_database.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace zav;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 const char* const kCmpt = "201201";
 
@@ -122,79 +109,31 @@ void fill(db::Session& s, int admissions) {
     std::printf("  %ld value lines, as many prévia lines\n", n);
 }
 
-// Bytes of text read by the last statement run alone (kept so the reads are not optimised away).
-volatile std::size_t textBytes = 0;
-
-// A definition's statement over the history tables with every parameter as a whole-month run
-// sets it, fetched to the end.
-std::size_t statementAlone(db::Session& s, const reports::ReportDefinition& def) {
-    const auto* e = reports::findReport(def.code);
-    std::vector<std::string> tables;
-    for (std::size_t from = 0; from < e->tables.size();) {
-        auto comma = e->tables.find(',', from);
-        if (comma == std::string::npos) comma = e->tables.size();
-        tables.push_back(reports::trim(e->tables.substr(from, comma - from)));
-        from = comma + 1;
-    }
-    auto st = s.prepare(reports::trocaTabelas(def.query.sql, tables, true));
-    reports::setCompetencia(st, kCmpt);
-    reports::setSelecao(st, reports::Selection{}, def.query.gestorParam, def.query.munParam, def.query.cnesParam);
-    auto rs = st.open();
-    std::size_t rows = 0, bytes = 0;
-    while (rs.next()) {
-        ++rows;
-        for (int c = 0; c < rs.columnCount(); ++c) bytes += rs.text(c).size();
-    }
-    rs.close();
-    s.commit();
-    textBytes = bytes;
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-approved-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = bench::workFolder("approved", "");
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
-    std::printf("preparing a consolidated database with %d admissions of 201201...\n", admissions);
+    std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, kCmpt);
+    std::fflush(stdout);
+    bench::createDatabase(p);
     {
-        schema::createBaseDatabase(p).detach();
         db::Session s(p);
-        NullLineSink quiet;
-        if (!release::runLadder(s, 100, quiet)) return 1;
         fill(s, admissions);
     }
     db::Session s(p);
-    std::printf("%-8s %10s %12s %12s %8s %7s %10s\n", "report", "rows", "statement", "report", "ratio", "pages", "peak MB");
+    std::printf("peak memory before the runs: %ld MB\n", bench::peakKb() / 1024);
     std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17"};
     if (argc > 2) codes.assign(argv + 2, argv + argc);
+    bench::printComparisonHeading();
     for (const std::string& code : codes) {
-        const auto def = reports::findDefinition(code);
-        double tq = 1e9, tr = 1e9;
-        std::size_t rows = 0, pages = 0;
-        for (int round = 0; round < 3; ++round) {
-            const auto q0 = Clock::now();
-            rows = statementAlone(s, *def);
-            const auto q1 = Clock::now();
-            reports::RunContext ctx{s};
-            ctx.selection.cmpt = kCmpt;
-            ctx.caption = reports::findReport(code)->hint;
-            const auto r0 = Clock::now();
-            auto result = reports::runReport(*def, ctx);
-            const auto r1 = Clock::now();
-            pages = std::get<reports::PreparedReport>(result).pages.size();
-            s.commit();
-            tq = std::min(tq, seconds(q0, q1));
-            tr = std::min(tr, seconds(r0, r1));
-        }
-        std::printf("%-8s %10zu %10.2f s %10.2f s %8.2f %7zu %10.0f\n", code.c_str(), rows, tq, tr, tr / tq, pages,
-                    peakKb() / 1024.0);
-        std::fflush(stdout);
+        reports::Selection sel;
+        sel.cmpt = kCmpt;
+        bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
-    std::printf("target: ratio report / statement <= 1.30\n");
+    bench::printComparisonTarget(1.30);
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

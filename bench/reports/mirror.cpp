@@ -12,17 +12,13 @@
 // the prepared pages in the saved-report form, to compare the output of two builds byte for byte.
 //
 // Prints figures; it is not a test.
+#include "bench_support.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
-#include "dts_writer.hpp"
-#include "importdts/import_run.hpp"
-#include "release/ladder.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "reports/laih14/tdmlaih14.hpp"
 #include "reports/registry.hpp"
-#include "schema/create_database.hpp"
-#include "shell/settings.hpp"
 
 #include "render/report_painter.hpp"
 
@@ -40,19 +36,9 @@
 
 namespace fs = std::filesystem;
 using namespace zav;
-using Clock = std::chrono::steady_clock;
+using namespace zav::bench;
 
 namespace {
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// Processor time of this process, in seconds: on a machine shared with other work the wall
-// clock of a single-threaded step grows with the load, its processor time much less.
-double cpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // What the mirror reads, as one statement per kind over the whole month of the manager: the AIHs,
 // their procedure lines, prévia values, rejection reasons, value groups, approved sums by kind,
@@ -117,41 +103,13 @@ int main(int argc, char** argv) {
     int qargc = 1;
     QGuiApplication app(qargc, argv);
 
-    const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-mirror-" + std::to_string(::getpid()))
-                                      : fs::path(keep);
-    fs::create_directories(dir / "in");
-    db::ConnectParams p;
-    p.database = (dir / "bddts.fdb").string();
+    const fs::path dir = bench::workFolder("mirror", keep);
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
     gen.hospitals = 20;
     const std::string gestor = dtsgen::managerCode(gen);
-    const std::string marca = (dir / ("admissions-" + std::to_string(admissions))).string();
-    if (!fs::exists(marca)) {
-        if (fs::exists(p.database)) fs::remove(p.database);
-        std::printf("importing a generated month of %d admissions...\n", admissions);
-        std::fflush(stdout);
-        {
-            db::Session s(schema::createBaseDatabase(p));
-            NullLineSink quiet;
-            if (!release::runLadder(s, 100, quiet)) return 1;
-        }
-        db::Session s(p);
-        NullLineSink memo;
-        NullProgress progress;
-        importdts::ImportOptions opt;
-        opt.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
-        const fs::path archive = dtsgen::writeDtsArchive(dir / "in", gen);
-        importdts::ImportRun run(s, memo, progress, opt);
-        if (!run.run({archive})) {
-            std::printf("import failed: %s\n", run.lastFailure().c_str());
-            return 1;
-        }
-        fs::remove(archive);
-        std::FILE* f = std::fopen(marca.c_str(), "w");
-        if (f) std::fclose(f);
-    }
+    const db::ConnectParams p = bench::generatedMonth(dir, gen);
     db::Session s(p);
 
     std::size_t detailRows = 0;

@@ -1,41 +1,28 @@
 // Benchmark of the material (OPM) reports on a generated month of approved AIHs with their
 // material lines and invoices: each report prepared for the whole month against its statement
 // alone (the same text over the history tables, fetched to the end, every column read), best of
-// three alternating rounds, with the pages made and the peak memory.
+// three alternating rounds (wall clock and processor time), with the pages made and the peak memory.
 //
-//   bench_reports_opm [admissions (50000)]
+//   bench_reports_opm [admissions (50000)] [CODE...]
 //
 // Run it at two sizes to see the memory stay flat as the pages grow. Prints figures; it is not
 // a test.
+#include "bench_support.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
-#include "release/ladder.hpp"
-#include "reports/framework/catalogue.hpp"
-#include "reports/framework/report_engine.hpp"
 #include "reports/framework/report_run.hpp"
-#include "reports/registry.hpp"
-#include "schema/create_database.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace zav;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 std::string pad(long v, int width) {
     std::string s = std::to_string(v);
@@ -107,50 +94,27 @@ void fill(db::Session& s, int admissions) {
 
 int main(int argc, char** argv) {
     const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-opm-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = bench::workFolder("opm", "");
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
-    std::printf("preparing a consolidated database with %d approved admissions of 201201 and their materials...\n",
-                admissions);
+    std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, "201201");
     std::fflush(stdout);
+    bench::createDatabase(p);
     {
-        schema::createBaseDatabase(p).detach();
         db::Session s(p);
-        NullLineSink quiet;
-        if (!release::runLadder(s, 100, quiet)) return 1;
         fill(s, admissions);
     }
     db::Session s(p);
-    std::printf("peak memory before the runs: %.0f MB\n", peakKb() / 1024.0);
-    std::printf("%-8s %10s %12s %12s %8s %8s %10s\n", "report", "rows", "statement s", "report s", "ratio", "pages",
-                "peak MB");
-    for (const char* code : {"LAIH66", "LAIH67", "LAIH68"}) {
-        const auto def = reports::findDefinition(code);
-        const reports::CatalogueEntry* e = reports::findReport(code);
-        double tq = 1e9, tr = 1e9;
-        std::size_t rows = 0, pages = 0;
-        for (int round = 0; round < 3; ++round) {
-            reports::RunContext ctx{s};
-            ctx.selection.cmpt = "201201";
-            ctx.caption = e->hint;
-            const auto q0 = Clock::now();
-            rows = static_cast<std::size_t>(reports::runStatementOnly(*def, ctx));
-            s.commit();
-            const auto q1 = Clock::now();
-            const auto r0 = Clock::now();
-            auto result = reports::runReport(*def, ctx);
-            const auto r1 = Clock::now();
-            pages = std::get<reports::PreparedReport>(result).pages.size();
-            s.commit();
-            tq = std::min(tq, seconds(q0, q1));
-            tr = std::min(tr, seconds(r0, r1));
-        }
-        std::printf("%-8s %10zu %12.2f %12.2f %8.2f %8zu %10.0f\n", code, rows, tq, tr, tr / tq, pages,
-                    peakKb() / 1024.0);
-        std::fflush(stdout);
+    std::printf("peak memory before the runs: %ld MB\n", bench::peakKb() / 1024);
+    std::vector<std::string> codes = {"LAIH66", "LAIH67", "LAIH68"};
+    if (argc > 2) codes.assign(argv + 2, argv + argc);
+    bench::printComparisonHeading();
+    for (const std::string& code : codes) {
+        reports::Selection sel;
+        sel.cmpt = "201201";
+        bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
-    std::printf("target: ratio report / statement <= 1.30\n");
+    bench::printComparisonTarget(1.30);
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

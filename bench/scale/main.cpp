@@ -9,43 +9,25 @@
 //
 // Prints, per report, its preparation time at each point, the ratio last/first and the slope
 // in milliseconds per month loaded; and each month's import time.
-#include "db/session.hpp"
-#include "dts_writer.hpp"
-#include "importdts/import_run.hpp"
-#include "release/ladder.hpp"
+#include "bench_support.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
-#include "schema/create_database.hpp"
-#include "shell/settings.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace zav;
-using Clock = std::chrono::steady_clock;
+using namespace zav::bench;
 
 namespace {
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-std::string monthAfter(const std::string& first, int k) {
-    int y = std::stoi(first.substr(0, 4)), m = std::stoi(first.substr(4, 2)) + k;
-    y += (m - 1) / 12;
-    m = (m - 1) % 12 + 1;
-    char b[8];
-    std::snprintf(b, sizeof b, "%04d%02d", y, m);
-    return b;
-}
 
 struct Args {
     int months = 24, admissions = 2000, hospitals = 20, rounds = 5;
@@ -88,15 +70,11 @@ Args parse(int argc, char** argv) {
     return a;
 }
 
-// Best of `rounds` runs of `f`, in seconds.
+// Best of `rounds` runs of `f`, wall clock and processor time apart.
 template <class F>
-double best(int rounds, F&& f) {
-    double b = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t = Clock::now();
-        f();
-        b = std::min(b, since(t));
-    }
+Elapsed best(int rounds, F&& f) {
+    Elapsed b;
+    for (int r = 0; r < rounds; ++r) b.best(measure(f));
     return b;
 }
 
@@ -104,23 +82,16 @@ double best(int rounds, F&& f) {
 
 int main(int argc, char** argv) {
     const Args args = parse(argc, argv);
-    const fs::path dir = args.keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-scale-" + std::to_string(::getpid()))
-                                           : fs::path(args.keep);
-    fs::create_directories(dir / "in");
+    const fs::path dir = workFolder("scale", args.keep);
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
-    if (fs::exists(p.database)) fs::remove(p.database);
-    {
-        db::Session s(schema::createBaseDatabase(p));
-        NullLineSink quiet;
-        if (!release::runLadder(s, 100, quiet)) return 1;
+    createDatabase(p);
+    if (!args.without.empty()) {
+        db::Session s(p);
         for (const auto& ix : args.without) s.exec("drop index " + ix);
+        s.commit();
     }
     db::Session s(p);
-    NullLineSink memo;
-    NullProgress progress;
-    importdts::ImportOptions opt;
-    opt.archive.password = importdts::passwordFromHex(shell::DeploymentSettings{}.dtsArchivePasswordHex);
 
     const std::string first = "201101";
     dtsgen::DtsOptions gen;
@@ -136,8 +107,8 @@ int main(int argc, char** argv) {
     // The mirror prints a page per admission: it is timed for one hospital so the default run
     // stays short; every other report for the whole month of the manager.
     std::string cnes, municipio;
-    std::map<std::string, std::vector<double>> times;
-    std::vector<double> reference;
+    std::map<std::string, std::vector<Elapsed>> times;
+    std::vector<Elapsed> reference;
     std::vector<double> importSeconds;
 
     for (const auto& ix : args.without) std::printf("without index %s\n", ix.c_str());
@@ -148,15 +119,7 @@ int main(int argc, char** argv) {
     for (int m = 0; m < args.months; ++m) {
         gen.month = monthAfter(first, m);
         gen.seed = static_cast<std::uint64_t>(m + 1);
-        const fs::path archive = dtsgen::writeDtsArchive(dir / "in", gen);
-        const auto t = Clock::now();
-        importdts::ImportRun run(s, memo, progress, opt);
-        if (!run.run({archive})) {
-            std::printf("import of %s failed: %s\n", archive.filename().c_str(), run.lastFailure().c_str());
-            return 1;
-        }
-        importSeconds.push_back(since(t));
-        fs::remove(archive);
+        importSeconds.push_back(importArchives(s, {dtsgen::writeDtsArchive(dir / "in", gen)}));
         if (cnes.empty()) {
             auto rs = s.query("select first 1 ha_cnes, ha_mn_cod from tb_ha where ha_oe_gestor = :g order by ha_cnes",
                               {{"g", gestor}});
@@ -199,23 +162,26 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    std::printf("\n%-10s", "report");
-    for (int n : args.at) std::printf(" %9s", (std::to_string(n) + " mo").c_str());
-    std::printf(" %9s %12s\n", "last/1st", "ms/month");
-    auto row = [&](const std::string& name, const std::vector<double>& v) {
-        std::printf("%-10s", name.c_str());
-        for (double x : v) std::printf(" %8.3fs", x);
-        const double slope = args.at.back() > args.at.front()
-                                 ? (v.back() - v.front()) * 1000.0 / (args.at.back() - args.at.front())
-                                 : 0.0;
-        std::printf(" %9.2f %12.3f\n", v.back() / v.front(), slope);
-    };
-    row("reference", reference);
-    for (const auto* e : built) row(e->code, times[e->code]);
-    const double refRatio = reference.back() / reference.front();
-    std::printf("\nratio last/first divided by the reference's (%.2f):\n", refRatio);
-    for (const auto* e : built)
-        std::printf("  %-10s %.2f\n", e->code.c_str(), (times[e->code].back() / times[e->code].front()) / refRatio);
+    // Wall clock first, then processor time (the engine runs in this process): the second
+    // moves much less when other work shares the machine.
+    for (const bool cpu : {false, true}) {
+        auto of = [cpu](const Elapsed& e) { return cpu ? e.cpu : e.wall; };
+        std::printf("\n%s\n%-10s", cpu ? "processor time" : "wall clock", "report");
+        for (int n : args.at) std::printf(" %9s", (std::to_string(n) + " mo").c_str());
+        std::printf(" %9s %12s %9s\n", "last/1st", "ms/month", "/ref");
+        const double refRatio = of(reference.back()) / of(reference.front());
+        auto row = [&](const std::string& name, const std::vector<Elapsed>& v) {
+            std::printf("%-10s", name.c_str());
+            for (const Elapsed& x : v) std::printf(" %8.3fs", of(x));
+            const double slope = args.at.back() > args.at.front()
+                                     ? (of(v.back()) - of(v.front())) * 1000.0 / (args.at.back() - args.at.front())
+                                     : 0.0;
+            const double ratio = of(v.back()) / of(v.front());
+            std::printf(" %9.2f %12.3f %9.2f\n", ratio, slope, ratio / refRatio);
+        };
+        row("reference", reference);
+        for (const auto* e : built) row(e->code, times[e->code]);
+    }
     std::printf("\nimport per month: first %.2f s, last %.2f s, ratio %.2f\n", importSeconds.front(),
                 importSeconds.back(), importSeconds.back() / importSeconds.front());
     std::printf("database size: %.1f MB\n", static_cast<double>(fs::file_size(p.database)) / (1024.0 * 1024.0));

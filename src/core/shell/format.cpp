@@ -2,6 +2,7 @@
 
 #include "error.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,11 +24,14 @@ std::string groupThousands(const std::string& digits) {
 }
 
 // Integer and fraction digits of |value| rounded half away from zero to `decimals`, from the
-// value's 15-significant-digit decimal form.
+// value's 15-significant-digit decimal form: the correctly rounded digits "%.14e" prints, taken
+// from to_chars, which is several times faster than printf on a report's every amount.
 void decimalDigits(double value, int decimals, std::string& whole, std::string& frac) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));  // d.dddddddddddddde+XX
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    *end = '\0';  // d.dddddddddddddde+XX
     std::string mant;
+    mant.reserve(16);
     for (const char* p = buf; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') mant += *p;
     const int exp10 = std::atoi(std::strchr(buf, 'e') + 1);

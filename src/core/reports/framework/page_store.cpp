@@ -133,21 +133,39 @@ PageFile::Record PageFile::append(const Page& page) {
     const std::string bytes = encodePage(page);
     std::lock_guard lock(mutex_);
     const Record where{end_, bytes.size()};
+    pending_ += bytes;
+    end_ += bytes.size();
+    // A write per page costs a system call and a file-system update each; pages go in pieces
+    // of about a megabyte instead.
+    if (pending_.size() >= (std::size_t{1} << 20)) flushLocked();
+    return where;
+}
+
+void PageFile::flushLocked() {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
+    while (done < pending_.size()) {
+        const ssize_t n =
+            ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(written_ + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             fail(path_.string(), errno);
         }
         done += static_cast<std::size_t>(n);
     }
-    end_ += bytes.size();
-    return where;
+    written_ += pending_.size();
+    pending_.clear();
 }
 
 Page PageFile::read(Record where) const {
     ++reads_;
+    {
+        std::lock_guard lock(mutex_);
+        if (where.offset >= written_) {  // still waiting to be written: a page is never split
+            const std::size_t at = static_cast<std::size_t>(where.offset - written_);
+            if (at + where.size > pending_.size()) fail(path_.string(), EIO);
+            return decodePage(std::string_view(pending_).substr(at, static_cast<std::size_t>(where.size)));
+        }
+    }
     std::string bytes(where.size, '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -48,10 +48,14 @@ public:
     std::size_t reads() const { return reads_; }
 
 private:
+    void flushLocked();
+
     std::filesystem::path path_;
     int fd_ = -1;
-    std::uint64_t end_ = 0;
-    std::mutex mutex_;
+    std::uint64_t end_ = 0;      // bytes appended, written or not
+    std::uint64_t written_ = 0;  // bytes in the file; the rest waits in pending_
+    std::string pending_;        // pages appended since the last write, written in large pieces
+    mutable std::mutex mutex_;
     mutable std::atomic<std::size_t> reads_{0};
 };
 
