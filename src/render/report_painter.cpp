@@ -53,6 +53,7 @@ class TextPainter {
         Face& face = faceOf(t.font);
         const Run& run = runOf(face, t.text);
         if (run.fallback) {
+            flush(painter);
             painter.setFont(face.font);
             const int h = t.align == Align::Left ? Qt::AlignLeft : t.align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
             painter.drawText(box, h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
@@ -64,7 +65,32 @@ class TextPainter {
                          : t.align == Align::Right  ? box.right() - run.width
                                                     : box.left() + (box.width() - run.width) / 2;
         const double baseline = box.top() + (box.height() - face.ascent - face.descent) / 2 + face.ascent;
-        painter.drawGlyphRun(QPointF(x, baseline), run.glyphs);
+        // Texts of one font on one baseline (the cells of a table line) go to the device as one
+        // run: a PDF opens and closes a text object for every run it is given.
+        if (pending_ && (pendingFace_ != &face || pendingBaseline_ != baseline)) flush(painter);
+        if (!pending_) {
+            pending_ = true;
+            pendingFace_ = &face;
+            pendingBaseline_ = baseline;
+            glyphs_.clear();
+            positions_.clear();
+        }
+        const QList<quint32> g = run.glyphs.glyphIndexes();
+        const QList<QPointF> p = run.glyphs.positions();
+        glyphs_.append(g);
+        for (const QPointF& at : p) positions_.push_back(QPointF(x + at.x(), 0));
+    }
+
+    // Draws the texts gathered so far.
+    void flush(QPainter& painter) {
+        if (!pending_) return;
+        pending_ = false;
+        const QPointF origin(0, pendingBaseline_);
+        QGlyphRun run;
+        run.setRawFont(pendingFace_->raw);
+        run.setGlyphIndexes(glyphs_);
+        run.setPositions(positions_);
+        painter.drawGlyphRun(origin, run);
     }
 
   private:
@@ -115,22 +141,39 @@ class TextPainter {
             return run;
         }
         glyphs.resize(n);
-        run.empty = glyphs.isEmpty();
-        QList<QPointF> positions(n);
-        raw.advancesForGlyphIndexes(glyphs.constData(), positions.data(), n, QRawFont::KernedAdvances);
-        for (auto& p : positions) {  // advances to positions
-            const double advance = p.x();
-            p = QPointF(run.width, 0);
-            run.width += advance;
+        QList<QPointF> advances(n);
+        raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), n, QRawFont::KernedAdvances);
+        // Blanks draw nothing: only the other glyphs go to the device, each at its place (a
+        // PDF writes every glyph it is given, and report texts carry many blanks).
+        quint32 blank = 0;
+        const QChar space(u' ');
+        int one = 1;
+        raw.glyphIndexesForChars(&space, 1, &blank, &one);
+        QList<quint32> shown;
+        QList<QPointF> positions;
+        shown.reserve(n);
+        positions.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            if (glyphs[i] != blank || blank == 0) {
+                shown.push_back(glyphs[i]);
+                positions.push_back(QPointF(run.width, 0));
+            }
+            run.width += advances[i].x();
         }
+        run.empty = shown.isEmpty();
         run.glyphs.setRawFont(raw);
-        run.glyphs.setGlyphIndexes(glyphs);
+        run.glyphs.setGlyphIndexes(shown);
         run.glyphs.setPositions(positions);
         return run;
     }
 
     QPaintDevice* device_;
     std::map<std::tuple<std::string, double, bool, bool>, Face> faces_;
+    bool pending_ = false;
+    const Face* pendingFace_ = nullptr;
+    double pendingBaseline_ = 0;
+    QList<quint32> glyphs_;
+    QList<QPointF> positions_;
 };
 
 void paintPage(QPainter& painter, TextPainter& texts, const PreparedReport& report, std::size_t page, double unit,
@@ -159,6 +202,7 @@ void paintPage(QPainter& painter, TextPainter& texts, const PreparedReport& repo
             texts.draw(painter, QRectF(ox + t->x * unit, oy + t->y * unit, t->w * unit, t->h * unit), *t);
         }
     }
+    texts.flush(painter);
     painter.restore();
 }
 
