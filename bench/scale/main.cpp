@@ -5,14 +5,17 @@
 // shows how much the machine itself drifted.
 //
 //   bench_scale [--months N] [--admissions M] [--hospitals H] [--at 1,6,12,24] [--rounds R]
-//               [--keep DIR] [--without INDEX]...
+//               [--keep DIR] [--without INDEX]... [--plans CODE]... [--only CODE]...
 //
-// Prints, per report, its preparation time at each point, the ratio last/first and the slope
-// in milliseconds per month loaded; and each month's import time.
+// Prints, per report, its preparation time at each point (by the wall clock, then by processor
+// time, which a machine shared with other work disturbs much less), the ratio last/first and the
+// slope in milliseconds per month loaded; and each month's import time. --plans prints the
+// statements of a report with the plans the engine chose, with every month loaded.
 #include "bench_support.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
+#include "db/statement.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +37,8 @@ struct Args {
     std::vector<int> at = {1, 6, 12, 24};
     std::string keep;
     std::vector<std::string> without;  // indexes dropped first, to measure what they are worth
+    std::vector<std::string> plans;    // reports whose statements and plans are printed at the end
+    std::vector<std::string> only;     // reports timed (all built ones when empty)
 };
 
 Args parse(int argc, char** argv) {
@@ -53,6 +58,8 @@ Args parse(int argc, char** argv) {
         else if (o == "--rounds") a.rounds = std::max(1, std::atoi(value().c_str()));
         else if (o == "--keep") a.keep = value();
         else if (o == "--without") a.without.push_back(value());
+        else if (o == "--plans") a.plans.push_back(value());
+        else if (o == "--only") a.only.push_back(value());
         else if (o == "--at") {
             a.at.clear();
             std::stringstream ss(value());
@@ -61,7 +68,7 @@ Args parse(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_scale [--months N] [--admissions M] [--hospitals H] [--at 1,6,12,24] "
-                         "[--rounds R] [--keep DIR] [--without INDEX]...\n");
+                         "[--rounds R] [--keep DIR] [--without INDEX]... [--plans CODE]... [--only CODE]...\n");
             std::exit(2);
         }
     }
@@ -69,6 +76,13 @@ Args parse(int argc, char** argv) {
     if (a.at.empty() || a.at.back() != a.months) a.at.push_back(a.months);
     return a;
 }
+
+// Prints each statement prepared while it is in scope, with the plan the engine chose.
+struct PlanPrinter : db::PrepareObserver {
+    void prepared(const std::string& sql, const std::string& plan) override {
+        std::printf("--- %s\n%s\n", sql.c_str(), plan.c_str());
+    }
+};
 
 // Best of `rounds` runs of `f`, wall clock and processor time apart.
 template <class F>
@@ -102,7 +116,9 @@ int main(int argc, char** argv) {
 
     std::vector<const reports::CatalogueEntry*> built;
     for (const auto& e : reports::catalogue())
-        if (reports::findDefinition(e.code)) built.push_back(&e);
+        if (reports::findDefinition(e.code) &&
+            (args.only.empty() || std::find(args.only.begin(), args.only.end(), e.code) != args.only.end()))
+            built.push_back(&e);
 
     // The mirror prints a page per admission: it is timed for one hospital so the default run
     // stays short; every other report for the whole month of the manager.
@@ -181,6 +197,22 @@ int main(int argc, char** argv) {
         };
         row("reference", reference);
         for (const auto* e : built) row(e->code, times[e->code]);
+    }
+    for (const auto& code : args.plans) {
+        const auto* e = reports::findReport(code);
+        if (!e) continue;
+        std::printf("\nstatements of %s with %d months loaded:\n", code.c_str(), args.months);
+        reports::RunContext ctx{s};
+        ctx.selection.cmpt = first;
+        ctx.selection.gestor = {gestor, true};
+        if (e->offers('A')) {
+            ctx.selection.municipio = {municipio, true};
+            ctx.selection.hospital = {cnes, true};
+        }
+        ctx.caption = e->hint;
+        PlanPrinter printer;
+        reports::runReport(code, ctx);
+        s.commit();
     }
     std::printf("\nimport per month: first %.2f s, last %.2f s, ratio %.2f\n", importSeconds.front(),
                 importSeconds.back(), importSeconds.back() / importSeconds.front());

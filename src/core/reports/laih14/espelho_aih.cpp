@@ -32,16 +32,6 @@ std::vector<Registro> detalhe(db::Statement& st, const Registro& mestre) {
     return out;
 }
 
-// The procedure names of the competência by code.
-std::map<std::string, std::string> copia(db::Transaction& tr, const char* sql, const std::string& cmpt) {
-    db::Statement st(tr, sql);
-    st.set("pCMPT", cmpt);
-    auto rs = st.open();
-    std::map<std::string, std::string> m;
-    while (rs.next()) m.emplace(rtrim(rs.text(0)), rtrim(rs.text(1)));
-    return m;
-}
-
 // The rows of one detail, AIH after AIH. Asked for each AIH with its values (a look-up by
 // number, which may read both table sets), or read once for the whole selection in the order of
 // the AIHs, each AIH taking the rows led by its key: one statement a run instead of one a page.
@@ -272,9 +262,9 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
     Registro primeira = Registro::de(rs, nomesAih);
     const std::string cmptCopias = porNumero ? rtrim(primeira("AH_CMPT")) : sel.cmpt;
 
-    // The prévia and approved-value descriptions read the chosen competência, the page header
-    // the competência of the copies.
-    TQRLAIH14 layout(ctx, tr, opcoes, estado, copia(tr, TDMLAIH14::kProcedimentos, cmptCopias));
+    // The prévia and approved-value descriptions read the chosen competência; the page header
+    // and the procedure names the competência of the AIH found.
+    TQRLAIH14 layout(ctx, tr, opcoes, estado);
     layout.cmptCabecalho(cmptCopias);
 
     Detalhes detalhes(tr, tabelas, selecaoAih, estreita);
@@ -286,7 +276,6 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
         const std::string cmptAih = rtrim(atual("AH_CMPT"));
         if (porNumero && cmptAih != cmptAtual) {
             cmptAtual = cmptAih;
-            layout.copias(copia(tr, TDMLAIH14::kProcedimentos, cmptAtual));
             layout.cmptCabecalho(cmptAtual);
         }
         layout.imprime(detalhes.le(std::move(atual), opcoes.dadosOpm));

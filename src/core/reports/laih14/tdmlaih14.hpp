@@ -67,10 +67,7 @@ class TDMLAIH14 {
     // The OPM records of a procedure line (parameters named after the line's columns).
     static std::string sqlOpm(Tabelas t);
 
-    // Lookup copies and processing state.
-    static constexpr const char* kProcedimentos =
-        "select co_procedimento, no_procedimento from TU_PROCEDIMENTO where DT_INICIO_VIGENCIA <= :pCMPT and "
-        "DT_FIM_VIGENCIA >= :pCMPT order by co_procedimento";
+    // Processing state.
     static constexpr const char* kConcluido = "select PR_CONCLUIDO from TB_PR where PR_CMPT = :pCMPT";
     static constexpr const char* kControle = "select CTR_TS_CRIT_TAB, CTR_TS_VAL_TAB from TB_CONTROLE";
 };

@@ -173,10 +173,9 @@ Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& e) {
 
 // ---------------------------------------------------------------------------------------
 
-TQRLAIH14::TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado,
-                     std::map<std::string, std::string> procedimentos)
+TQRLAIH14::TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado)
     : cabecalho_(cabecalho), cmptEscolhida_(cabecalho.selection.cmpt), lookups_(tr), opcoes_(std::move(opcoes)), estado_(std::move(estado)),
-      procedimentos_(std::move(procedimentos)), writer_(report_) {
+      writer_(report_) {
     report_.title = tituloImpresso(cabecalho_.caption);
     report_.setup.orientation = Orientation::Portrait;
     largura_ = report_.setup.width();
@@ -220,9 +219,11 @@ std::string TQRLAIH14::procedimentoNaLinha(const std::string& codigo, const std:
     return lembrado("proc|" + codigo + "|" + cmpt, [&] { return lookups_.pega_nome_proced(codigo, cmpt); });
 }
 
-std::string TQRLAIH14::nomeProcedimento(const std::string& codigo) const {
-    const auto it = procedimentos_.find(rtrim(codigo));
-    return it == procedimentos_.end() ? std::string(shell::kNaoEncontrado) : it->second;
+// Looked up by code (the table's key) rather than copied whole for the month: the procedure
+// table keeps the rows of every competência loaded, and a copy of the month's names would read
+// all of them on every run.
+std::string TQRLAIH14::nomeProcedimento(const std::string& codigo) {
+    return rtrim(procedimentoNaLinha(rtrim(codigo), cabecalho_.selection.cmpt));
 }
 
 void TQRLAIH14::identificacao(const DadosAih& d, const Situacao& s) {

@@ -76,14 +76,11 @@ Situacao situacaoDa(const Registro& aih, const EstadoProcessamento& estado);
 
 class TQRLAIH14 {
   public:
-    TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado,
-              std::map<std::string, std::string> procedimentos);
+    TQRLAIH14(const RunContext& cabecalho, db::Transaction& tr, Opcoes opcoes, EstadoProcessamento estado);
 
     // The competência the page header prints (the found AIH's for a look-up by number); set
     // before the AIH it belongs to is printed.
     void cmptCabecalho(const std::string& cmpt) { cabecalho_.selection.cmpt = cmpt; }
-    // The procedure names by code for the AIHs printed next.
-    void copias(std::map<std::string, std::string> procedimentos) { procedimentos_ = std::move(procedimentos); }
     void imprime(const DadosAih& d);
     PreparedReport termina();
 
@@ -97,7 +94,8 @@ class TQRLAIH14 {
     std::string municipio(const std::string& codigo);
     std::string hospital(const std::string& gestor, const std::string& cnes, const std::string& cmpt);
     std::string procedimentoNaLinha(const std::string& codigo, const std::string& cmpt);
-    std::string nomeProcedimento(const std::string& codigo) const;
+    // A procedure's name in the competência of the page header, asked once per code.
+    std::string nomeProcedimento(const std::string& codigo);
     void identificacao(const DadosAih& d, const Situacao& s);
     void laqueadura(const Registro& a);
     void parto(const Registro& a);
@@ -116,7 +114,6 @@ class TQRLAIH14 {
     shell::Lookups lookups_;
     Opcoes opcoes_;
     EstadoProcessamento estado_;
-    std::map<std::string, std::string> procedimentos_;
     std::map<std::string, std::string> cache_;
     PreparedReport report_;
     BandWriter writer_;
