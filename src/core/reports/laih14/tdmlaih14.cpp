@@ -230,7 +230,7 @@ namespace {
 // (findings, messages), but a hospital's mirror would read the month's rows. The procedure
 // lines, dense, are led by the AIHs always. `filtro` leaves out the AIHs without a detail row.
 struct Lote {
-    const char* colunas;
+    std::string colunas;
     const char* tabela;   // with its alias, when the columns name it
     const char* juncao;   // the detail's columns equal to the AIH's (A_)
     const char* resto;    // further joins
@@ -239,6 +239,17 @@ struct Lote {
     const char* ordem;    // order within one AIH
     bool aihsSempre = false;  // led by the AIHs whatever the selection
 };
+
+// The description of a code of TB_C_D valid in the row's competência, as a column. Asked per
+// detail row that the where clause keeps: as an outer join it was also probed for the AIHs
+// without a detail row, with a null code that bounds the index by the table alone, and so read
+// every competência's codes of the table for each of those AIHs. One description per code even
+// where validities overlap.
+std::string descricao(const char* tabela, const char* codigo, const char* cmpt) {
+    return std::string("(select first 1 C_D_DESCRICAO from TB_C_D where C_D_COD_TAB = '") + tabela +
+           "' and C_D_COD_ITEM = " + codigo + " and C_D_CMPT_INI <= " + cmpt + " and C_D_CMPT_FIM >= " + cmpt +
+           ") as C_D_DESCRICAO";
+}
 
 const Lote& lote(Detalhe d) {
     static const Lote procedimentos{
@@ -254,10 +265,8 @@ const Lote& lote(Detalhe d) {
         "", "VPRV_SEQ_PRINC is not null", "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_PRESTADOR, VPRV_IND_RATEIO",
         "VPRV_GRUPO, VPRV_SUBGRUPO, VPRV_FO"};
     static const Lote motivos{
-        "C_D_DESCRICAO, ER_COMPL, ER_PA_INDX, ER_COD", "TB_ERR",
-        "ER_SEQ_PRINC = A_.AH_SEQ AND ER_OE_GESTOR = A_.AH_OE_GESTOR AND ER_CMPT = A_.AH_CMPT",
-        " left outer join TB_C_D on (C_D_COD_ITEM = ER_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= ER_CMPT AND "
-        "C_D_CMPT_FIM >= ER_CMPT)",
+        descricao("0027", "ER_COD", "ER_CMPT") + ", ER_COMPL, ER_PA_INDX, ER_COD", "TB_ERR",
+        "ER_SEQ_PRINC = A_.AH_SEQ AND ER_OE_GESTOR = A_.AH_OE_GESTOR AND ER_CMPT = A_.AH_CMPT", "",
         "ER_SEQ_PRINC is not null", "", "ER_PA_INDX"};
     static const Lote grupos{
         "pa_grupo, pa_subgrupo, pa_fo, pa_oe_gestor, pa_seq_princ, pa_cmpt", "TB_PA",
@@ -270,17 +279,14 @@ const Lote& lote(Detalhe d) {
         "RC_SEQ_PRINC is not null", "",
         "RC_CMPT , RC_SEQ_PRINC , RC_LINHA , RC_INDX"};
     static const Lote mensagens{
-        "C_D_DESCRICAO , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , AMS_OE_REGIONAL , "
-        "AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG",
-        "TB_AIH_MSG", "AMS_SEQ_PRINC = A_.AH_SEQ AND AMS_CMPT = A_.AH_CMPT AND AMS_OE_GESTOR = A_.AH_OE_GESTOR",
-        " left outer join TB_C_D on (C_D_COD_ITEM = AMS_COD AND C_D_COD_TAB = '0032' AND C_D_CMPT_INI <= AMS_CMPT AND "
-        "C_D_CMPT_FIM >= AMS_CMPT)",
+        descricao("0032", "AMS_COD", "AMS_CMPT") +
+            " , AMS_CMPT , AMS_CNES , AMS_COD , AMS_COMPL , AMS_NUM_AIH , AMS_OE_GESTOR , AMS_OE_REGIONAL , "
+            "AMS_PA_INDX , AMS_SEQ_PRINC , AMS_TIPO_MSG",
+        "TB_AIH_MSG", "AMS_SEQ_PRINC = A_.AH_SEQ AND AMS_CMPT = A_.AH_CMPT AND AMS_OE_GESTOR = A_.AH_OE_GESTOR", "",
         "AMS_SEQ_PRINC is not null", "", "AMS_COD"};
     static const Lote advertencias{
-        "C_D_DESCRICAO, AD_COMPL, AD_PA_INDX, AD_COD", "TB_ADV",
-        "AD_OE_GESTOR = A_.AH_OE_GESTOR AND AD_SEQ_PRINC = A_.AH_SEQ AND AD_CMPT = A_.AH_CMPT",
-        " left outer join TB_C_D on (C_D_COD_ITEM = AD_COD AND C_D_COD_TAB = '0027' AND C_D_CMPT_INI <= AD_CMPT AND "
-        "C_D_CMPT_FIM >= AD_CMPT)",
+        descricao("0027", "AD_COD", "AD_CMPT") + ", AD_COMPL, AD_PA_INDX, AD_COD", "TB_ADV",
+        "AD_OE_GESTOR = A_.AH_OE_GESTOR AND AD_SEQ_PRINC = A_.AH_SEQ AND AD_CMPT = A_.AH_CMPT", "",
         "AD_SEQ_PRINC is not null", "", "AD_PA_INDX"};
     switch (d) {
     case Detalhe::Procedimentos: return procedimentos;
