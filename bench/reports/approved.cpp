@@ -1,4 +1,4 @@
-// Benchmark of the approved-values and prévia-values reports on a generated month: for each report, the time of
+// Benchmark of the approved-values, prévia-values and gross production reports on a generated month: for each report, the time of
 // its statements alone (fetched to the end, every column read) against the time of the report
 // prepared from them, best of three alternating rounds, and the peak memory.
 // Usage: bench_reports_approved [admissions, default 50000] [CODE...]. Prints figures; it is not a
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     }
     db::Session s(p);
     std::printf("%-8s %10s %12s %12s %8s %7s %10s\n", "report", "rows", "statement", "report", "ratio", "pages", "peak MB");
-    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17"};
+    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17", "LAIH16"};
     if (argc > 2) codes.assign(argv + 2, argv + argc);
     for (const std::string& code : codes) {
         const auto def = reports::findDefinition(code);

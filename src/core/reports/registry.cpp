@@ -11,6 +11,7 @@
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih21/demonstrativo_procedencia.hpp"
 #include "reports/laih15/valores_previa.hpp"
+#include "reports/laih16/producao_bruta.hpp"
 #include "reports/laih22/distribuicao_procedimento.hpp"
 #include "reports/lter/producao.hpp"
 #include "reports/laih66/procedimento_opm.hpp"
@@ -57,6 +58,7 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH68", [] { return laih68::definicao(); }},
         {"LAIH15", [] { return laih15::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
         {"LAIH17", [] { return laih15::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
+        {"LAIH16", [] { return laih16::definicao(); }},
         {"LAIH30", [] { return laih30::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
         {"LAIH31", [] { return laih30::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
         {"LAIH32", [] { return laih32::definicao(); }},
