@@ -6,6 +6,7 @@
 #include "reports/laih02r/aihs_criticadas.hpp"
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih11/cesarianas.hpp"
+#include "reports/laih13/apresentado_programado.hpp"
 #include "reports/laih23/cirurgia_eletiva.hpp"
 #include "reports/laih36/cirurgias_cardiacas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
@@ -59,6 +60,7 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH15", [] { return laih15::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
         {"LAIH17", [] { return laih15::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
         {"LAIH16", [] { return laih16::definicao(); }},
+        {"LAIH13", [] { return laih13::definicao(); }},
         {"LAIH30", [] { return laih30::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
         {"LAIH31", [] { return laih30::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
         {"LAIH32", [] { return laih32::definicao(); }},
