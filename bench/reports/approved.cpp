@@ -145,7 +145,7 @@ void fill(db::Session& s, int admissions) {
                         teto.execute();
                     }
     s.commit();
-    std::printf("  %ld value lines, as many prévia lines\n", n);
+    std::printf("  %ld value lines, as many prévia lines and one more per AIH\n", n);
 }
 
 // Bytes of text read by the last statement run alone (kept so the reads are not optimised away).
