@@ -1,6 +1,8 @@
-// Benchmark of the approved-values and prévia-values reports on a generated month: for each report, the time of
-// its statements alone (fetched to the end, every column read) against the time of the report
-// prepared from them, best of three alternating rounds, and the peak memory.
+// Benchmark of the approved-values, prévia-values, gross production and presented × programmed ×
+// approved reports on a generated month: for each report, the time of its statements alone
+// (fetched to the end, every column read; with what the report reads before its lines) against
+// the time of the report prepared from them, best of three alternating rounds, and the peak
+// memory.
 // Usage: bench_reports_approved [admissions, default 50000] [CODE...]. Prints figures; it is not a
 // test.
 #include "bench_support.hpp"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,8 +57,10 @@ void fill(db::Session& s, int admissions) {
                     {"m", h % 2 ? std::string("355030") : std::string("350950")}});
     }
     auto aih = s.prepare("insert into TB_HAIH (AH_OE_GESTOR, AH_SEQ, AH_CMPT, AH_NUM_AIH, AH_CNES, AH_MUN_HOSP, AH_LOTE, "
-                         "AH_IDENT, AH_PROC_REALIZADO, AH_DT_SAIDA, AH_SITUACAO, AH_NO_ARQ_REMESSA) values (:g, :s, "
-                         "'201201', :n, :c, '355030', '0001', '1', '0303140151', '20120115', :st, 'R')");
+                         "AH_IDENT, AH_PROC_REALIZADO, AH_DT_SAIDA, AH_SITUACAO, AH_ESPECIALIDADE, AH_COMPLEXIDADE, "
+                         "AH_NO_ARQ_REMESSA) values (:g, :s, '201201', :n, :c, '355030', '0001', '1', '0303140151', "
+                         "'20120115', :st, :e, :cx, 'R')");
+    const char* especialidades[] = {"01", "03", "07"};
     auto pa = s.prepare("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, "
                         "PA_PROCEDIMENTO, PA_VALOR, PA_COMPLEXIDADE, PA_FINANCIAMENTO, PA_NO_ARQ_REMESSA) values (:g, :s, "
                         ":i, '201201', :n, :c, '0303140151', :v, :cx, :fi, 'R')");
@@ -66,6 +71,7 @@ void fill(db::Session& s, int admissions) {
         const std::string num = "3512" + std::to_string(100000000 + i);
         aih.set("g", gestorDe(g)).set("s", std::int64_t{i}).set("n", num).set("c", cnesDe(g, h));
         aih.set("st", std::string(i % 10 ? "0" : "1"));
+        aih.set("e", std::string(especialidades[i % 3])).set("cx", std::string(i % 4 ? "02" : "03"));
         aih.execute();
         for (int l = 1; l <= 3; ++l) {
             pa.set("g", gestorDe(g)).set("s", std::int64_t{i}).set("i", std::int64_t{l}).set("n", num).set("c", cnesDe(g, h));
@@ -105,8 +111,27 @@ void fill(db::Session& s, int admissions) {
            "VPRV_COMPLEXIDADE, VPRV_FINANCIAMENTO, VPRV_TIPO_FAEC, VPRV_NO_ARQ_REMESSA) select LA_OE_GESTOR, 1, LA_CMPT, "
            "'3512000000001', LA_CNES, LA_GRUPO, LA_SUBGRUPO, LA_FO, LA_IND_TIPO_VALOR, LA_IND_RATEIO, LA_IND_PRESTADOR, "
            "LA_VALOR, LA_COMPLEXIDADE, LA_FINANCIAMENTO, LA_TIPO_FAEC, 'R' from TB_HLA");
+    // Each AIH's own prévia line, and the ceilings: the first two managers program by specialty,
+    // the others whole hospitals; each with a ceiling of an earlier validity.
+    s.exec("insert into TB_HVPRV (VPRV_OE_GESTOR, VPRV_SEQ_PRINC, VPRV_CMPT, VPRV_NUM_AIH, VPRV_CNES, VPRV_GRUPO, "
+           "VPRV_SUBGRUPO, VPRV_FO, VPRV_IND_TIPO_VALOR, VPRV_IND_RATEIO, VPRV_IND_PRESTADOR, VPRV_VALOR, "
+           "VPRV_COMPLEXIDADE, VPRV_FINANCIAMENTO, VPRV_TIPO_FAEC, VPRV_NO_ARQ_REMESSA) select AH_OE_GESTOR, AH_SEQ, "
+           "AH_CMPT, AH_NUM_AIH, AH_CNES, '03', '01', '01', '1', '1', '1', 100 + mod(AH_SEQ, 300), '02', '06', "
+           "'      ', 'R' from TB_HAIH");
+    auto teto = s.prepare("insert into TB_TETO (TE_OE_GESTOR, TE_CNES, TE_EL_COD, TE_COMPLEXIDADE, TE_CMPT_INI, "
+                          "TE_CMPT_FIM, TE_VALOR, TE_NO_ARQ_REMESSA) values (:g, :c, :e, :cx, :i, :f, :v, 'R')");
+    for (int g = 0; g < 5; ++g)
+        for (int h = 0; h < 40; ++h)
+            for (int e : g < 2 ? std::vector<int>{1, 3, 7} : std::vector<int>{0})
+                for (const char* cx : {"02", "03"})
+                    for (const auto& [ini, fim] : {std::pair{"200801", "201112"}, std::pair{"201201", "999999"}}) {
+                        teto.set("g", gestorDe(g)).set("c", cnesDe(g, h)).set("e", std::int64_t{e});
+                        teto.set("cx", std::string(cx)).set("i", std::string(ini)).set("f", std::string(fim));
+                        teto.set("v", 50000.0 + h * 100 + e);
+                        teto.execute();
+                    }
     s.commit();
-    std::printf("  %ld value lines, as many prévia lines\n", n);
+    std::printf("  %ld value lines, as many prévia lines and one more per AIH\n", n);
 }
 
 } // namespace
@@ -125,7 +150,7 @@ int main(int argc, char** argv) {
     }
     db::Session s(p);
     std::printf("peak memory before the runs: %ld MB\n", bench::peakKb() / 1024);
-    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17"};
+    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17", "LAIH16", "LAIH13"};
     if (argc > 2) codes.assign(argv + 2, argv + argc);
     bench::printComparisonHeading();
     for (const std::string& code : codes) {

@@ -102,6 +102,8 @@ Comparison compareReport(db::Session& s, const std::string& code, const reports:
         ctx.selection = sel;
         ctx.caption = e->hint;
         c.statement.best(measure([&] {
+            // What the report reads before its lines counts with its statement.
+            if (def->beforeRun) def->beforeRun(ctx);
             c.rows = reports::runStatementOnly(*def, ctx);
             s.commit();
         }));

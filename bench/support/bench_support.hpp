@@ -63,7 +63,7 @@ double importArchives(db::Session& s, const std::vector<std::filesystem::path>& 
 db::ConnectParams generatedMonth(const std::filesystem::path& dir, const dtsgen::DtsOptions& gen);
 
 // One report's preparation against its statement alone (the same statement, fetched to the end
-// with every column read, nothing printed), alternating, best of `rounds`, for the selection
+// with every column read, nothing printed, after what the report reads before its lines), alternating, best of `rounds`, for the selection
 // `sel`. `last` keeps the report's last result when given.
 struct Comparison {
     std::int64_t rows = 0;

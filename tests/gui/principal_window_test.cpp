@@ -328,7 +328,7 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
         const char* caption;
     };
     const Case cases[] = {
-        {"Valores Brutos de Produção", "TFoLAIH16", "Valores Brutos de Produção"},
+        {"Demonstrativo de Procedência Analítico", "TFoLAIH29", "Demonstrativo de Procedência Analítico"},
         {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", ""},
     };
     for (const auto& c : cases) {

@@ -6,11 +6,13 @@
 #include "reports/laih02r/aihs_criticadas.hpp"
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih11/cesarianas.hpp"
+#include "reports/laih13/apresentado_programado.hpp"
 #include "reports/laih23/cirurgia_eletiva.hpp"
 #include "reports/laih36/cirurgias_cardiacas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih21/demonstrativo_procedencia.hpp"
 #include "reports/laih15/valores_previa.hpp"
+#include "reports/laih16/producao_bruta.hpp"
 #include "reports/laih22/distribuicao_procedimento.hpp"
 #include "reports/lter/producao.hpp"
 #include "reports/laih66/procedimento_opm.hpp"
@@ -57,6 +59,8 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH68", [] { return laih68::definicao(); }},
         {"LAIH15", [] { return laih15::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
         {"LAIH17", [] { return laih15::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
+        {"LAIH16", [] { return laih16::definicao(); }},
+        {"LAIH13", [] { return laih13::definicao(); }},
         {"LAIH30", [] { return laih30::definicao(laih30::Classificacao::GrupoSubgrupoForma); }},
         {"LAIH31", [] { return laih30::definicao(laih30::Classificacao::ComplexidadeFinanciamento); }},
         {"LAIH32", [] { return laih32::definicao(); }},

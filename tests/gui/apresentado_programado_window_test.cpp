@@ -1,0 +1,123 @@
+// Presented × programmed × approved from the desktop menu: its window offers the manager,
+// municipality and hospital lists, runs the chosen month into the preview; pictures of the window
+// and of a preview page.
+#include "gui_support.hpp"
+
+#include "preview/preview_window.hpp"
+#include "reports/relatorio_window.hpp"
+
+#include "reports/framework/advanced_filter.hpp"
+#include "reports/framework/catalogue.hpp"
+#include "reports/framework/filter_model.hpp"
+#include "reports/framework/report_run.hpp"
+#include "reports/registry.hpp"
+#include "support/approved_fixture.hpp"
+#include "support/teto_fixture.hpp"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zav;
+using app::TFoRelatorio;
+namespace a = test::approved;
+namespace t = test::teto;
+
+const char* const kItem = "Valor Apresentado x Programado x Aprovado";
+
+TEST(ApresentadoProgramadoWindow, RunsFromTheMenuIntoThePreview) {
+    test::Installation inst;
+    {
+        db::Session s(inst.params());
+        t::fill(s);
+    }
+    test::MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    QString objeto, titulo;
+    bool listas = false;
+    int paginas = -1;
+    std::string tituloImpresso;
+    std::vector<std::string> primeira;
+    test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
+        objeto = w->objectName();
+        titulo = w->windowTitle();
+        listas = w->gradeGestor()->isVisible() && w->gradeMunicipio()->isVisible() && w->gradeHospital()->isVisible();
+        w->competencias()->setCurrentText(QString::fromStdString(t::kCmpt));
+        test::onModal<app::TQRPreview>([&](app::TQRPreview* pv) {
+            paginas = pv->pageCount();
+            tituloImpresso = pv->report()->title;
+            primeira = pv->report()->texts(0);
+            pv->reject();
+        });
+        w->botaoImprimir()->click();
+        test::waitFor([w] { return !w->executando(); });
+        w->botaoSair()->click();
+    });
+    ASSERT_NE(r.window->action(kItem), nullptr);
+    r.window->action(kItem)->trigger();
+    EXPECT_EQ(objeto.toStdString(), "TFoLAIH13");
+    EXPECT_EQ(titulo.toStdString(), kItem);
+    EXPECT_TRUE(listas);
+    EXPECT_EQ(tituloImpresso, reports::tituloImpresso(kItem));
+    // The three managers on one page at least, the state manager first; the month chosen.
+    ASSERT_GE(paginas, 1);
+    auto tem = [](const std::vector<std::string>& t, const std::string& s) {
+        return std::find(t.begin(), t.end(), s) != t.end();
+    };
+    EXPECT_TRUE(tem(primeira, "Gestor : E350000000 - SES SAO PAULO"));
+    EXPECT_TRUE(tem(primeira, "Competência: 11/2011"));
+    EXPECT_TRUE(tem(primeira, "133,33"));
+    EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
+}
+
+QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
+
+TEST(Screenshots, ApresentadoProgramado) {
+    if (shotFolder().isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
+    test::RecordingHooks hooks;
+    test::Installation inst;
+    db::Session s{inst.params()};
+    t::fill(s);
+    reports::TDMFiltroRelatorio filtro{s};
+    reports::AdvancedFilter ativo;
+    reports::TDMFiltroAv filtroAv{s, ativo};
+    reports::TypeAheadSearch busca;
+    app::AmbienteRelatorios amb;
+    amb.session = &s;
+    amb.filtro = &filtro;
+    amb.filtroAv = &filtroAv;
+    amb.filtroAtivo = &ativo;
+    amb.busca = &busca;
+    amb.cmptAberta = t::kAberta;
+    amb.versao = " Versão 4.50";
+    {
+        TFoRelatorio w(*reports::findReport("LAIH13"), amb);
+        w.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.grab().save(shotFolder() + "/report_window_LAIH13.png"));
+    }
+    // The municipal manager's page at the page's width.
+    reports::RunContext ctx{s};
+    ctx.selection.cmpt = t::kCmpt;
+    ctx.selection.gestor = {a::kMunicipal, true};
+    ctx.cmptAberta = t::kAberta;
+    ctx.caption = kItem;
+    ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
+    auto r = reports::runReport("LAIH13", ctx);
+    ASSERT_TRUE(std::holds_alternative<reports::PreparedReport>(r));
+    app::TQRPreview pv(std::get<reports::PreparedReport>(std::move(r)));
+    pv.resize(1100, 800);
+    pv.show();
+    pv.setZoom(app::TQRPreview::Zoom::PageWidth);
+    QApplication::processEvents();
+    ASSERT_TRUE(pv.grab().save(shotFolder() + "/preview_LAIH13.png"));
+}
+
+} // namespace
