@@ -94,12 +94,24 @@ BandFill rodape(std::string titulo, Colunas c) {
 
 Classe::Classe(const std::string& p) : tipo_(p + "IND_TIPO_VALOR"), rateio_(p + "IND_RATEIO"), prestador_(p + "IND_PRESTADOR") {}
 
+const Classe::Colunas& Classe::colunas(const Row& r) const {
+    Colunas& c = *colunas_;
+    if (c.de != &r.columns()) {
+        c.de = &r.columns();
+        c.tipo = c.de->index(tipo_);
+        c.rateio = c.de->index(rateio_);
+        c.prestador = c.de->index(prestador_);
+    }
+    return c;
+}
+
 std::string Classe::operator()(const Row& r) const {
-    auto primeiro = [&r](const std::string& coluna) {
-        const auto* t = std::get_if<std::string>(&r.value(coluna));
+    const Colunas& c = colunas(r);
+    auto primeiro = [&r](int coluna) {
+        const auto* t = std::get_if<std::string>(&r.values()[static_cast<std::size_t>(coluna)]);
         return t && !t->empty() ? (*t)[0] : ' ';
     };
-    return {primeiro(tipo_), primeiro(rateio_), primeiro(prestador_)};
+    return {primeiro(c.tipo), primeiro(c.rateio), primeiro(c.prestador)};
 }
 
 bool Classe::impressa(const Row& r) const {

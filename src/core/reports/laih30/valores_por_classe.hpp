@@ -10,6 +10,8 @@
 // statement, the prefix of its columns and whether the "Total" column prints.
 #include "reports/framework/report_definition.hpp"
 
+#include <memory>
+
 #include <array>
 #include <string>
 
@@ -45,7 +47,16 @@ public:
     bool impressa(const Row& r) const;
 
 private:
+    // The three columns' places in the run's rows, found at the first row: the class is asked
+    // for every declared total of every row.
+    struct Colunas {
+        const RowColumns* de = nullptr;
+        int tipo = -1, rateio = -1, prestador = -1;
+    };
+    const Colunas& colunas(const Row& r) const;
+
     std::string tipo_, rateio_, prestador_;
+    std::shared_ptr<Colunas> colunas_ = std::make_shared<Colunas>();  // shared by the copies
 };
 
 ReportDefinition valoresPorClasse(Classificacao c, const Fonte& fonte);
