@@ -18,6 +18,11 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx);
 // run is its own.
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx);
 
+// A statement of the report's own made ready for a run as its main one is: the advanced filter's
+// predicate in place of {FILTRO}, the history tables the catalogue names when the run reads them
+// (what a beforeRun that fills a work table from the month's tables runs).
+std::string statementForRun(const ReportDefinition& def, RunContext& ctx, const std::string& sql);
+
 // The level of the grouping buttons' reports: establishment when a hospital is chosen or its
 // button is on, else municipality when one is chosen or its button is on, else manager.
 Nivel levelBySelection(const Selection& sel);
