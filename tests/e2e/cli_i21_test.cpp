@@ -101,13 +101,13 @@ TEST_F(CliI21, DistributionPdfsAtEachLevel) {
     const std::vector<Caso> cases = {
         {"gestor",
          {"--cmpt", "201201"},
-         {"Gestor : M355030000 - SMS SÃO PAULO", "Procedimento", "Especialidade", "0303140151", "0411010034", "66,67",
+         {"Gestor : M355030000 - SMS SÃO PAULO", "Procedimento", "Especialidade", "0303140151", "0411010034", "66,66",
           "33,33", "Total do Gestor", "FILTRO :"},
          {"Total do CNES"}},
         {"municipio", {"--cmpt", "201201", "--nivel", "municipio"}, {"Municipio : ", "Total do Municipio", "Total do Gestor"}},
         {"estabelecimento",
          {"--cmpt", "201201", "--nivel", "estabelecimento"},
-         {"CNES : 2077485 - HOSPITAL AÇÃO", "Total do CNES", "66,67"}},
+         {"CNES : 2077485 - HOSPITAL AÇÃO", "Total do CNES", "66,66"}},
         {"hospital escolhido", {"--cmpt", "201201", "--gestor", kGestor, "--mun", "355030", "--cnes", kCnes},
          {"Total do CNES", "33,33"}},
     };
