@@ -2,10 +2,12 @@
 
 #include "db/session.hpp"
 #include "db/statement.hpp"
+#include "error.hpp"
 #include "reports/framework/name_cache.hpp"
 #include "reports/framework/report_engine.hpp"
 #include "reports/laih29/execucao.hpp"
 #include "shell/format.hpp"
+#include "util/text.hpp"
 
 #include <array>
 #include <cmath>
@@ -186,7 +188,7 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
                        s.hasParam("pmun_cod") ? "pmun_cod" : "", s.hasParam("pah_cnes") ? "pah_cnes" : "");
             s.set("pts", st->execucao->chave());
             s.execute();
-            if (ctx.progress && ctx.progress->cancelled()) break;
+            if (ctx.progress && ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
         }
         // Committed so that the rows outlive a run killed while it prints: the station's next run
         // or any run a day later removes them.
@@ -219,7 +221,7 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
                          "MEDIA COMPLEXIDADE (FAEC)", "ALTA COMPLEXIDADE (MAC)", "ALTA COMPLEXIDADE(FAEC)", "TOTAL"});
         std::array<std::string, 5> v;
         for (std::size_t i = 0; i < 5; ++i) v[i] = "R$ " + p.totals->text(kTotais[i]);
-        const std::string nome = p.names.gestor(r.text("LAIH29_OE_GESTOR")).substr(0, 30);
+        const std::string nome = util::leftChars(p.names.gestor(r.text("LAIH29_OE_GESTOR")), 30);
         figurasResumo(b, 36, p.width, nome, p.totals->text("aihs"), v, kTotal);
     };
 
@@ -275,12 +277,12 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
                    kLinha);
             b.text(c.aih, 0, c.proc - c.aih - 4, 12, r.text("LAIH29_NUM_AIH"), kLinha);
             b.text(c.proc, 0, c.complex - c.proc - 4, 12,
-                   cortaTexto(proc + " - " + p.names.procedimento(proc).substr(0, 30), c.complex - c.proc - 4, kLinha),
+                   cortaTexto(proc + " - " + util::leftChars(p.names.procedimento(proc), 30), c.complex - c.proc - 4, kLinha),
                    kLinha);
             b.text(c.complex, 0, c.financ - c.complex - 2, 12, complexidade(r.text("LAIH29_COMPLEXIDADE")), kLinha);
             b.text(c.financ, 0, c.cnes - c.financ - 2, 12, financiamento(r.text("LAIH29_FINANCIAMENTO")), kLinha);
             b.text(c.cnes, 0, c.valor - c.cnes - 4, 12,
-                   cortaTexto(cnes + " - " + p.names.hospital(r.text("LAIH29_OE_GESTOR"), cnes).substr(0, 20),
+                   cortaTexto(cnes + " - " + util::leftChars(p.names.hospital(r.text("LAIH29_OE_GESTOR"), cnes), 20),
                               c.valor - c.cnes - 4, kLinha),
                    kLinha);
             b.text(c.valor, 0, c.fim - c.valor, 12, dinheiro(centsDe(v)), kLinha, Align::Right);
