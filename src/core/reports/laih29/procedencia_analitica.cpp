@@ -190,8 +190,9 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
             s.execute();
             if (ctx.progress && ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
         }
-        // Committed so that the rows outlive a run killed while it prints: the station's next run
-        // or any run a day later removes them.
+        // Committed like every change the program makes: the rows are the run's until its end
+        // removes them; those of a run killed while it prints go with the station's next run or
+        // with any run a day later.
         ctx.session.commit();
     };
     d.bindParams = [st](db::Statement& s) {
