@@ -294,7 +294,8 @@ struct ReportDefinition {
     std::string printingText = "Impressao";
 
     // Called as every run starts, before the statement: resets what the bands keep between rows
-    // (a window runs its definition many times).
+    // (a window runs its definition many times), and does the work the statement reads (a work
+    // table filled by statements made ready with statementForRun, report_engine.hpp).
     std::function<void(RunContext&)> beforeRun;
     // Parameters of the report's own set on its statement after the selection's (the key of what
     // beforeRun wrote for this run).
