@@ -102,6 +102,7 @@ std::size_t statement(db::Session& s, const reports::ReportDefinition& def) {
     if (def.beforeRun && def.afterRun) {
         reports::RunContext ctx{s};
         ctx.selection.cmpt = kCmpt;
+        def.beforeRun(ctx);
         const auto rows = reports::runStatementOnly(def, ctx);
         s.commit();
         return static_cast<std::size_t>(rows);

@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
         reports::RunResult last;
         for (int r = 0; r < rounds; ++r) {
             auto t = Clock::now();
+            // What the report writes for its statement counts with the statement.
+            if (def->beforeRun) def->beforeRun(ctx);
             rows = reports::runStatementOnly(*def, ctx);
             s.commit();
             ts = std::min(ts, since(t));

@@ -246,6 +246,22 @@ TEST_F(Engine, WorkRowsOfARunAreReadByItsKeyAndRemovedWhateverTheEnd) {
         EXPECT_EQ(restantes(chave), 0);
         EXPECT_EQ(restantes("OUTRA"), 1);
     }
+
+    // The statement alone (a benchmark's reference): the caller fills, the statement reads the
+    // run's rows, and its end removes them.
+    auto d = definicao();
+    d.query.sql = "select G, M, V, N from TT_TRABALHO where K = :pK and G like :pG order by G, M, N";
+    d.beforeRun = [](RunContext& ctx) {
+        ctx.session.exec("insert into TT_TRABALHO select 'SO', G, M, V, N from TT_LINHA");
+    };
+    d.bindParams = [](db::Statement& st) { st.set("pK", std::string("SO")); };
+    d.afterRun = [](RunContext& ctx) { ctx.session.exec("delete from TT_TRABALHO where K = 'SO'"); };
+    RunContext ctx{s};
+    ctx.selection.cmpt = "201202";
+    d.beforeRun(ctx);
+    EXPECT_EQ(runStatementOnly(d, ctx), 5);
+    EXPECT_EQ(restantes("SO"), 0);
+    EXPECT_EQ(restantes("OUTRA"), 1);
 }
 
 TEST_F(Engine, SelectionLevelsNarrowingAndOrder) {

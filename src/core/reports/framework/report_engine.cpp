@@ -71,12 +71,16 @@ db::Statement abreConsulta(const ReportDefinition& def, const CatalogueEntry& e,
     return st;
 }
 
-// Starts a run's own work (beforeRun) and undoes it (afterRun) when the run ends, however it ends.
+// Starts a run's own work (beforeRun), or takes over what the caller started, and undoes it
+// (afterRun) when the run ends, however it ends.
 class TrabalhoDaExecucao {
 public:
-    TrabalhoDaExecucao(const ReportDefinition& def, RunContext& ctx) : def_(def), ctx_(ctx) {
+    enum class Inicio { Agora, PeloChamador };
+    TrabalhoDaExecucao(const ReportDefinition& def, RunContext& ctx, Inicio inicio = Inicio::Agora)
+        : def_(def), ctx_(ctx) {
         if (!def_.beforeRun) return;
         armed_ = static_cast<bool>(def_.afterRun);
+        if (inicio == Inicio::PeloChamador) return;
         try {
             def_.beforeRun(ctx_);
         } catch (...) {
@@ -250,7 +254,7 @@ std::string checkOptions(const ReportDefinition& def, const OptionValues& values
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx) {
     if (def.customRun) return -1;
     const CatalogueEntry& e = entradaDe(def);
-    TrabalhoDaExecucao trabalho(def, ctx);
+    TrabalhoDaExecucao trabalho(def, ctx, TrabalhoDaExecucao::Inicio::PeloChamador);
     db::Statement st = abreConsulta(def, e, ctx, levelOf(def, ctx.selection), leHistorico(e, ctx));
     auto rs = st.open();
     std::int64_t rows = 0;

@@ -15,7 +15,8 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx);
 
 // The statement a run would read, fetched to the end with every column read and nothing printed:
 // what a benchmark compares the report's preparation with. The rows fetched; -1 for a report whose
-// run is its own.
+// run is its own. The caller runs the definition's beforeRun first (what it writes for the
+// statement counts with the statement); its afterRun runs here once the statement is read.
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx);
 
 // A statement of the report's own made ready for a run as its main one is: the advanced filter's

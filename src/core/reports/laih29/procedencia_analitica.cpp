@@ -178,6 +178,12 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
     d.beforeRun = [st, memoria](RunContext& ctx) {
         st->primeiroMunicipio = true;
         st->origens.clear();
+        // A run begun without its end (a benchmark's statement alone) ends before the next.
+        if (st->execucao) {
+            Execucao anterior = std::move(*st->execucao);
+            st->execucao.reset();
+            anterior.fecha();
+        }
         st->execucao.emplace(ctx.session, memoria());
         ReportDefinition catalogo;  // what makes the statements ready: the catalogue row's tables
         catalogo.code = "LAIH29";
