@@ -1,4 +1,4 @@
-// Benchmark of the births, elective surgery and paediatric cardiac surgery reports: each
+// Benchmark of the births, provenance, elective surgery and paediatric cardiac surgery reports: each
 // report's preparation on a generated month of approved admissions against the time of its own
 // statement alone, fetched to the end in the same run (best of three), and the peak memory.
 // Prints figures; it is not a test.
@@ -51,8 +51,8 @@ void fill(db::Session& s, int admissions) {
                          "AH_ESPECIALIDADE, AH_PACIENTE_LOGR_MUNICIPIO, AH_NO_ARQ_REMESSA) values (:g, :s, '201101', "
                          ":n, :c, :m, '1', :p, '0', :f, :t, :e, :o, 'R')");
     auto pa = s.prepare("insert into TB_HPA (PA_OE_GESTOR, PA_SEQ_PRINC, PA_INDX, PA_CMPT, PA_NUM_AIH, PA_CNES, "
-                        "PA_PROCEDIMENTO, PA_VALOR, PA_NO_ARQ_REMESSA) values (:g, :s, :i, '201101', :n, :c, :p, :v, "
-                        "'R')");
+                        "PA_PROCEDIMENTO, PA_VALOR, PA_COMPLEXIDADE, PA_FINANCIAMENTO, PA_NO_ARQ_REMESSA) values (:g, :s, "
+                        ":i, '201101', :n, :c, :p, :v, :x, :f, 'R')");
     auto msg = s.prepare("insert into TB_HAIH_MSG (AMS_OE_GESTOR, AMS_TIPO_MSG, AMS_NUM_AIH, AMS_CNES, AMS_CMPT, "
                          "AMS_SEQ_PRINC, AMS_PA_INDX, AMS_COD, AMS_NO_ARQ_REMESSA) values (:g, '4', :n, :c, '201101', "
                          ":s, 0, :cod, 'R')");
@@ -73,6 +73,7 @@ void fill(db::Session& s, int admissions) {
             for (int l = 1; l <= 3; ++l) {
                 pa.set("g", gestor).set("s", std::int64_t{i}).set("i", std::int64_t{l}).set("n", num).set("c", cnes);
                 pa.set("p", proc).set("v", 100.0 + (i * l) % 1000);
+                pa.set("x", std::string(l == 3 ? "03" : "02")).set("f", std::string(i % 4 ? "06" : "04"));
                 pa.execute();
             }
         msg.set("g", gestor).set("n", num).set("c", cnes).set("s", std::int64_t{i});
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     }
     db::Session s(p);
     std::printf("peak memory before the runs: %ld MB\n", bench::peakKb() / 1024);
-    const std::vector<std::string> codes = {"LAIH11", "LAIH21", "LAIH23", "LAIH36"};
+    const std::vector<std::string> codes = {"LAIH11", "LAIH21", "LAIH23", "LAIH29", "LAIH36"};
     bench::printComparisonHeading();
     for (const std::string& code : codes) {
         reports::Selection sel;

@@ -184,6 +184,86 @@ TEST_F(Engine, EveryRunStartsAfresh) {
     }
 }
 
+// A run that fills a work table before its statement: the statement reads only its run's rows
+// (the key set by bindParams), and the rows go when the run ends, however it ends.
+TEST_F(Engine, WorkRowsOfARunAreReadByItsKeyAndRemovedWhateverTheEnd) {
+    s.exec("create table TT_TRABALHO (K varchar(8), G varchar(4), M char(4), V numeric(12,2), N integer)");
+    s.commit();
+    // Another run's row, under another key, stays and never prints.
+    s.exec("insert into TT_TRABALHO values ('OUTRA', 'G9', 'M9', 99, 9)");
+    s.commit();
+    auto restantes = [&](const std::string& k) {
+        auto rs = s.query("select count(*) from TT_TRABALHO where K = :k", {{"k", k}});
+        rs.next();
+        const auto n = rs.integer(0);
+        rs.close();
+        s.commit();
+        return n;
+    };
+    enum class Fim { Paginas, Vazio, ErroNaBanda, ErroAoPreencher };
+    struct {
+        const char* nome;
+        Fim fim;
+    } casos[] = {{"pages", Fim::Paginas}, {"empty answer", Fim::Vazio}, {"error in a band", Fim::ErroNaBanda},
+                 {"error while filling", Fim::ErroAoPreencher}};
+    int execucao = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string chave = "RUN" + std::to_string(++execucao);
+        auto d = definicao();
+        d.query.sql = "select G, M, V, N from TT_TRABALHO where K = :pK and G like :pG order by G, M, N";
+        auto lidas = std::make_shared<std::int64_t>(-1);
+        d.beforeRun = [&, chave, c](RunContext& ctx) {
+            const std::string sql = statementForRun(d, ctx, "insert into TT_TRABALHO select :k, G, M, V, N from "
+                                                            "TT_LINHA where {FILTRO} G like :pG");
+            EXPECT_EQ(sql.find(kFiltroToken), std::string::npos);
+            db::Statement st(ctx.session.transaction(), sql);
+            st.set("k", chave).set("pG", c.fim == Fim::Vazio ? std::string("G7") : std::string("%"));
+            st.execute();
+            ctx.session.commit();
+            if (c.fim == Fim::ErroAoPreencher) throw zav::Error("falhou ao preencher");
+        };
+        d.bindParams = [chave](db::Statement& st) { st.set("pK", chave); };
+        d.afterRun = [&, chave, lidas](RunContext& ctx) {
+            *lidas = restantes(chave);
+            ctx.session.exec("delete from TT_TRABALHO where K = :k", {{"k", chave}});
+        };
+        if (c.fim == Fim::ErroNaBanda)
+            d.detail = [](Band&, const Row& r, Print&) {
+                if (r.integer("N") == 3) throw zav::Error("falhou na banda");
+            };
+        switch (c.fim) {
+        case Fim::Paginas: {
+            const auto t = textos(run(d));
+            EXPECT_EQ(t.back(), "S:1.000.010,60/5");  // this run's five rows, not the other run's
+            break;
+        }
+        case Fim::Vazio: EXPECT_TRUE(std::holds_alternative<EmptyResult>(run(d))); break;
+        case Fim::ErroNaBanda:
+        case Fim::ErroAoPreencher: EXPECT_THROW(run(d), zav::Error); break;
+        }
+        EXPECT_EQ(*lidas, c.fim == Fim::Vazio ? 0 : 5);  // afterRun saw the run's rows
+        EXPECT_EQ(restantes(chave), 0);
+        EXPECT_EQ(restantes("OUTRA"), 1);
+    }
+
+    // The statement alone (a benchmark's reference): the caller fills, the statement reads the
+    // run's rows, and its end removes them.
+    auto d = definicao();
+    d.query.sql = "select G, M, V, N from TT_TRABALHO where K = :pK and G like :pG order by G, M, N";
+    d.beforeRun = [](RunContext& ctx) {
+        ctx.session.exec("insert into TT_TRABALHO select 'SO', G, M, V, N from TT_LINHA");
+    };
+    d.bindParams = [](db::Statement& st) { st.set("pK", std::string("SO")); };
+    d.afterRun = [](RunContext& ctx) { ctx.session.exec("delete from TT_TRABALHO where K = 'SO'"); };
+    RunContext ctx{s};
+    ctx.selection.cmpt = "201202";
+    d.beforeRun(ctx);
+    EXPECT_EQ(runStatementOnly(d, ctx), 5);
+    EXPECT_EQ(restantes("SO"), 0);
+    EXPECT_EQ(restantes("OUTRA"), 1);
+}
+
 TEST_F(Engine, SelectionLevelsNarrowingAndOrder) {
     // The manager chosen reaches the statement; an empty result is the catalogue's box.
     Selection g2;

@@ -39,6 +39,24 @@ TEST(SharedRules, BlanksAtTheEnds) {
     }
 }
 
+// A name cut to its first characters keeps whole characters, accented ones included.
+TEST(SharedRules, FirstCharactersOfAText) {
+    const struct {
+        std::string texto;
+        std::size_t n;
+        std::string esperado;
+    } casos[] = {
+        {"HOSPITAL ESTADUAL ALFA", 20, "HOSPITAL ESTADUAL AL"},
+        {"SMS SÃO PAULO", 5, "SMS S"},
+        {"SMS SÃO PAULO", 6, "SMS SÃ"},
+        {"AÇÃO", 3, "AÇÃ"},
+        {"CURTO", 30, "CURTO"},
+        {"", 3, ""},
+        {"ABC", 0, ""},
+    };
+    for (const auto& c : casos) EXPECT_EQ(util::leftChars(c.texto, c.n), c.esperado) << c.texto << " " << c.n;
+}
+
 TEST(SharedRules, HistoryNameOfACurrentTable) {
     const struct {
         const char* current;

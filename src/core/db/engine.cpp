@@ -132,6 +132,8 @@ std::string prepare() {
 
 } // namespace
 
+fs::path cacheFolder() { return cacheBase(); }
+
 std::string prepareEmbeddedEngine() {
     static std::once_flag once;
     static std::string root;

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 namespace zav::db {
@@ -9,5 +10,9 @@ namespace zav::db {
 // at the same time (the stock configuration locks a file for the first process).
 // Returns the root in use. Safe to call more than once.
 std::string prepareEmbeddedEngine();
+
+// This user's cache folder of the programs on this computer ($XDG_CACHE_HOME/zavdts, by default
+// ~/.cache/zavdts); not created here.
+std::filesystem::path cacheFolder();
 
 } // namespace zav::db

@@ -14,6 +14,7 @@
 #include "reports/laih15/valores_previa.hpp"
 #include "reports/laih16/producao_bruta.hpp"
 #include "reports/laih22/distribuicao_procedimento.hpp"
+#include "reports/laih29/procedencia_analitica.hpp"
 #include "reports/lter/producao.hpp"
 #include "reports/laih66/procedimento_opm.hpp"
 #include "reports/laih67/opm_por_fornecedor.hpp"
@@ -41,6 +42,7 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH14", [] { return laih14::definicao(); }},
         {"LAIH21", [] { return laih21::definicao(); }},
         {"LAIH22", [] { return laih22::definicao(); }},
+        {"LAIH29", [] { return laih29::definicao(); }},
         {"LTER14", [] { return lter14::definicao(); }},
         {"LTER15", [] { return lter15::definicao(); }},
         {"LTER16", [] { return lter16::definicao(); }},

@@ -12,4 +12,13 @@ std::string trim(std::string_view text) {
     return rtrim(text);
 }
 
+std::string leftChars(std::string_view text, std::size_t chars) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continues the character before
+        if (n++ == chars) return std::string(text.substr(0, i));
+    }
+    return std::string(text);
+}
+
 } // namespace zav::util

@@ -16,5 +16,7 @@ constexpr bool isBlank(char c) {
 std::string rtrim(std::string_view text);
 // The text without the blanks at both ends.
 std::string trim(std::string_view text);
+// The first `chars` characters of a UTF-8 text (a character is never cut in two).
+std::string leftChars(std::string_view text, std::size_t chars);
 
 } // namespace zav::util

@@ -4,6 +4,8 @@
 #include "reports/framework/report_run.hpp"
 #include "schema/hospital_key.hpp"
 
+#include <optional>
+
 namespace zav::reports {
 
 std::string NameCache::gestor(const std::string& code) {
@@ -56,12 +58,29 @@ std::string NameCache::codigo(const std::string& table, const std::string& item)
     return it->second;
 }
 
+namespace {
+// A state's code as a number; none when it is not one.
+std::optional<int> codigoUf(const std::string& code) {
+    const std::string c = trim(code);
+    const bool digits = !c.empty() && c.size() <= 4 && c.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? std::optional<int>(std::stoi(c)) : std::nullopt;
+}
+} // namespace
+
 std::string NameCache::uf(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("U" + code);
     if (fresh) {
-        const std::string c = trim(code);
-        const bool digits = !c.empty() && c.size() <= 4 && c.find_first_not_of("0123456789") == std::string::npos;
-        it->second = digits ? trim(lookups_.Pega_nome_uf(std::stoi(c))) : std::string(shell::kNaoEncontrado);
+        const auto c = codigoUf(code);
+        it->second = c ? trim(lookups_.Pega_nome_uf(*c)) : std::string(shell::kNaoEncontrado);
+    }
+    return it->second;
+}
+
+std::string NameCache::siglaUf(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("S" + code);
+    if (fresh) {
+        const auto c = codigoUf(code);
+        it->second = c ? trim(lookups_.Pega_sigla_uf(*c)) : std::string(shell::kNaoEncontrado);
     }
     return it->second;
 }

@@ -27,6 +27,8 @@ public:
     std::string codigo(const std::string& table, const std::string& item);
     // The state's name by its IBGE code ("35").
     std::string uf(const std::string& code);
+    // The state's abbreviation by its IBGE code ("35" -> "SP").
+    std::string siglaUf(const std::string& code);
 
 private:
     db::Transaction& tr_;

@@ -21,6 +21,10 @@
 #include <variant>
 #include <vector>
 
+namespace zav::db {
+class Statement;
+} // namespace zav::db
+
 namespace zav::reports {
 
 struct RunContext;
@@ -290,8 +294,15 @@ struct ReportDefinition {
     std::string printingText = "Impressao";
 
     // Called as every run starts, before the statement: resets what the bands keep between rows
-    // (a window runs its definition many times).
+    // (a window runs its definition many times), and does the work the statement reads (a work
+    // table filled by statements made ready with statementForRun, report_engine.hpp).
     std::function<void(RunContext&)> beforeRun;
+    // Parameters of the report's own set on its statement after the selection's (the key of what
+    // beforeRun wrote for this run).
+    std::function<void(db::Statement&)> bindParams;
+    // Called when a run that called beforeRun ends, however it ends (pages made, empty answer,
+    // error, cancel): removes what beforeRun left in the database for the run.
+    std::function<void(RunContext&)> afterRun;
 
     // A report whose run is its own (the AIH mirror): the engine leaves everything to it but
     // the empty answer and the page set-up helpers it calls.

@@ -67,8 +67,45 @@ db::Statement abreConsulta(const ReportDefinition& def, const CatalogueEntry& e,
     } else {
         setSelecao(st, ctx.selection, q.gestorParam, q.munParam, q.cnesParam);
     }
+    if (def.bindParams) def.bindParams(st);
     return st;
 }
+
+// Starts a run's own work (beforeRun), or takes over what the caller started, and undoes it
+// (afterRun) when the run ends, however it ends.
+class TrabalhoDaExecucao {
+public:
+    enum class Inicio { Agora, PeloChamador };
+    TrabalhoDaExecucao(const ReportDefinition& def, RunContext& ctx, Inicio inicio = Inicio::Agora)
+        : def_(def), ctx_(ctx) {
+        if (!def_.beforeRun) return;
+        armed_ = static_cast<bool>(def_.afterRun);
+        if (inicio == Inicio::PeloChamador) return;
+        try {
+            def_.beforeRun(ctx_);
+        } catch (...) {
+            desfaz();
+            throw;
+        }
+    }
+    ~TrabalhoDaExecucao() { desfaz(); }
+    TrabalhoDaExecucao(const TrabalhoDaExecucao&) = delete;
+    TrabalhoDaExecucao& operator=(const TrabalhoDaExecucao&) = delete;
+
+private:
+    void desfaz() noexcept {
+        if (!armed_) return;
+        armed_ = false;
+        try {
+            def_.afterRun(ctx_);
+        } catch (...) {
+            // What is left behind is removed by the report's next runs.
+        }
+    }
+    const ReportDefinition& def_;
+    RunContext& ctx_;
+    bool armed_ = false;
+};
 
 void checkCancel(Progress* p) {
     if (p && p->cancelled()) throw zav::Error("Relatório cancelado.");
@@ -165,6 +202,11 @@ db::Value valorDaPlanilha(const DataColumnDef& c, const Row& r, Print& p) {
 
 } // namespace
 
+std::string statementForRun(const ReportDefinition& def, RunContext& ctx, const std::string& sql) {
+    const CatalogueEntry& e = entradaDe(def);
+    return textoDaExecucao(sql, e, ctx, leHistorico(e, ctx));
+}
+
 Nivel levelBySelection(const Selection& sel) {
     if (sel.hospital.chosen || sel.nivel == Nivel::Estabelecimento) return Nivel::Estabelecimento;
     if (sel.municipio.chosen || sel.nivel == Nivel::Municipio) return Nivel::Municipio;
@@ -212,6 +254,7 @@ std::string checkOptions(const ReportDefinition& def, const OptionValues& values
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx) {
     if (def.customRun) return -1;
     const CatalogueEntry& e = entradaDe(def);
+    TrabalhoDaExecucao trabalho(def, ctx, TrabalhoDaExecucao::Inicio::PeloChamador);
     db::Statement st = abreConsulta(def, e, ctx, levelOf(def, ctx.selection), leHistorico(e, ctx));
     auto rs = st.open();
     std::int64_t rows = 0;
@@ -233,7 +276,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         def.byOptions(adapted, ctx.options);
         return runReport(adapted, ctx);
     }
-    if (def.beforeRun) def.beforeRun(ctx);
+    TrabalhoDaExecucao trabalho(def, ctx);
 
     const Nivel nivel = levelOf(def, ctx.selection);
     const bool historico = leHistorico(e, ctx);

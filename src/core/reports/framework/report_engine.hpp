@@ -15,8 +15,14 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx);
 
 // The statement a run would read, fetched to the end with every column read and nothing printed:
 // what a benchmark compares the report's preparation with. The rows fetched; -1 for a report whose
-// run is its own.
+// run is its own. The caller runs the definition's beforeRun first (what it writes for the
+// statement counts with the statement); its afterRun runs here once the statement is read.
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx);
+
+// A statement of the report's own made ready for a run as its main one is: the advanced filter's
+// predicate in place of {FILTRO}, the history tables the catalogue names when the run reads them
+// (what a beforeRun that fills a work table from the month's tables runs).
+std::string statementForRun(const ReportDefinition& def, RunContext& ctx, const std::string& sql);
 
 // The level of the grouping buttons' reports: establishment when a hospital is chosen or its
 // button is on, else municipality when one is chosen or its button is on, else manager.
