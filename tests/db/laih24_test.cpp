@@ -10,6 +10,7 @@
 #include "db/statement.hpp"
 #include "reports/definicoes/definicoes.hpp"
 #include "reports/framework/report_run.hpp"
+#include "reports/laih24/busca_procedimentos.hpp"
 #include "reports/registry.hpp"
 #include "support/db_fixture.hpp"
 #include "support/report_lines.hpp"
@@ -330,6 +331,50 @@ TEST_F(ProcedimentosConfiguraveis, TamperedOrMissingDefinitionsNeverRun) {
             EXPECT_EQ(upper.find("TB_HAIH"), std::string::npos) << sql;
             EXPECT_EQ(upper.find("TB_AIH"), std::string::npos) << sql;
         }
+    }
+}
+
+// The design windows' search: the family's registration instruments, the procedure and its
+// registration valid in the month (a renamed procedure shows once, with the month's name), by the
+// start of the code or a part of the name as typed or in capitals.
+TEST_F(ProcedimentosConfiguraveis, ProcedureSearchOfTheDesignWindows) {
+    const std::string kP4 = "0201010577";
+    s.exec("insert into TU_PROCEDIMENTO (CO_PROCEDIMENTO, NO_PROCEDIMENTO, DT_INICIO_VIGENCIA, DT_FIM_VIGENCIA) "
+           "values (:c, 'exame velho', '200801', '201112')",
+           {{"c", kP4}});
+    s.exec("insert into TU_PROCEDIMENTO (CO_PROCEDIMENTO, NO_PROCEDIMENTO, DT_INICIO_VIGENCIA, DT_FIM_VIGENCIA) "
+           "values (:c, 'EXAME NOVO', '201201', '999999')",
+           {{"c", kP4}});
+    const std::pair<std::string, const char*> registros[] = {{kP1, "03"}, {kP2, "04"}, {kP4, "03"}, {kP3, "01"}};
+    for (const auto& [cod, reg] : registros)
+        s.exec("insert into TU_PROCEDIMENTO_REGISTRO (CO_PROCEDIMENTO, CO_REGISTRO, TU_PROCREG_CMPT_INI, "
+               "TU_PROCREG_CMPT_FIM) values (:c, :r, '200801', '999999')",
+               {{"c", cod}, {"r", std::string(reg)}});
+    using laih24::ModoBusca;
+    const struct {
+        Familia familia;
+        ModoBusca modo;
+        const char* texto;
+        const char* cmpt;
+        std::vector<std::string> itens;
+    } casos[] = {
+        {Familia::Laih24, ModoBusca::Codigo, "04", "201201", {kP1 + " CIRURGIA UM"}},
+        {Familia::Laih24, ModoBusca::Codigo, " 0", "201201", {kP4 + " EXAME NOVO", kP1 + " CIRURGIA UM"}},
+        {Familia::Laih26, ModoBusca::Codigo, "0", "201201",
+         {kP4 + " EXAME NOVO", kP2 + " CONSULTA DOIS", kP1 + " CIRURGIA UM"}},
+        {Familia::Laih24, ModoBusca::Codigo, "0", "201112", {kP4 + " exame velho", kP1 + " CIRURGIA UM"}},
+        {Familia::Laih24, ModoBusca::Nome, "exame", "201201", {kP4 + " EXAME NOVO"}},
+        {Familia::Laih24, ModoBusca::Nome, "velho", "201112", {kP4 + " exame velho"}},
+        {Familia::Laih26, ModoBusca::Nome, "dois", "201201", {kP2 + " CONSULTA DOIS"}},
+        {Familia::Laih24, ModoBusca::Nome, "dois", "201201", {}},
+        {Familia::Laih24, ModoBusca::Nome, "' or ''='", "201201", {}},
+        {Familia::Laih24, ModoBusca::Codigo, "   ", "201201", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(definicoes::codigo(c.familia)) + " [" + c.texto + "] " + c.cmpt);
+        std::vector<std::string> itens;
+        for (const auto& p : laih24::procuraProcedimentos(s, c.familia, c.modo, c.texto, c.cmpt)) itens.push_back(p.item());
+        EXPECT_EQ(itens, c.itens);
     }
 }
 
