@@ -369,6 +369,9 @@ TEST_F(ProcedimentosConfiguraveis, ProcedureSearchOfTheDesignWindows) {
         {Familia::Laih24, ModoBusca::Nome, "dois", "201201", {}},
         {Familia::Laih24, ModoBusca::Nome, "' or ''='", "201201", {}},
         {Familia::Laih24, ModoBusca::Codigo, "   ", "201201", {}},
+        {Familia::Laih24, ModoBusca::Codigo, "0415010012", "201201", {kP1 + " CIRURGIA UM"}},
+        {Familia::Laih24, ModoBusca::Codigo, "04150100120", "201201", {}},
+        {Familia::Laih24, ModoBusca::Codigo, "04%", "201201", {}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(definicoes::codigo(c.familia)) + " [" + c.texto + "] " + c.cmpt);

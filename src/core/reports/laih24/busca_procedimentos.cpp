@@ -4,6 +4,10 @@
 
 namespace zav::reports::laih24 {
 
+namespace {
+constexpr std::size_t kTamanhoCodigo = 10, kTamanhoNome = 250;
+}
+
 std::vector<Procedimento> procuraProcedimentos(db::Session& s, definicoes::Familia familia, ModoBusca modo,
                                                std::string_view texto, const std::string& cmpt) {
     std::vector<Procedimento> out;
@@ -19,10 +23,13 @@ std::vector<Procedimento> procuraProcedimentos(db::Session& s, definicoes::Famil
     sql += familia == definicoes::Familia::Laih24 ? "('03')" : "('03', '04', '05')";
     sql += ") and ";
     db::Params p{{"pCMPT1", cmpt}, {"pCMPT2", cmpt}};
+    // A text longer than the column finds nothing (the parameter takes the column's width).
     if (modo == ModoBusca::Codigo) {
-        sql += "p.CO_PROCEDIMENTO like :pTEXTO";
-        p.emplace_back("pTEXTO", t + "%");
+        if (t.size() > kTamanhoCodigo) return out;
+        sql += "p.CO_PROCEDIMENTO starting with :pTEXTO";
+        p.emplace_back("pTEXTO", t);
     } else {
+        if (t.size() + 2 > kTamanhoNome) return out;
         // As typed and in capitals.
         sql += "(p.NO_PROCEDIMENTO like :pTEXTO or p.NO_PROCEDIMENTO like :pMAIUSCULO)";
         p.emplace_back("pTEXTO", "%" + t + "%");
