@@ -5,6 +5,7 @@
 // selection.
 #include "gui_support.hpp"
 
+#include "preview/preview_window.hpp"
 #include "reports/definicoes_window.hpp"
 #include "reports/desenho_procedimentos_window.hpp"
 
@@ -15,6 +16,7 @@
 #include "support/report_lines.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -312,6 +316,62 @@ TEST(DefinicoesWindows, NewDefinitionRunsWithTheSelection) {
     EXPECT_EQ(w->titulos(), (std::vector<std::string>{"* NOVO RELATÓRIO * ", "PROCEDIMENTOS DE CIRURGIA ELETIVA",
                                                        "SÓ A TOTAL"}));
     EXPECT_TRUE(a.hooks.shown.empty()) << a.hooks.shown.front().text;
+}
+
+TEST(Screenshots, DefinicoesWindows) {
+    const char* out = std::getenv("ZAVDTS_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
+    Ambiente a;
+    // Long names and a second manager: the pages show the cuts and a manager break.
+    a.s.exec("update TU_PROCEDIMENTO set NO_PROCEDIMENTO = 'COLECTOMIA TOTAL COM ANASTOMOSE ILEORRETAL E "
+             "RECONSTRUCAO DO TRANSITO INTESTINAL EM TEMPO UNICO' where CO_PROCEDIMENTO = :c",
+             {{"c", kP1}});
+    a.s.exec("insert into TB_GESTOR (GE_COD_OE, GE_NOME) values ('E355030000', 'SECRETARIA DE ESTADO DA SAUDE')");
+    test::lines::hospital(a.s, "E355030000", kCnes,
+                          "HOSPITAL ESTADUAL DE REFERENCIA EM CIRURGIA DIGESTIVA E PROC", "355030");
+    for (std::int64_t seq : {1, 2, 3}) {
+        test::lines::Aih x{"E355030000", seq, "201201", "351220000000" + std::to_string(seq), kCnes, "355030",
+                           seq == 3 ? kP2 : kP1};
+        if (seq == 2) x.financiamento = "04";
+        test::lines::aih(a.s, x);
+        test::lines::linha(a.s, x, 1, 12345.67 * static_cast<double>(seq));
+        x.realizado = kP3;
+        test::lines::linha(a.s, x, 2, 10.0);
+    }
+    a.s.exec("update TB_HPA set PA_PF_EQUIPE = '0', PA_IND_ORIGEM = '1', PA_PROCEDIMENTO_QTD = 1");
+    a.s.commit();
+    def::gravar(a.s, def::Familia::Laih24, "COLECTOMIAS", {kP1, kP2});
+    def::gravar(a.s, def::Familia::Laih26, "COLECTOMIAS E CONSULTAS", {kP1, kP2, kP3});
+    const std::pair<const char*, const char*> janelas[] = {{"LAIH24A", "COLECTOMIAS"},
+                                                           {"LAIH26A", "COLECTOMIAS E CONSULTAS"}};
+    for (const auto& [code, titulo] : janelas) {
+        auto w = a.janela(code);
+        QApplication::processEvents();
+        w->grab().save(QString::fromLatin1(out) + "/definicoes_" + QString::fromLatin1(code) + ".png");
+        std::optional<reports::PreparedReport> pronto;
+        w->mostraPreview = [&](const reports::PreparedReport& r) { pronto = r; };
+        const auto t = w->titulos();
+        clica(w->gradeDefinicoes(), static_cast<int>(std::find(t.begin(), t.end(), titulo) - t.begin()));
+        w->selecionar();
+        test::waitFor([&] { return !w->executando(); });
+        ASSERT_TRUE(pronto.has_value()) << code;
+        app::TQRPreview p(*pronto);
+        p.resize(1100, 800);
+        p.show();
+        p.setZoom(app::TQRPreview::Zoom::PageWidth);
+        QApplication::processEvents();
+        p.grab().save(QString::fromLatin1(out) + "/preview_" + QString::fromLatin1(code) + ".png");
+        w->close();
+    }
+    TFoDesenhoProcedimentos d(app::ContextoDesenho{&a.s, def::Familia::Laih24, "201201"});
+    d.show();
+    d.modo()->setCurrentIndex(1);
+    d.conteudo()->setText("COLECTOMIA");
+    marca(d.disponiveis(), {1});
+    d.botaoIncluir()->click();
+    d.titulo()->setText("COLECTOMIAS PARCIAIS");
+    QApplication::processEvents();
+    d.grab().save(QString::fromLatin1(out) + "/desenho_procedimentos.png");
 }
 
 } // namespace

@@ -37,7 +37,7 @@ const char* const kLinhas =
 
 // Columns (layout units), the four figures hanging from the right margin.
 struct Colunas {
-    static constexpr double proc = 0, desc = 70, qtd = 46, valor = 80;
+    static constexpr double proc = 0, desc = 80, qtd = 46, valor = 80;
     static double faecQtd(double w) { return w - 2 * (qtd + valor); }
     static double faecValor(double w) { return faecQtd(w) + qtd; }
     static double macQtd(double w) { return faecValor(w) + valor; }
@@ -153,7 +153,7 @@ ReportDefinition definicao(Familia familia) {
                cortaTexto(pr.names.hospital(r.text("GESTOR"), h), w - Colunas::desc - 30, kTitulo), kTitulo);
         b.text(Colunas::faecQtd(w), 16, Colunas::qtd + Colunas::valor, 12, "FAEC", kTitulo, Align::Center);
         b.text(Colunas::macQtd(w), 16, Colunas::qtd + Colunas::valor, 12, "MAC", kTitulo, Align::Center);
-        b.text(Colunas::proc, 29, 70, 12, "Procedimento ", kTitulo);
+        b.text(Colunas::proc, 29, Colunas::desc - 2, 12, "Procedimento ", kTitulo);
         b.text(Colunas::desc, 29, Colunas::larguraDesc(w), 12, "Descrição ", kTitulo);
         for (double x : {Colunas::faecQtd(w), Colunas::macQtd(w)}) {
             b.text(x, 29, Colunas::qtd, 12, "Qtde", kTitulo, Align::Right);
@@ -173,7 +173,7 @@ ReportDefinition definicao(Familia familia) {
         const std::string proc = r.trimmed("PROCEDIMENTO");
         auto [desc, nova] = descricoes->try_emplace(proc);
         if (nova) desc->second = cortaTexto(pr.names.procedimento(proc), Colunas::larguraDesc(pr.width), kLinha);
-        b.text(Colunas::proc, 0, 70, 12, proc, kLinha);
+        b.text(Colunas::proc, 0, Colunas::desc - 2, 12, proc, kLinha);
         b.text(Colunas::desc, 0, Colunas::larguraDesc(pr.width), 12, desc->second, kLinha);
         figuras(b, 0, pr, kLinha);
     };
