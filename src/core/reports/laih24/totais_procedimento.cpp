@@ -93,7 +93,6 @@ ReportDefinition definicao(Familia familia) {
     d.query.munParam = "pMUN";
     d.query.cnesParam = "pCNES";
     d.filterFooter = !porAdmissao;
-    if (!porAdmissao) d.filterOrigin = "laih26a";
 
     ReportOption opcao;
     opcao.key = "definicao";
