@@ -11,6 +11,7 @@
 // time, which a machine shared with other work disturbs much less), the ratio last/first and the
 // slope in milliseconds per month loaded; and each month's import time. --plans prints the
 // statements of a report with the plans the engine chose, with every month loaded.
+#include "bench_definicoes.hpp"
 #include "bench_support.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
                 ctx.selection.hospital = {cnes, true};
             }
             ctx.caption = e->hint;
+            ctx.options = bench::opcoesDeBench(s, e->code, *reports::findDefinition(e->code), first);
             times[e->code].push_back(best(args.rounds, [&] {
                 reports::runReport(e->code, ctx);
                 s.commit();
@@ -210,6 +212,7 @@ int main(int argc, char** argv) {
             ctx.selection.hospital = {cnes, true};
         }
         ctx.caption = e->hint;
+        ctx.options = opcoesDeBench(s, code, *reports::findDefinition(code), first);
         PlanPrinter printer;
         reports::runReport(code, ctx);
         s.commit();

@@ -1,5 +1,7 @@
 #include "bench_support.hpp"
 
+#include "bench_definicoes.hpp"
+
 #include "importdts/import_run.hpp"
 #include "line_sink.hpp"
 #include "progress.hpp"
@@ -101,6 +103,7 @@ Comparison compareReport(db::Session& s, const std::string& code, const reports:
         reports::RunContext ctx{s};
         ctx.selection = sel;
         ctx.caption = e->hint;
+        ctx.options = opcoesDeBench(s, code, *def, sel.cmpt);
         c.statement.best(measure([&] {
             // What the report reads before its lines counts with its statement.
             if (def->beforeRun) def->beforeRun(ctx);

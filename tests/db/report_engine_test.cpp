@@ -3,6 +3,7 @@
 // spreadsheet rows, the empty answer from the catalogue, cancelling; and the option checks the
 // front ends rely on.
 #include "db/session.hpp"
+#include "db/sql_literal.hpp"
 #include "error.hpp"
 #include "progress.hpp"
 #include "reports/framework/data_table.hpp"
@@ -469,6 +470,51 @@ TEST(ReportOptions, CheckedAsTheDefinitionDeclares) {
     OptionValues l;
     l.set("aihs", "1,,2,3");
     EXPECT_EQ(l.list("aihs"), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+
+// A definition whose statement is made at each run from what the run reads: the manager an
+// option names is looked up in the run's own database, the statement and the printed title are
+// those of that run, and a failure stops the run before the report's statement. The statement
+// alone (what the benchmarks time) is the same changed statement.
+TEST_F(Engine, ByRunMakesTheStatementFromWhatTheRunReads) {
+    s.exec("create table TT_ESCOLHA (NOME varchar(10), G varchar(4))");
+    s.commit();
+    s.exec("insert into TT_ESCOLHA values ('B', 'G2')");
+    s.commit();
+    auto d = definicao();
+    ReportOption escolha;
+    escolha.key = "escolha";
+    escolha.kind = OptionKind::Text;
+    d.options = {escolha};
+    d.byRun = [](ReportDefinition& def, RunContext& ctx) {
+        auto rs = ctx.session.query("select G from TT_ESCOLHA where NOME = :n", {{"n", ctx.options.text("escolha")}});
+        if (!rs.next()) throw zav::Error("escolha desconhecida: " + ctx.options.text("escolha"));
+        def.query.sql = "select G, M, V, N from TT_LINHA where G = " + db::sqlLiteral(rs.text(0)) +
+                        " and G like :pG order by G, M, N";
+        ctx.caption = "Escolha " + ctx.options.text("escolha");
+    };
+    RunContext ctx{s};
+    ctx.selection.cmpt = "201202";
+    ctx.options.set("escolha", "B");
+    auto r = runReport(d, ctx);
+    EXPECT_EQ(textos(r).back(), "S:1.000.000,15/2");
+    EXPECT_EQ(std::get<PreparedReport>(r).title, "ESCOLHA B");
+    EXPECT_EQ(runStatementOnly(d, ctx), 2);
+
+    // Read again at the next run.
+    s.exec("update TT_ESCOLHA set G = 'G1'");
+    s.commit();
+    EXPECT_EQ(textos(runReport(d, ctx)).back(), "S:10,45/3");
+    EXPECT_EQ(runStatementOnly(d, ctx), 3);
+
+    ctx.options.set("escolha", "X");
+    try {
+        runReport(d, ctx);
+        ADD_FAILURE() << "ran";
+    } catch (const zav::Error& e) {
+        EXPECT_STREQ(e.what(), "escolha desconhecida: X");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // one of them makes the report slower with every month loaded.
 #include "db/statement.hpp"
 #include "import_fixture.hpp"
+#include "reports/definicoes/definicoes.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
@@ -120,11 +121,21 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
         if (!def) continue;
         ++ran;
         rec.report = entry.code;
+        // A report run from a stored definition runs the family's first one.
+        reports::OptionValues opcoes;
+        if (const auto familia = reports::definicoes::familiaDoRelatorio(entry.code);
+            familia && reports::offersOption(*def, "definicao")) {
+            const auto lista = reports::definicoes::listar(*session, *familia);
+            ASSERT_FALSE(lista.empty()) << entry.code << ": no stored definition to run";
+            opcoes.set("definicao", lista.front().titulo);
+            session->commit();
+        }
         for (auto sel : selections) {
             sel.cmpt = "201202";
             reports::RunContext ctx{*session};
             ctx.selection = sel;
             ctx.caption = entry.hint;
+            ctx.options = opcoes;
             ASSERT_NO_THROW(reports::runReport(*def, ctx)) << entry.code;
             session->commit();
         }

@@ -10,6 +10,7 @@
 #include "access/access_control_ui.hpp"
 #include "access/texts.hpp"
 #include "common/placeholder_window.hpp"
+#include "reports/relatorio_window.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "shell/configuracao_window.hpp"
 #include "shell/main_menu.hpp"
@@ -316,38 +317,19 @@ std::string tituloAberto(TFoPrincipal& main, const char* item) {
     return title.toStdString();
 }
 
-TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
+TEST(MainWindow, CommandsOpenTheirWindows) {
     test::Installation inst;
     MainRun r;
     r.prompt.answers = {{"Admin", "segredo"}};
     r.start(inst);
     ASSERT_TRUE(r.settle());
-    struct Case {
-        const char* item;
-        const char* windowClass;
-        const char* caption;
-    };
-    const Case cases[] = {
-        {"Demonstrativo de Procedência Analítico", "TFoLAIH29", "Demonstrativo de Procedência Analítico"},
-        {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", ""},
-    };
-    for (const auto& c : cases) {
-        QString seenClass, seenCaption;
-        test::onModal<app::PlaceholderWindow>([&](app::PlaceholderWindow* w) {
-            seenClass = w->windowClass();
-            seenCaption = w->windowTitle();
-            w->accept();
-        });
-        r.window->action(c.item)->trigger();
-        EXPECT_EQ(seenClass.toStdString(), c.windowClass);
-        EXPECT_EQ(seenCaption.toStdString(), c.caption);
-    }
     // Windows this version has open for real: each opens with its caption and closes again.
     const std::pair<const char*, std::string> real[] = {
         {"Gerar Reduzida", tituloAberto<app::TFoGeraReduzida>(*r.window, "Gerar Reduzida")},
         {"Consultar Banco de Dados", tituloAberto<app::TFoConsultaBD>(*r.window, "Consultar Banco de Dados")},
         {"Importar DTS", tituloAberto<app::TFoImportaDTS>(*r.window, "Importar DTS")},
         {"Excluir DTS", tituloAberto<app::TFoExcluiDTS>(*r.window, "Excluir DTS Carregado")},
+        {"Valores Brutos de Produção", tituloAberto<app::TFoRelatorio>(*r.window, "Valores Brutos de Produção")},
     };
     for (const auto& [caption, seen] : real) EXPECT_EQ(seen, caption);
     // Help and read-me go to the desktop's opener; "Versão" shows the About window.

@@ -8,6 +8,7 @@
 #include "reports/laih11/cesarianas.hpp"
 #include "reports/laih13/apresentado_programado.hpp"
 #include "reports/laih23/cirurgia_eletiva.hpp"
+#include "reports/laih24/totais_procedimento.hpp"
 #include "reports/laih36/cirurgias_cardiacas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih21/demonstrativo_procedencia.hpp"
@@ -55,6 +56,8 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LTER23", [] { return lter23::definicao(); }},
         {"LAIH11", [] { return laih11::definicao(); }},
         {"LAIH23", [] { return laih23::definicao(); }},
+        {"LAIH24A", [] { return laih24::definicao(definicoes::Familia::Laih24); }},
+        {"LAIH26A", [] { return laih24::definicao(definicoes::Familia::Laih26); }},
         {"LAIH36", [] { return laih36::definicao(); }},
         {"LAIH66", [] { return laih66::definicao(); }},
         {"LAIH67", [] { return laih67::definicao(); }},

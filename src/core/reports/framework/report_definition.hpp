@@ -284,6 +284,11 @@ struct ReportDefinition {
     // A report whose statement and groups follow its own options (a choice of grouping): the
     // engine runs a copy of the definition changed by this for the run's option values.
     std::function<void(ReportDefinition&, const OptionValues&)> byOptions;
+    // A report whose statement is made at the start of each run from what the run reads then (a
+    // stored definition named by an option): the engine runs a copy of the definition changed by
+    // this, after byOptions. It may also set the run's caption. Raising an error stops the run
+    // before any statement of the report is opened.
+    std::function<void(ReportDefinition&, RunContext&)> byRun;
 
     // The selection window's kind (lists, grouping buttons, the AIH list), the advanced filter
     // window's origin (empty: the common one), whether closing the window clears the advanced

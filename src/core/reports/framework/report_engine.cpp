@@ -253,6 +253,12 @@ std::string checkOptions(const ReportDefinition& def, const OptionValues& values
 
 std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx) {
     if (def.customRun) return -1;
+    if (def.byRun) {
+        ReportDefinition adapted = def;
+        adapted.byRun = nullptr;
+        def.byRun(adapted, ctx);
+        return runStatementOnly(adapted, ctx);
+    }
     const CatalogueEntry& e = entradaDe(def);
     TrabalhoDaExecucao trabalho(def, ctx, TrabalhoDaExecucao::Inicio::PeloChamador);
     db::Statement st = abreConsulta(def, e, ctx, levelOf(def, ctx.selection), leHistorico(e, ctx));
@@ -274,6 +280,12 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         ReportDefinition adapted = def;
         adapted.byOptions = nullptr;
         def.byOptions(adapted, ctx.options);
+        return runReport(adapted, ctx);
+    }
+    if (def.byRun) {
+        ReportDefinition adapted = def;
+        adapted.byRun = nullptr;
+        def.byRun(adapted, ctx);
         return runReport(adapted, ctx);
     }
     TrabalhoDaExecucao trabalho(def, ctx);
