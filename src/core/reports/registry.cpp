@@ -7,6 +7,8 @@
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih11/cesarianas.hpp"
 #include "reports/laih23/cirurgia_eletiva.hpp"
+#include "reports/laih25/dados_aih.hpp"
+#include "reports/laih28/cid_configuravel.hpp"
 #include "reports/laih36/cirurgias_cardiacas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih21/demonstrativo_procedencia.hpp"
@@ -51,6 +53,8 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LTER23", [] { return lter23::definicao(); }},
         {"LAIH11", [] { return laih11::definicao(); }},
         {"LAIH23", [] { return laih23::definicao(); }},
+        {"LAIH25A", [] { return laih25::definicao(); }},
+        {"LAIH28A", [] { return laih28::definicao(); }},
         {"LAIH36", [] { return laih36::definicao(); }},
         {"LAIH66", [] { return laih66::definicao(); }},
         {"LAIH67", [] { return laih67::definicao(); }},

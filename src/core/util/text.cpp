@@ -12,4 +12,24 @@ std::string trim(std::string_view text) {
     return rtrim(text);
 }
 
+namespace {
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+} // namespace
+
+std::size_t characters(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8) n += !continuation(c);
+    return n;
+}
+
+std::string firstCharacters(std::string_view utf8, std::size_t n) {
+    std::size_t i = 0;
+    while (i < utf8.size() && n > 0) {
+        ++i;
+        while (i < utf8.size() && continuation(utf8[i])) ++i;
+        --n;
+    }
+    return std::string(utf8.substr(0, i));
+}
+
 } // namespace zav::util

@@ -56,6 +56,12 @@ std::string NameCache::codigo(const std::string& table, const std::string& item)
     return it->second;
 }
 
+std::string NameCache::cid(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("D" + code);
+    if (fresh) it->second = trim(lookups_.pega_cid_descricao(code, cmpt_));
+    return it->second;
+}
+
 std::string NameCache::uf(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("U" + code);
     if (fresh) {
