@@ -9,6 +9,7 @@
 // Prints figures; it is not a test.
 #include "db/session.hpp"
 #include "dts_writer.hpp"
+#include "../common/bench_definicoes.hpp"
 #include "importdts/import_run.hpp"
 #include "release/ladder.hpp"
 #include "reports/framework/catalogue.hpp"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         reports::RunContext ctx{s};
         ctx.selection.cmpt = gen.month;
         ctx.caption = e.hint;
+        ctx.options = bench::opcoesDeBench(s, e.code, *def, gen.month);
         double ts = 1e30, tr = 1e30;
         std::int64_t rows = 0;
         std::size_t pages = 0;

@@ -9,6 +9,7 @@
 //
 // Prints, per report, its preparation time at each point, the ratio last/first and the slope
 // in milliseconds per month loaded; and each month's import time.
+#include "../common/bench_definicoes.hpp"
 #include "db/session.hpp"
 #include "dts_writer.hpp"
 #include "importdts/import_run.hpp"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
                 ctx.selection.hospital = {cnes, true};
             }
             ctx.caption = e->hint;
+            ctx.options = bench::opcoesDeBench(s, e->code, *reports::findDefinition(e->code), first);
             times[e->code].push_back(best(args.rounds, [&] {
                 reports::runReport(e->code, ctx);
                 s.commit();

@@ -19,6 +19,8 @@ int cmdReport(Context& ctx);
 // The report command's usage, with the options each built report offers.
 std::string reportUsage();
 int cmdReports(Context& ctx);
+int cmdDefinitions(Context& ctx);
+std::string definitionsUsage();
 int cmdPrintSaved(Context& ctx);
 int cmdPainel(Context& ctx);
 int cmdFiltros(Context& ctx);

@@ -71,6 +71,7 @@ const std::map<std::string, Command>& commands() {
                      "  reports\n"
                      "        lista os relatórios do catálogo\n"}},
         {"report", {cmdReport, reportUsage()}},
+        {"definitions", {cmdDefinitions, definitionsUsage()}},
         {"print-saved", {cmdPrintSaved,
                          "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
                          "        imprime de novo um relatório salvo\n"}},

@@ -82,12 +82,12 @@ TEST_F(DefinicoesGravadas, StoredDefinitionsRunUnderTheirTitles) {
               (std::vector<std::string>{"Diag. Principal:", "K800", "COLELITIASE"}));
 
     // A title that is not stored stops the run with its message.
-    for (const char* codigo : {"LAIH25A", "LAIH28A"}) {
+    for (const auto& [codigo, familia] : {std::pair{"LAIH25A", "Laih25"}, std::pair{"LAIH28A", "LAIH28"}}) {
         try {
-            run(codigo, "NAO EXISTE");
+            run(codigo, "nao existe");
             ADD_FAILURE() << codigo;
         } catch (const def::ErroDefinicao& e) {
-            EXPECT_EQ(std::string(e.what()), "Não existe relatório com o título \"NAO EXISTE\".");
+            EXPECT_EQ(std::string(e.what()), "Não existe definição " + std::string(familia) + " com o título \"NAO EXISTE\".");
         }
     }
 }

@@ -3,8 +3,10 @@
 // one of them makes the report slower with every month loaded.
 #include "db/statement.hpp"
 #include "import_fixture.hpp"
+#include "reports/definicoes/definicoes.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
+#include "reports/laih25/campos.hpp"
 #include "reports/registry.hpp"
 #include "util/text.hpp"
 
@@ -113,6 +115,16 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
         selections.push_back(one);
     }
 
+    // The AIH data and CID reports have no delivered definition: one of every field, one of a
+    // few codes.
+    {
+        std::vector<std::string> campos;
+        for (const auto& c : reports::laih25::campos()) campos.emplace_back(c.legenda);
+        reports::definicoes::gravar(*session, reports::definicoes::Familia::Laih25, "PLANO", campos);
+        reports::definicoes::gravar(*session, reports::definicoes::Familia::Laih28, "PLANO", {"A000", "J180", "K800"});
+        session->commit();
+    }
+
     Recorder rec;
     int ran = 0;
     for (const auto& entry : reports::catalogue()) {
@@ -120,11 +132,21 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
         if (!def) continue;
         ++ran;
         rec.report = entry.code;
+        // A report run from a stored definition runs the family's first one.
+        reports::OptionValues opcoes;
+        if (const auto familia = reports::definicoes::familiaDoRelatorio(entry.code);
+            familia && reports::offersOption(*def, "definicao")) {
+            const auto lista = reports::definicoes::listar(*session, *familia);
+            ASSERT_FALSE(lista.empty()) << entry.code << ": no stored definition to run";
+            opcoes.set("definicao", lista.front().titulo);
+            session->commit();
+        }
         for (auto sel : selections) {
             sel.cmpt = "201202";
             reports::RunContext ctx{*session};
             ctx.selection = sel;
             ctx.caption = entry.hint;
+            ctx.options = opcoes;
             ASSERT_NO_THROW(reports::runReport(*def, ctx)) << entry.code;
             session->commit();
         }

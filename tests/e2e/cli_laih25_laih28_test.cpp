@@ -104,7 +104,7 @@ TEST_F(CliConfiguraveis, DefinitionWrittenStraightIntoTheTableIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(out));
     const RunResult sem = cli({"report", "LAIH25A", "--cmpt", "201201", "--definicao", "NENHUM", "--out", out});
     EXPECT_NE(sem.exitCode, 0);
-    EXPECT_NE((sem.err + sem.out).find("Não existe relatório com o título \"NENHUM\"."), std::string::npos) << sem.err;
+    EXPECT_NE((sem.err + sem.out).find("Não existe definição Laih25 com o título \"NENHUM\"."), std::string::npos) << sem.err;
 }
 
 } // namespace

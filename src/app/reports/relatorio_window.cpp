@@ -141,7 +141,7 @@ TFoRelatorio::TFoRelatorio(const reports::CatalogueEntry& entry,
     lblHa->setVisible(entry_.offers('H'));
     gradeHa_->setVisible(entry_.offers('H'));
 
-    auto* side = new QVBoxLayout;
+    auto* side = side_ = new QVBoxLayout;
     side->addWidget(lblCmpt);
     side->addWidget(cmpt_);
     side->addSpacing(12);

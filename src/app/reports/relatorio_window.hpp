@@ -26,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QThread;
+class QVBoxLayout;
 
 namespace zav::db {
 class Session;
@@ -102,6 +103,12 @@ public:
     reports::TDMFiltroRelatorio& filtro() const { return *amb_.filtro; }
 
 protected:
+    // The column at the right of the grids (competência, levels, the report's options): windows
+    // built on this one add their own controls to it.
+    QVBoxLayout* ladoDireito() const { return side_; }
+    // The main window's connection.
+    db::Session* session() const { return amb_.session; }
+
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -152,6 +159,7 @@ private:
     QLabel* filtroEmVigor_ = nullptr;
     QPushButton* imprimir_ = nullptr;
     QPushButton* sair_ = nullptr;
+    QVBoxLayout* side_ = nullptr;
 };
 
 } // namespace zav::app

@@ -19,6 +19,7 @@
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "reports/registry.hpp"
+#include "reports/definicoes_window.hpp"
 #include "reports/relatorio_window.hpp"
 #include "db/session.hpp"
 #include "reduzida/reduzida_lock.hpp"
@@ -512,10 +513,10 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
         return;
     }
     if (const auto* report = reportEntry(e.windowClass); report && session()) {
-        TFoRelatorio w(*report, ambienteRelatorios(), this);
-        w.setWindowTitle(caption);
-        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
-        w.exec();
+        const auto w = criaJanelaRelatorio(*report, ambienteRelatorios(), this);
+        w->setWindowTitle(caption);
+        if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(w.get());
+        w->exec();
         return;
     }
     if (e.windowClass == "TFoPainel" && session()) {

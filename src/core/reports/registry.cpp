@@ -7,6 +7,7 @@
 #include "reports/laih03r/totais_criticas.hpp"
 #include "reports/laih11/cesarianas.hpp"
 #include "reports/laih23/cirurgia_eletiva.hpp"
+#include "reports/laih24/totais_procedimento.hpp"
 #include "reports/laih25/dados_aih.hpp"
 #include "reports/laih28/cid_configuravel.hpp"
 #include "reports/laih36/cirurgias_cardiacas.hpp"
@@ -53,6 +54,8 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LTER23", [] { return lter23::definicao(); }},
         {"LAIH11", [] { return laih11::definicao(); }},
         {"LAIH23", [] { return laih23::definicao(); }},
+        {"LAIH24A", [] { return laih24::definicao(definicoes::Familia::Laih24); }},
+        {"LAIH26A", [] { return laih24::definicao(definicoes::Familia::Laih26); }},
         {"LAIH25A", [] { return laih25::definicao(); }},
         {"LAIH28A", [] { return laih28::definicao(); }},
         {"LAIH36", [] { return laih36::definicao(); }},

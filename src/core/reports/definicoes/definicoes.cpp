@@ -38,11 +38,6 @@ char maiuscula(char ch) {
     }
 }
 
-std::string maiusculas(std::string_view utf8) {
-    std::string bytes = db::utf8ToCp1252(utf8);
-    for (char& c : bytes) c = maiuscula(c);
-    return db::cp1252ToUtf8(bytes);
-}
 
 bool entreAspas(Familia f) {
     return f != Familia::Laih25;
@@ -123,8 +118,14 @@ bool itemValido(Familia f, std::string_view item) {
     return false;
 }
 
+std::string emMaiusculas(std::string_view utf8) {
+    std::string bytes = db::utf8ToCp1252(utf8);
+    for (char& c : bytes) c = maiuscula(c);
+    return db::cp1252ToUtf8(bytes);
+}
+
 std::string normalizarTitulo(std::string_view titulo) {
-    return maiusculas(util::trim(titulo));
+    return emMaiusculas(util::trim(titulo));
 }
 
 std::string textoArmazenado(Familia f, const std::vector<std::string>& itens) {
@@ -137,7 +138,7 @@ std::string textoArmazenado(Familia f, const std::vector<std::string>& itens) {
 }
 
 std::vector<std::string> interpretar(Familia f, std::string_view texto) {
-    const std::string maiusculo = maiusculas(texto);
+    const std::string maiusculo = emMaiusculas(texto);
     if (util::trim(maiusculo).empty())
         throw ErroDefinicao(std::string(kListaInvalida) + "lista vazia");
     std::vector<std::string> itens;
@@ -216,7 +217,7 @@ void gravar(db::Session& s, Familia f, std::string_view titulo, const std::vecto
     if (t.empty()) throw ErroDefinicao("TITULO DO RELATÓRIO DEVE SER PREENCHIDO", ErroDefinicao::Campo::Titulo);
     std::vector<std::string> normalizados;
     normalizados.reserve(itens.size());
-    for (const auto& item : itens) normalizados.push_back(maiusculas(util::trim(item)));
+    for (const auto& item : itens) normalizados.push_back(emMaiusculas(util::trim(item)));
     conferirItens(f, normalizados);
     if (!cabe(t))
         throw ErroDefinicao("Erro ao inserir registro na TB_RELATORIO (título com mais de " +

@@ -31,6 +31,8 @@ bool itemValido(Familia, std::string_view item);
 // The most characters a title holds (the column's width).
 inline constexpr std::size_t kTamanhoTitulo = 80;
 
+// The text in capitals, accented letters too (the letters the database's character set has).
+std::string emMaiusculas(std::string_view utf8);
 // A title as stored and compared: without blanks at its ends, in capitals (accented letters too).
 std::string normalizarTitulo(std::string_view titulo);
 

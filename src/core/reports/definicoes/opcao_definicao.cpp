@@ -3,8 +3,8 @@
 namespace zav::reports::definicoes {
 
 ReportOption opcaoDefinicao() {
-    ReportOption o{kOpcaoDefinicao, OptionKind::Text, "Relatório Existente (Título)", "",
-                   "o título de uma definição gravada (zavdts-cli definitions list)"};
+    ReportOption o{kOpcaoDefinicao, OptionKind::Text, "Relatório Existente (Título)", "edDefinicao",
+                   "título da definição gravada (zavdts-cli definitions list)"};
     o.maxLength = kTamanhoTitulo;
     return o;
 }
@@ -13,7 +13,9 @@ std::optional<std::vector<std::string>> itensDaExecucao(Familia f, RunContext& c
     if (!ctx.options.has(kOpcaoDefinicao)) return std::nullopt;
     const std::string titulo = ctx.options.text(kOpcaoDefinicao);
     auto d = buscar(ctx.session, f, titulo);
-    if (!d) throw ErroDefinicao("Não existe relatório com o título \"" + normalizarTitulo(titulo) + "\".");
+    if (!d)
+        throw ErroDefinicao("Não existe definição " + std::string(codigo(f)) + " com o título \"" +
+                            normalizarTitulo(titulo) + "\".");
     ctx.caption = d->titulo;
     return std::move(d->itens);
 }
