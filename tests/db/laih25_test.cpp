@@ -163,6 +163,11 @@ TEST_F(DadosAih, FlowedFieldsAndValueTotalsOfTheMonth) {
     // The headings of the groups.
     const auto pr = std::get<PreparedReport>(run(kDefinicao, selecao("201201")));
     ASSERT_EQ(pr.pages.size(), 2u);  // a page per manager
+    // Landscape: 132 characters of the fixed-pitch text (0.6 em each) fit beside the AIH number.
+    EXPECT_EQ(pr.setup.orientation, Orientation::Landscape);
+    for (const auto& item : pr.pages[0].items)
+        if (const auto* t = std::get_if<TextItem>(&item); t && t->font.family == "Courier New" && t->align == Align::Left)
+            EXPECT_LE(t->x + 132 * 0.6 * t->font.pointSize * 96 / 72, pr.setup.width()) << t->text;
     const auto todas = test::lines::linesOf(pr);
     for (const std::string t : {"Gestor : E355030000 - SES SAO PAULO", "CNES: 2077485 - HOSPITAL ESTADUAL ALFA",
                                 "Gestor : M355030000 - SMS SAO PAULO", "CNES: 2077396 - HOSPITAL BETA"})

@@ -187,6 +187,9 @@ TEST_F(CidConfiguravel, CidSearchByCodeAndByName) {
     EXPECT_TRUE(laih28::buscaCids(tr, laih28::ModoBusca::Nome, "' or ''='").empty());
     EXPECT_EQ(laih28::buscaCids(tr, laih28::ModoBusca::Codigo, "").size(), 0u);
     EXPECT_EQ(laih28::buscaCids(tr, laih28::ModoBusca::Codigo, "A").size(), 1u);
+    // A whole code, and a text longer than the name column.
+    EXPECT_EQ(laih28::buscaCids(tr, laih28::ModoBusca::Codigo, "B200"), (std::vector<std::string>{"B200 DOENCA PELO HIV"}));
+    EXPECT_TRUE(laih28::buscaCids(tr, laih28::ModoBusca::Nome, std::string(150, 'X')).empty());
 }
 
 } // namespace

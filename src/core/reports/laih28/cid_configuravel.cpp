@@ -96,7 +96,10 @@ std::vector<std::string> buscaCids(db::Transaction& tr, ModoBusca modo, std::str
     const bool codigo = modo == ModoBusca::Codigo;
     db::Statement st(tr, std::string("select distinct upper(CO_CID) CO_CID, upper(NO_CID) NO_CID, TP_AGRAVO from TU_CID "
                                      "where ") +
-                             (codigo ? "upper(CO_CID) like :pTexto" : "upper(NO_CID) like :pTexto or upper(NO_CID) like :pMaiusculo") +
+                             // The typed text with its wildcards is longer than the column.
+                             (codigo ? "upper(CO_CID) like cast(:pTexto as varchar(220))"
+                                     : "upper(NO_CID) like cast(:pTexto as varchar(220)) or upper(NO_CID) like "
+                                       "cast(:pMaiusculo as varchar(220))") +
                              " order by 1");
     if (codigo) {
         st.set("pTexto", t + "%");
@@ -139,32 +142,32 @@ ReportDefinition definicao() {
         auto valor = [&b](double x, double y, double largura, const std::string& t, Align a = Align::Left) {
             if (!t.empty()) b.text(x, y, largura, kLinha, cortaTexto(t, largura, kValor), kValor, a);
         };
+        // A label inside a line and its value just after it.
+        auto par = [&](double x, double y, const char* t, const std::string& v, double largura, Align a = Align::Left) {
+            const double l = larguraTexto(t, kRotulo);
+            rotulo(x, y, l, t);
+            valor(x + l + 2, y, largura, v, a);
+        };
         // Identification.
         b.text(0, 2, 360, 14, cortaTexto(r.trimmed("AH_PACIENTE_NOME"), 360, kNome), kNome);
-        rotulo(370, 2, 60, "Nascimento:");
-        valor(432, 2, 70, data(r.trimmed("AH_PACIENTE_DT_NASCIMENTO")));
-        rotulo(520, 2, 72, "Especialidade:");
-        valor(594, 2, w - 594, r.trimmed("AH_ESPECIALIDADE"));
+        par(340, 2, "Nascimento:", data(r.trimmed("AH_PACIENTE_DT_NASCIMENTO")), 80);
+        par(540, 2, "Especialidade:", r.trimmed("AH_ESPECIALIDADE"), 40);
         double y = 18;
         rotulo(0, y, kX, "AIH:");
         valor(kX, y, 110, r.trimmed("AH_NUM_AIH"));
-        rotulo(216, y, 58, "Prontuário:");
-        valor(276, y, 120, r.trimmed("AH_PRONTUARIO"));
-        rotulo(400, y, 58, "Enfermaria:");
-        valor(460, y, 40, r.trimmed("AH_ENFERMARIA"));
-        rotulo(520, y, 34, "Leito:");
-        valor(556, y, w - 556, r.trimmed("AH_LEITO"));
+        par(216, y, "Prontuário:", r.trimmed("AH_PRONTUARIO"), 118);
+        par(430, y, "Enfermaria:", r.trimmed("AH_ENFERMARIA"), 40);
+        par(600, y, "Leito:", r.trimmed("AH_LEITO"), 40);
         y += kLinha;
         rotulo(0, y, kX, "Internação:");
         valor(kX, y, 110, data(r.trimmed("AH_DT_INTERNACAO")));
-        rotulo(216, y, 58, "Saída:");
-        valor(276, y, 120, data(r.trimmed("AH_DT_SAIDA")));
+        par(216, y, "Saída:", data(r.trimmed("AH_DT_SAIDA")), 80);
         // Diagnoses and procedures with the first characters of their names.
-        const double xNome = kX + 64, wNome = w - xNome;
+        const double xNome = kX + 84, wNome = w - xNome;
         auto comNome = [&](const char* t, const std::string& codigo, const std::string& nome, std::size_t n) {
             y += kLinha;
             rotulo(0, y, kX, t);
-            valor(kX, y, 62, codigo);
+            valor(kX, y, 82, codigo);
             valor(xNome, y, wNome, util::firstCharacters(nome, n));
         };
         const std::string pri = r.trimmed("AH_DIAG_PRI"), sec = r.trimmed("AH_DIAG_SEC");
@@ -177,19 +180,19 @@ ReportDefinition definicao() {
         y += kLinha;
         rotulo(0, y, kX, "Médico Sol.:");
         valor(kX, y, 150, documentoMedico(r.text("AH_MED_SOL_DOC")));
-        rotulo(400, y, 58, "Méd. Resp.:");
-        valor(460, y, 150, documentoMedico(r.text("AH_MED_RESP_DOC")));
+        par(430, y, "Méd. Resp.:", documentoMedico(r.text("AH_MED_RESP_DOC")), 150);
         y += kLinha;
         const std::string mot = r.trimmed("AH_MOT_SAIDA");
         rotulo(0, y, kX, "Motivo de Saída:");
-        valor(kX, y, 30, mot);
-        valor(kX + 32, y, 250, util::firstCharacters(descricaoCodigo(pr.names, "0023", "000000" + mot), 30));
-        rotulo(400, y, 58, "Prévia:");
-        valor(460, y, 140, previa(r.real("VPRV_TOTAL")), Align::Right);
+        if (!mot.empty()) {
+            valor(kX, y, 30, mot);
+            valor(kX + 32, y, 250, util::firstCharacters(descricaoCodigo(pr.names, "0023", "000000" + mot), 30));
+        }
+        par(430, y, "Prévia:", previa(r.real("VPRV_TOTAL")), 140, Align::Right);
         y += kLinha;
         const std::string bloq = r.trimmed("AH_MOT_BLOQ");
         rotulo(0, y, kX, "Motivo Bloq./Canc.:");
-        if (bloq != "00") {
+        if (!bloq.empty() && bloq != "00") {
             valor(kX, y, 30, bloq);
             valor(kX + 32, y, 250, util::firstCharacters(descricaoCodigo(pr.names, "0024", "00" + bloq), 30));
         }
@@ -199,7 +202,7 @@ ReportDefinition definicao() {
         y += kLinha;
         const std::string cnes = r.trimmed("AH_CNES");
         rotulo(0, y, kX, "Estabelecimento:");
-        valor(kX, y, 62, cnes);
+        valor(kX, y, 82, cnes);
         valor(xNome, y, wNome, pr.names.hospital(r.text("AH_OE_GESTOR"), r.text("AH_CNES")));
         y += kLinha + 3;
         b.line(0, y, w, y, 0.5);
