@@ -160,8 +160,23 @@ TEST_F(DadosAih, FlowedFieldsAndValueTotalsOfTheMonth) {
     };
     EXPECT_EQ(linhas(kDefinicao, selecao("201201")), esperadas);
 
-    // The headings of the groups.
+    // The headings of the groups; the spreadsheet rows hold the values as printed, trimmed.
     const auto pr = std::get<PreparedReport>(run(kDefinicao, selecao("201201")));
+    ASSERT_TRUE(pr.data);
+    std::vector<std::string> planilha;
+    pr.data->forEach([&](const std::vector<db::Value>& v) {
+        std::string l;
+        for (const auto& x : v)
+            l += (l.empty() ? "" : "|") + (std::holds_alternative<std::string>(x) ? std::get<std::string>(x)
+                                           : std::holds_alternative<double>(x)    ? std::to_string(std::get<double>(x))
+                                                                                  : std::string("?"));
+        planilha.push_back(l);
+    });
+    ASSERT_EQ(planilha.size(), 4u);
+    EXPECT_EQ(planilha[0], "E355030000|355030|2077485|3512100000001|OK|PEDRO|30.000000|COLECISTECTOMIA|0407010010|"
+                           "20/01/2012|ALTA CURADO");
+    EXPECT_EQ(planilha[3], "M355030000|355030|2077485|3512100000002|REJEITADA|JOSE|0.000000|ARTROPLASTIA TOTAL|"
+                           "0408050012|10/01/2012|** NAO ENCONTRADO **");
     ASSERT_EQ(pr.pages.size(), 2u);  // a page per manager
     // Landscape: 132 characters of the fixed-pitch text (0.6 em each) fit beside the AIH number.
     EXPECT_EQ(pr.setup.orientation, Orientation::Landscape);

@@ -134,6 +134,7 @@ std::string converteFixo(Conversao c, std::string_view valor) {
 std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas) {
     std::vector<std::string> linhas;
     std::string atual;
+    atual.reserve(kLargura + 16);
     std::size_t tamanho = 0;  // characters of `atual`
     for (const auto& p : pecas) {
         const std::size_t n = util::characters(p);
@@ -143,16 +144,24 @@ std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas) {
             continue;
         }
         // A line is never left empty in front of a piece too long for any line.
-        if (tamanho > 0) linhas.push_back(atual + std::string(kLargura > tamanho ? kLargura - tamanho : 0, ' '));
+        if (tamanho > 0) {
+            if (kLargura > tamanho) atual.append(kLargura - tamanho, ' ');
+            linhas.push_back(std::move(atual));
+        }
         atual = p;
         tamanho = n;
     }
-    if (tamanho > 0) linhas.push_back(atual);
+    if (tamanho > 0) linhas.push_back(std::move(atual));
     return linhas;
 }
 
-std::vector<std::string> quebraLinha(const std::string& linha) {
+std::vector<std::string> quebraLinha(std::string linha) {
     std::vector<std::string> out;
+    // Bytes bound the characters: a line of at most 132 bytes is never cut.
+    if (linha.size() <= kLargura || util::characters(linha) <= kLargura) {
+        out.push_back(std::move(linha));
+        return out;
+    }
     std::string_view resto = linha;
     while (util::characters(resto) > kLargura) {
         out.push_back(util::firstCharacters(resto, kLargura));
@@ -163,7 +172,10 @@ std::vector<std::string> quebraLinha(const std::string& linha) {
 }
 
 std::string peca(std::string_view legenda, std::string_view valor) {
-    return std::string(legenda) + " : " + std::string(valor) + "      ";
+    std::string p;
+    p.reserve(legenda.size() + valor.size() + 9);
+    p.append(legenda).append(" : ").append(valor).append(6, ' ');
+    return p;
 }
 
 std::string valorImpresso(double valor) { return shell::lpad(shell::fmt::number(valor, 2), 14, ' '); }

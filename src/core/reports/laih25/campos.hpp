@@ -51,7 +51,7 @@ std::string converteFixo(Conversao c, std::string_view valor);
 inline constexpr std::size_t kLargura = 132;
 std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas);
 // A flowed line as printed: lines longer than 132 characters wrap at 132.
-std::vector<std::string> quebraLinha(const std::string& linha);
+std::vector<std::string> quebraLinha(std::string linha);
 
 // "caption : value      " (six blanks after the value).
 std::string peca(std::string_view legenda, std::string_view valor);

@@ -26,18 +26,28 @@ bool temValor(const std::vector<const Campo*>& campos) {
     return std::any_of(campos.begin(), campos.end(), [](const Campo* c) { return c->conversao == Conversao::Valor; });
 }
 
-// The value of a field as it prints after its caption.
-std::string valorDoCampo(const Campo& c, const Row& r, Print& pr) {
+// The value of a field as it prints after its caption; `coluna` the position of its column in
+// the row.
+std::string valorDoCampo(const Campo& c, const Row& r, std::size_t coluna, Print& pr) {
     switch (c.conversao) {
     case Conversao::Valor: return valorImpresso(r.real(kColunaValor));
-    case Conversao::Procedimento: return pr.names.procedimento(r.trimmed(c.coluna));
+    case Conversao::Procedimento: return pr.names.procedimento(util::trim(r.text(coluna)));
     case Conversao::Descricao: {
-        const std::string d = pr.names.codigo(std::string(c.tabela), std::string(c.prefixo) + r.trimmed(c.coluna));
+        const std::string d = pr.names.codigo(std::string(c.tabela), std::string(c.prefixo) + util::trim(r.text(coluna)));
         return d.empty() ? std::string(shell::kNaoEncontrado) : d;
     }
-    default: return converteFixo(c.conversao, r.text(c.coluna));
+    default: return converteFixo(c.conversao, r.text(coluna));
     }
 }
+
+// What the bands of one run share: the columns of the fields found once in the statement's
+// columns, and the values of the row just printed, which its spreadsheet row takes again (the
+// engine fills a row's spreadsheet values right after its detail band).
+struct Linha {
+    const RowColumns* colunas = nullptr;
+    std::vector<std::size_t> posicoes;
+    std::vector<std::string> valores;
+};
 
 // A total footer: its caption and the value total of the admissions under it.
 BandFill rodape(const char* titulo) {
@@ -128,15 +138,25 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
     d.groups = {gestor, municipio, cnes};
 
     d.detailHeight = kLinhaTexto;
-    d.detail = [campos](Band& b, const Row& r, Print& pr) {
+    auto linha = std::make_shared<Linha>();
+    d.detail = [campos, linha](Band& b, const Row& r, Print& pr) {
+        if (linha->colunas != &r.columns()) {
+            linha->colunas = &r.columns();
+            linha->posicoes.clear();
+            for (const Campo* c : campos) linha->posicoes.push_back(static_cast<std::size_t>(r.columns().index(c->coluna)));
+        }
+        linha->valores.resize(campos.size());
         std::vector<std::string> pecas;
         pecas.reserve(campos.size());
-        for (const Campo* c : campos) pecas.push_back(peca(c->legenda, valorDoCampo(*c, r, pr)));
+        for (std::size_t i = 0; i < campos.size(); ++i) {
+            linha->valores[i] = valorDoCampo(*campos[i], r, linha->posicoes[i], pr);
+            pecas.push_back(peca(campos[i]->legenda, linha->valores[i]));
+        }
         b.text(0, 0, kXTexto - 4, kLinhaTexto, r.text("AH_NUM_AIH"), kAih);
         double y = 0;
-        for (const auto& linha : fluiPecas(pecas))
-            for (const auto& parte : quebraLinha(linha)) {
-                b.text(kXTexto, y, pr.width - kXTexto, kLinhaTexto, parte, kTexto);
+        for (auto& texto : fluiPecas(pecas))
+            for (auto& parte : quebraLinha(std::move(texto))) {
+                b.text(kXTexto, y, pr.width - kXTexto, kLinhaTexto, std::move(parte), kTexto);
                 y += kLinhaTexto;
             }
         b.setHeight(std::max(y, kLinhaTexto) + 3);
@@ -146,13 +166,14 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
               {"Município", ColumnType::Text, "AH_MUN_HOSP"},
               {"CNES", ColumnType::Text, "AH_CNES"},
               {"AIH", ColumnType::Text, "AH_NUM_AIH"}};
-    for (const Campo* c : campos) {
+    for (std::size_t i = 0; i < campos.size(); ++i) {
+        const Campo* c = campos[i];
         if (c->conversao == Conversao::Valor) {
             d.data.push_back({std::string(c->legenda), ColumnType::Money, kColunaValor});
             continue;
         }
         d.data.push_back({std::string(c->legenda), ColumnType::Text, {},
-                          [c](const Row& r, Print& pr) { return db::Value(util::trim(valorDoCampo(*c, r, pr))); }});
+                          [linha, i](const Row&, Print&) { return db::Value(util::trim(linha->valores.at(i))); }});
     }
 }
 
