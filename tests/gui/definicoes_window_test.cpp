@@ -121,14 +121,17 @@ TEST(DefinicoesWindows, MenuEntriesOpenTheSelectionWindowWithTheStoredDefinition
     r.prompt.answers = {{"Admin", "segredo"}};
     r.start(inst);
     ASSERT_TRUE(r.settle());
+    // The menu item of LAIH26 has no hint: its window's caption is empty.
     const struct {
         const char* item;
         const char* classe;
+        const char* legenda;
         const char* entregue;
         bool filtrar;
     } casos[] = {
-        {"Totais por Procedimento Principal (Configuravel)", "TFoLAIH24A", "PROCEDIMENTOS DE CIRURGIA ELETIVA", false},
-        {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", "DIARIAS DE UTI / UI", true},
+        {"Totais por Procedimento Principal (Configuravel)", "TFoLAIH24A",
+         "Totais por Procedimento Principal (Configuravel)", "PROCEDIMENTOS DE CIRURGIA ELETIVA", false},
+        {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", "", "DIARIAS DE UTI / UI", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.item);
@@ -136,6 +139,7 @@ TEST(DefinicoesWindows, MenuEntriesOpenTheSelectionWindowWithTheStoredDefinition
         test::onModal<TFoDefinicoes>([&](TFoDefinicoes* w) {
             aberta = true;
             EXPECT_EQ(w->objectName().toStdString(), c.classe);
+            EXPECT_EQ(w->windowTitle().toStdString(), c.legenda);
             EXPECT_EQ(w->titulos(), (std::vector<std::string>{"* NOVO RELATÓRIO * ", c.entregue}));
             EXPECT_EQ(w->gradeDefinicoes()->currentIndex().row(), 0);
             EXPECT_EQ(w->botaoSelecionar()->text().toStdString(), "Se&lecionar");

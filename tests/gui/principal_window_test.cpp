@@ -329,7 +329,6 @@ TEST(MainWindow, CommandsOpenTheirWindowsOrSayTheyAreNotThereYet) {
     };
     const Case cases[] = {
         {"Valores Brutos de Produção", "TFoLAIH16", "Valores Brutos de Produção"},
-        {"Procedimentos Realizados (Configurável)", "TFoLAIH26A", ""},
     };
     for (const auto& c : cases) {
         QString seenClass, seenCaption;

@@ -173,22 +173,30 @@ std::string condicaoEmLista(std::string_view coluna, const std::vector<std::stri
     return out;
 }
 
+namespace {
+
+// A row of "select REL_TITULO, REL_QUERY, REL_ORIGEM": a text that does not pass the checks
+// leaves the items empty and says why in `erro`.
+Definicao leDefinicao(Familia f, const db::ResultSet& rs) {
+    Definicao d;
+    d.titulo = util::rtrim(rs.text(0));
+    d.entregue = util::trim(rs.text(2)) == "0";
+    try {
+        d.itens = interpretar(f, rs.text(1));
+    } catch (const ErroDefinicao& e) {
+        d.erro = e.what();
+    }
+    return d;
+}
+
+} // namespace
+
 std::vector<Definicao> listar(db::Session& s, Familia f) {
     std::vector<Definicao> out;
     auto rs = s.query("select REL_TITULO, REL_QUERY, REL_ORIGEM from TB_RELATORIO "
                       "where REL_COD = :prel_cod order by REL_TITULO",
                       {{"prel_cod", std::string(codigo(f))}});
-    while (rs.next()) {
-        Definicao d;
-        d.titulo = util::rtrim(rs.text(0));
-        d.entregue = util::trim(rs.text(2)) == "0";
-        try {
-            d.itens = interpretar(f, rs.text(1));
-        } catch (const ErroDefinicao& e) {
-            d.erro = e.what();
-        }
-        out.push_back(std::move(d));
-    }
+    while (rs.next()) out.push_back(leDefinicao(f, rs));
     return out;
 }
 
@@ -199,14 +207,8 @@ std::optional<Definicao> buscar(db::Session& s, Familia f, std::string_view titu
                       "where REL_COD = :prel_cod and REL_TITULO = :prel_titulo",
                       {{"prel_cod", std::string(codigo(f))}, {"prel_titulo", t}});
     if (!rs.next()) return std::nullopt;
-    Definicao d;
-    d.titulo = util::rtrim(rs.text(0));
-    d.entregue = util::trim(rs.text(2)) == "0";
-    try {
-        d.itens = interpretar(f, rs.text(1));
-    } catch (const ErroDefinicao& e) {
-        throw ErroDefinicao(std::string(e.what()) + " (relatório \"" + d.titulo + "\")");
-    }
+    Definicao d = leDefinicao(f, rs);
+    if (!d.erro.empty()) throw ErroDefinicao(d.erro + " (relatório \"" + d.titulo + "\")");
     return d;
 }
 
