@@ -6,6 +6,7 @@
 #include "reports/definicoes/definicoes.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
+#include "reports/laih25/campos.hpp"
 #include "reports/registry.hpp"
 #include "util/text.hpp"
 
@@ -112,6 +113,16 @@ TEST_F(ReportPlans, NoBuiltReportScansATableThatGrowsWithTheMonths) {
         selections.push_back(one);
         one.hospital = {cnes, true};
         selections.push_back(one);
+    }
+
+    // The AIH data and CID reports have no delivered definition: one of every field, one of a
+    // few codes.
+    {
+        std::vector<std::string> campos;
+        for (const auto& c : reports::laih25::campos()) campos.emplace_back(c.legenda);
+        reports::definicoes::gravar(*session, reports::definicoes::Familia::Laih25, "PLANO", campos);
+        reports::definicoes::gravar(*session, reports::definicoes::Familia::Laih28, "PLANO", {"A000", "J180", "K800"});
+        session->commit();
     }
 
     Recorder rec;

@@ -54,7 +54,7 @@ TEST(SharedRules, FirstCharactersOfAText) {
         {"", 3, ""},
         {"ABC", 0, ""},
     };
-    for (const auto& c : casos) EXPECT_EQ(util::leftChars(c.texto, c.n), c.esperado) << c.texto << " " << c.n;
+    for (const auto& c : casos) EXPECT_EQ(util::firstCharacters(c.texto, c.n), c.esperado) << c.texto << " " << c.n;
 }
 
 TEST(SharedRules, HistoryNameOfACurrentTable) {

@@ -117,7 +117,12 @@ void TFoDefinicoes::selecionar() {
         // A new definition: the design window stores it; it then runs with this window's
         // selection.
         setEnabled(false);
-        titulo = abreDesenho(ContextoDesenho{session(), familia_, sel.cmpt});
+        ContextoDesenho c{session(), familia_, sel.cmpt};
+        if (entry().offers('F'))
+            c.abreFiltro = [this] {
+                if (abreFiltro) abreFiltro();
+            };
+        titulo = abreDesenho(c);
         setEnabled(true);
         atualizaDefinicoes();
         if (titulo.empty()) return;

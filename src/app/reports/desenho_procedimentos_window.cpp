@@ -1,7 +1,9 @@
 #include "reports/desenho_procedimentos_window.hpp"
 
 #include "common/app_hooks.hpp"
+#include "db/session.hpp"
 #include "reports/laih24/busca_procedimentos.hpp"
+#include "reports/laih28/cid_configuravel.hpp"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -28,6 +30,25 @@ QListWidget* novaLista(const char* nome, QWidget* parent) {
     return l;
 }
 
+// What differs between the families this window serves: the class, the caption, the lists'
+// captions and the characters of an item that are its code.
+struct Textos {
+    const char* classe;
+    const char* titulo;
+    const char* disponiveis;
+    const char* selecionados;
+    int codigo;
+};
+
+const Textos& textosDe(def::Familia f) {
+    static const Textos laih24{"TFoLAIH24", "Seleção de Procedimentos para Relatório", "Procedimentos Disponíveis ",
+                               "Procedimentos Selecionados", 10};
+    static const Textos laih26{"TFoLAIH26", "Seleção de Procedimentos", "Procedimentos Disponíveis ",
+                               "Procedimentos Selecionados", 10};
+    static const Textos laih28{"TFoLAIH28", "Seleção de CIDs", "CIDs Disponíveis ", "CIDs Selecionados", 4};
+    return f == def::Familia::Laih28 ? laih28 : f == def::Familia::Laih26 ? laih26 : laih24;
+}
+
 QPushButton* botao(const QString& texto, const char* nome, QWidget* parent) {
     auto* b = new QPushButton(texto, parent);
     b->setObjectName(QString::fromLatin1(nome));
@@ -39,11 +60,12 @@ QPushButton* botao(const QString& texto, const char* nome, QWidget* parent) {
 
 TFoDesenhoProcedimentos::TFoDesenhoProcedimentos(const ContextoDesenho& contexto, QWidget* parent)
     : JanelaDesenho(parent), contexto_(contexto) {
-    const bool principal = contexto_.familia == def::Familia::Laih24;
-    setObjectName(principal ? QStringLiteral("TFoLAIH24") : QStringLiteral("TFoLAIH26"));
-    setWindowTitle(principal ? QString::fromUtf8("Seleção de Procedimentos para Relatório")
-                             : QString::fromUtf8("Seleção de Procedimentos"));
-    setFixedSize(860, 560);
+    const Textos& t = textosDe(contexto_.familia);
+    setObjectName(QString::fromLatin1(t.classe));
+    setWindowTitle(QString::fromUtf8(t.titulo));
+    // The CID window may be resized; the procedure windows keep their size.
+    if (contexto_.familia == def::Familia::Laih28) resize(860, 560);
+    else setFixedSize(860, 560);
 
     auto* lblModo = new QLabel(QString::fromUtf8("Modo de Seleção"), this);
     modo_ = new QComboBox(this);
@@ -55,10 +77,10 @@ TFoDesenhoProcedimentos::TFoDesenhoProcedimentos(const ContextoDesenho& contexto
     conteudo_->setObjectName(QStringLiteral("edConteudo"));
     lblConteudo->setBuddy(conteudo_);
 
-    auto* lblDisp = new QLabel(QString::fromUtf8("Procedimentos Disponíveis "), this);
+    auto* lblDisp = new QLabel(QString::fromUtf8(t.disponiveis), this);
     disponiveis_ = novaLista("lbDisponiveis", this);
     lblDisp->setBuddy(disponiveis_);
-    auto* lblSel = new QLabel(QString::fromUtf8("Procedimentos Selecionados"), this);
+    auto* lblSel = new QLabel(QString::fromUtf8(t.selecionados), this);
     selecionados_ = novaLista("lbSelecionados", this);
     lblSel->setBuddy(selecionados_);
 
@@ -158,11 +180,19 @@ void TFoDesenhoProcedimentos::procura() {
     }
     disponiveis_->clear();
     try {
-        const auto modo = modo_->currentIndex() == 1 ? reports::laih24::ModoBusca::Nome
-                                                     : reports::laih24::ModoBusca::Codigo;
-        for (const auto& p : reports::laih24::procuraProcedimentos(*contexto_.session, contexto_.familia, modo,
-                                                                   ss(conteudo_->text()), contexto_.cmpt))
-            disponiveis_->addItem(qs(p.item()));
+        const bool porNome = modo_->currentIndex() == 1;
+        if (contexto_.familia == def::Familia::Laih28) {
+            // The CID table is searched whatever month the codes are valid in.
+            const auto modo = porNome ? reports::laih28::ModoBusca::Nome : reports::laih28::ModoBusca::Codigo;
+            for (const auto& item : reports::laih28::buscaCids(contexto_.session->transaction(), modo, ss(conteudo_->text())))
+                disponiveis_->addItem(qs(item));
+            contexto_.session->commit();
+        } else {
+            const auto modo = porNome ? reports::laih24::ModoBusca::Nome : reports::laih24::ModoBusca::Codigo;
+            for (const auto& p : reports::laih24::procuraProcedimentos(*contexto_.session, contexto_.familia, modo,
+                                                                       ss(conteudo_->text()), contexto_.cmpt))
+                disponiveis_->addItem(qs(p.item()));
+        }
     } catch (const std::exception& ex) {
         hooks().error(this, QString::fromUtf8(ex.what()), QString::fromUtf8(kAppTitle));
     }
@@ -170,24 +200,7 @@ void TFoDesenhoProcedimentos::procura() {
 }
 
 void TFoDesenhoProcedimentos::move(QListWidget* de, QListWidget* para, bool todos) {
-    int primeiro = -1;
-    QStringList textos;
-    for (int i = de->count() - 1; i >= 0; --i) {
-        QListWidgetItem* item = de->item(i);
-        if (!todos && !item->isSelected()) continue;
-        primeiro = i;
-        textos.prepend(item->text());
-        delete de->takeItem(i);
-    }
-    para->addItems(textos);
-    // The item now at the first moved one's place stays selected (the last when past the end,
-    // the first when nothing moved).
-    de->clearSelection();
-    if (de->count() > 0) {
-        const int at = primeiro < 0 ? 0 : std::min(primeiro, de->count() - 1);
-        de->setCurrentRow(at);
-        de->item(at)->setSelected(true);
-    }
+    moveItens(de, para, todos);
     atualizaBotoes();
 }
 
@@ -201,7 +214,8 @@ void TFoDesenhoProcedimentos::atualizaBotoes() {
 void TFoDesenhoProcedimentos::executar() {
     if (contexto_.cmpt.empty()) return;
     std::vector<std::string> codigos;
-    for (int i = 0; i < selecionados_->count(); ++i) codigos.push_back(ss(selecionados_->item(i)->text().left(10)));
+    const int n = textosDe(contexto_.familia).codigo;
+    for (int i = 0; i < selecionados_->count(); ++i) codigos.push_back(ss(selecionados_->item(i)->text().left(n)));
     try {
         def::gravar(*contexto_.session, contexto_.familia, ss(titulo_->text()), codigos);
     } catch (const def::ErroDefinicao& e) {

@@ -1,7 +1,7 @@
 #pragma once
-// The design window of the procedure-list reports (LAIH24, LAIH26): the procedures found by code
-// or name on the left, the chosen ones on the right, the four move buttons, the title, and
-// "Executar", which checks and stores the new definition.
+// The design window of the code-list reports (the procedures of LAIH24 and LAIH26, the CID codes
+// of LAIH28): the items found by code or name on the left, the chosen ones on the right, the four
+// move buttons, the title, and "Executar", which checks and stores the new definition.
 #include "reports/janela_desenho.hpp"
 
 class QComboBox;

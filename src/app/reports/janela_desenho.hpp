@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class QListWidget;
+
 namespace zav::db {
 class Session;
 }
@@ -23,6 +25,9 @@ struct ContextoDesenho {
     db::Session* session = nullptr;
     reports::definicoes::Familia familia = reports::definicoes::Familia::Laih24;
     std::string cmpt;
+    // The selection window's "Filtrar" (the advanced filter the run then takes), for the design
+    // windows that offer it; empty: none.
+    std::function<void()> abreFiltro = {};
 };
 
 class JanelaDesenho : public QDialog {
@@ -31,6 +36,11 @@ public:
     // The title of the definition stored by "Executar" (normalised); empty until then.
     virtual std::string tituloGravado() const = 0;
 };
+
+// Moves the selected items (or all) from one list of a design window to the other, each with its
+// text; in the source list the item now at the first moved one's place is then selected (the
+// last when past the end, the first when nothing moved).
+void moveItens(QListWidget* de, QListWidget* para, bool todos);
 
 // The family's design window; null for a family that has none in this version.
 std::unique_ptr<JanelaDesenho> criaJanelaDesenho(const ContextoDesenho& contexto, QWidget* parent);

@@ -9,6 +9,8 @@
 #include "reports/laih13/apresentado_programado.hpp"
 #include "reports/laih23/cirurgia_eletiva.hpp"
 #include "reports/laih24/totais_procedimento.hpp"
+#include "reports/laih25/dados_aih.hpp"
+#include "reports/laih28/cid_configuravel.hpp"
 #include "reports/laih36/cirurgias_cardiacas.hpp"
 #include "reports/laih14/espelho_aih.hpp"
 #include "reports/laih21/demonstrativo_procedencia.hpp"
@@ -58,6 +60,8 @@ const std::map<std::string, std::function<ReportDefinition()>>& table() {
         {"LAIH23", [] { return laih23::definicao(); }},
         {"LAIH24A", [] { return laih24::definicao(definicoes::Familia::Laih24); }},
         {"LAIH26A", [] { return laih24::definicao(definicoes::Familia::Laih26); }},
+        {"LAIH25A", [] { return laih25::definicao(); }},
+        {"LAIH28A", [] { return laih28::definicao(); }},
         {"LAIH36", [] { return laih36::definicao(); }},
         {"LAIH66", [] { return laih66::definicao(); }},
         {"LAIH67", [] { return laih67::definicao(); }},

@@ -12,13 +12,24 @@ std::string trim(std::string_view text) {
     return rtrim(text);
 }
 
-std::string leftChars(std::string_view text, std::size_t chars) {
+namespace {
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+} // namespace
+
+std::size_t characters(std::string_view utf8) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continues the character before
-        if (n++ == chars) return std::string(text.substr(0, i));
+    for (char c : utf8) n += !continuation(c);
+    return n;
+}
+
+std::string firstCharacters(std::string_view utf8, std::size_t n) {
+    std::size_t i = 0;
+    while (i < utf8.size() && n > 0) {
+        ++i;
+        while (i < utf8.size() && continuation(utf8[i])) ++i;
+        --n;
     }
-    return std::string(text);
+    return std::string(utf8.substr(0, i));
 }
 
 } // namespace zav::util

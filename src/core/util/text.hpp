@@ -16,7 +16,10 @@ constexpr bool isBlank(char c) {
 std::string rtrim(std::string_view text);
 // The text without the blanks at both ends.
 std::string trim(std::string_view text);
-// The first `chars` characters of a UTF-8 text (a character is never cut in two).
-std::string leftChars(std::string_view text, std::size_t chars);
+
+// Characters of a UTF-8 text (what a printed line's width counts, not bytes).
+std::size_t characters(std::string_view utf8);
+// The first `n` characters of a UTF-8 text (all of it when shorter).
+std::string firstCharacters(std::string_view utf8, std::size_t n);
 
 } // namespace zav::util

@@ -3,6 +3,7 @@
 #include "db/charset.hpp"
 #include "db/db_error.hpp"
 #include "db/sql_literal.hpp"
+#include "reports/laih25/campos.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -112,10 +113,7 @@ bool itemValido(Familia f, std::string_view item) {
     case Familia::Laih28:
         return item.size() == 4 && item[0] >= 'A' && item[0] <= 'Z' &&
                std::all_of(item.begin() + 1, item.end(), maiusculaOuDigito);
-    case Familia::Laih25:
-        // The captions come from the AIH field catalogue (laih25::campoDoCatalogo(caption));
-        // until that catalogue is part of the core no caption is accepted.
-        return false;
+    case Familia::Laih25: return laih25::campoDoCatalogo(item);
     }
     return false;
 }

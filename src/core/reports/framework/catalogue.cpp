@@ -43,7 +43,7 @@ std::vector<CatalogueEntry> build() {
         e("TFoLAIH14", "", "Espelho de AIH", "=", "CGMHAF", "TB_AIH, TB_PA, TB_ERR, TB_ADV, TB_AIH_MSG, TB_VPRV, TB_RC, TB_OPM", V::Two,
           "the full printout of each chosen AIH, one AIH per page", "own messages"),
         e("TFoLAIH25A", "", "Dados da AIH (Configurável)", "=", "CGMHF", "TB_AIH, TB_PA", V::Subst,
-          "user-chosen AIH columns, stored queries", kSelecao),
+          "user-chosen AIH columns, stored queries", kSelecao, L),
         e("TFoLAIH15", previa, "Valor da Prévia do MERAXI01 por Grupo, Subgrupo e Forma de Organização", "=", "CGMH", "TB_VPRV",
           V::Subst, "prévia values by group, subgroup and form of organisation under CNES", kSem, L),
         e("TFoLAIH17", previa, "Valor de Prévia do MERAXI01 por Complexidade e Financiamento", "=", "CGMH", "TB_VPRV", V::Two,

@@ -58,6 +58,12 @@ std::string NameCache::codigo(const std::string& table, const std::string& item)
     return it->second;
 }
 
+std::string NameCache::cid(const std::string& code) {
+    auto [it, fresh] = cache_.try_emplace("D" + code);
+    if (fresh) it->second = trim(lookups_.pega_cid_descricao(code, cmpt_));
+    return it->second;
+}
+
 namespace {
 // A state's code as a number; none when it is not one.
 std::optional<int> codigoUf(const std::string& code) {

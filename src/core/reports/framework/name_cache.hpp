@@ -25,6 +25,8 @@ public:
                          const std::string& cnes);
     // Description of a code of TB_C_D valid in the competência; empty when there is none.
     std::string codigo(const std::string& table, const std::string& item);
+    // Description of a diagnosis (CID) valid in the competência.
+    std::string cid(const std::string& code);
     // The state's name by its IBGE code ("35").
     std::string uf(const std::string& code);
     // The state's abbreviation by its IBGE code ("35" -> "SP").

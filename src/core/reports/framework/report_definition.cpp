@@ -53,7 +53,12 @@ const db::Value& Row::value(std::string_view column) const {
 bool Row::isNull(std::string_view column) const { return std::holds_alternative<db::Null>(value(column)); }
 
 std::string Row::text(std::string_view column) const {
-    const db::Value& v = value(column);
+    if (!columns_) return {};
+    return text(static_cast<std::size_t>(columns_->index(column)));
+}
+
+std::string Row::text(std::size_t index) const {
+    const db::Value& v = values_.at(index);
     if (const auto* s = std::get_if<std::string>(&v)) return rtrim(*s);
     if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
     if (const auto* d = std::get_if<double>(&v)) return shell::fmt::number(*d, 2);

@@ -63,6 +63,9 @@ public:
     bool isNull(std::string_view column) const;
     // Text without trailing blanks (CHAR columns come padded); numbers as digits; "" for null.
     std::string text(std::string_view column) const;
+    // The same by the column's position (RowColumns::index), for a report that reads many
+    // columns of every row.
+    std::string text(std::size_t index) const;
     // Text without leading or trailing blanks.
     std::string trimmed(std::string_view column) const;
     std::int64_t integer(std::string_view column) const;  // 0 for null

@@ -1,0 +1,63 @@
+#pragma once
+// The 81 fields an AIH data report may print: each caption, the admission column it reads and how
+// its value is turned into text. A definition names fields by caption; only the catalogue's
+// columns ever reach a statement.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zav::reports::laih25 {
+
+enum class Conversao {
+    Texto,          // the trimmed text of the column
+    Situacao,       // 0 "OK       ", 1 "REJEITADA"
+    Data,           // AAAAMMDD -> DD/MM/AAAA
+    Procedimento,   // the procedure's name in the admission's competência
+    Descricao,      // the description of a code table (TB_C_D) in the admission's competência
+    SimNao12,       // 1 "SIM", 2 "NAO"
+    SimNao01,       // 0 "SIM", 1 "NAO"
+    TipoDocumento,  // the patient's document type
+    Vinculo,        // social-security link of a work accident
+    Instrucao,      // schooling of a sterilisation
+    Valor,          // the admission's value: the sum of its procedure lines
+};
+
+struct Campo {
+    int posicao;              // 1..81, the catalogue's order
+    std::string_view legenda;
+    std::string_view coluna;  // a column of the admission; "VALOR" for the value
+    Conversao conversao = Conversao::Texto;
+    std::string_view tabela;  // Descricao: the code table
+    std::string_view prefixo; // Descricao: put before the code when it is looked up
+};
+
+inline constexpr int kCampos = 81;
+inline constexpr int kPosicaoValor = 22;  // "VALOR AIH"
+inline constexpr const char* kColunaValor = "VALOR";
+
+const std::array<Campo, kCampos>& campos();
+// The field of a caption (exact, as the catalogue writes it); nullptr when none.
+const Campo* campoPorLegenda(std::string_view legenda);
+bool campoDoCatalogo(std::string_view legenda);
+
+// The fixed texts of the coded conversions; a code outside the listed ones keeps its trimmed
+// text. Lookup conversions (Procedimento, Descricao) and Valor are the report's.
+std::string converteFixo(Conversao c, std::string_view valor);
+
+// The pieces of an admission flowed into lines of at most 132 characters: a piece that does not
+// fit in what is left of a line starts the next one (the line left behind padded with blanks to
+// 132); a piece longer than a line stands on its own line. Lengths in characters, not bytes.
+inline constexpr std::size_t kLargura = 132;
+std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas);
+// A flowed line as printed: lines longer than 132 characters wrap at 132.
+std::vector<std::string> quebraLinha(std::string linha);
+
+// "caption : value      " (six blanks after the value).
+std::string peca(std::string_view legenda, std::string_view valor);
+
+// A value as the value field prints it ("###,##0.00" padded to 14) and a total as the footers
+// print it ("###,###,##0.00" padded to 14).
+std::string valorImpresso(double valor);
+
+} // namespace zav::reports::laih25
