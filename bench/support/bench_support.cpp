@@ -94,7 +94,7 @@ db::ConnectParams generatedMonth(const fs::path& dir, const dtsgen::DtsOptions& 
 }
 
 Comparison compareReport(db::Session& s, const std::string& code, const reports::Selection& sel, int rounds,
-                         reports::RunResult* last) {
+                         reports::RunResult* last, const reports::OptionValues* options) {
     const auto def = reports::findDefinition(code);
     const reports::CatalogueEntry* e = reports::findReport(code);
     if (!def || !e) fail("no built report " + code);
@@ -103,7 +103,7 @@ Comparison compareReport(db::Session& s, const std::string& code, const reports:
         reports::RunContext ctx{s};
         ctx.selection = sel;
         ctx.caption = e->hint;
-        ctx.options = opcoesDeBench(s, code, *def, sel.cmpt);
+        ctx.options = options ? *options : opcoesDeBench(s, code, *def, sel.cmpt);
         c.statement.best(measure([&] {
             // What the report reads before its lines counts with its statement.
             if (def->beforeRun) def->beforeRun(ctx);

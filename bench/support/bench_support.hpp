@@ -72,8 +72,9 @@ struct Comparison {
     Elapsed statement, report;
     long peakKb = 0;
 };
+// The report's options are `options` when given, otherwise what opcoesDeBench gives it.
 Comparison compareReport(db::Session& s, const std::string& code, const reports::Selection& sel, int rounds,
-                         reports::RunResult* last = nullptr);
+                         reports::RunResult* last = nullptr, const reports::OptionValues* options = nullptr);
 
 // A table of comparisons: the heading once, then a line per report. The ratios are the report's
 // time over its statement's, by the wall clock and by processor time.

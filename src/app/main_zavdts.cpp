@@ -4,7 +4,7 @@
 #include "shell/translations.hpp"
 
 #include "common/quit_on_signal.hpp"
-#include "reports/framework/page_store.hpp"
+#include "reports/framework/page_file.hpp"
 
 #include <QApplication>
 

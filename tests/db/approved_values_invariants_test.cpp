@@ -20,10 +20,7 @@ using namespace zav;
 using namespace zav::reports;
 namespace m = zav::test::months;
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
 const std::vector<Sel>& selections() {
     static const std::vector<Sel> s = {
@@ -42,14 +39,6 @@ const std::vector<Sel>& selections() {
 
 // The nested rule of the lists: a municipality only under a chosen manager, a hospital only under
 // a chosen municipality.
-bool inSelection(const Sel& s, const std::string& gestor, const std::string& mun, const std::string& cnes) {
-    if (s.gestor.empty()) return true;
-    if (gestor != s.gestor) return false;
-    if (s.mun.empty()) return true;
-    if (mun != s.mun) return false;
-    return s.cnes.empty() || cnes == s.cnes;
-}
-
 const std::set<std::string> kSeis = {"111", "112", "211", "212", "221", "222"};
 
 // "1.234,56" or "R$ 1.234,56" -> cents
@@ -196,7 +185,7 @@ TEST_F(ApprovedInvariants, ValoresPorClasse) {
         SCOPED_TRACE(sel.name);
         Figures esperado, linhas;
         for (const auto& v : todos) {
-            if (!inSelection(sel, v.gestor, v.mun, v.cnes)) continue;
+            if (!m::naSelecao(sel, v.gestor, v.mun, v.cnes)) continue;
             if (kSeis.count(v.classe)) {
                 esperado[v.gestor] += v.cents;
                 esperado[v.gestor + "|" + municipio(v.mun)] += v.cents;
@@ -273,7 +262,7 @@ TEST_F(ApprovedInvariants, AihsAprovadas) {
         SCOPED_TRACE(sel.name);
         std::map<std::string, Figures> esperado;
         for (const auto& a : todas) {
-            if (a.situacao != "0" || a.mun.empty() || !inSelection(sel, a.gestor, a.mun, a.cnes)) continue;
+            if (a.situacao != "0" || a.mun.empty() || !m::naSelecao(sel, a.gestor, a.mun, a.cnes)) continue;
             const std::int64_t v[] = {a.valor, a.media, a.alta, a.na, a.mac, a.faec};
             for (int c = 0; c < 6; ++c) {
                 esperado[colunas[c]][a.gestor] += v[c];
@@ -304,12 +293,12 @@ TEST_F(ApprovedInvariants, ResumoPorCnes) {
         };
         for (const auto& a : todas) {
             const std::string mun = a.mun.empty() ? "000000" : a.mun;
-            if (!inSelection(sel, a.gestor, mun, a.cnes)) continue;
+            if (!m::naSelecao(sel, a.gestor, mun, a.cnes)) continue;
             soma(apres, a.gestor, mun, 100);  // counts read as cents
             if (!a.mun.empty()) soma(aprov, a.gestor, mun, a.situacao == "0" ? 100 : 0);
         }
         for (const auto& v : todos)
-            if (v.mun != "000000" && kSeis.count(v.classe) && inSelection(sel, v.gestor, v.mun, v.cnes))
+            if (v.mun != "000000" && kSeis.count(v.classe) && m::naSelecao(sel, v.gestor, v.mun, v.cnes))
                 soma(total, v.gestor, v.mun, v.cents);
         // A blank figure and a zero are the same here.
         auto semZeros = [](Figures f) {

@@ -25,10 +25,7 @@ using namespace zav;
 using namespace zav::reports;
 namespace m = zav::test::months;
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
 const std::vector<Sel> kSelecoes = {
     {"mes inteiro", "", "", ""},

@@ -20,24 +20,9 @@ using namespace zav;
 using namespace zav::reports;
 namespace m = zav::test::months;
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
-const std::vector<Sel>& selections() {
-    static const std::vector<Sel> s = {
-        {"mes inteiro", "", "", ""},
-        {"gestor estadual", m::kEstadual, "", ""},
-        {"gestor municipal", m::kMunicipal, "", ""},
-        {"estadual + outro municipio", m::kEstadual, m::kOutroMun, ""},
-        {"municipal + municipio comum", m::kMunicipal, m::kMun, ""},
-        {"estadual + hospital comum", m::kEstadual, m::kMun, "2000000"},
-        {"municipal + hospital comum", m::kMunicipal, m::kMun, "2000000"},
-        {"municipio sem gestor", "", m::kMun, ""},
-    };
-    return s;
-}
+const std::vector<Sel>& selections() { return m::selecoes(); }
 
 // AIH count and the five values (medium MAC, medium FAEC, high MAC, high FAEC, all) as printed.
 using Figuras = std::vector<std::string>;

@@ -57,10 +57,7 @@ const std::vector<Relatorio>& relatorios() {
     return r;
 }
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
 const std::vector<Sel>& selections() {
     static const std::vector<Sel> s = {

@@ -57,10 +57,7 @@ std::int64_t centavos(const std::string& s) {
     return negativo ? -v : v;
 }
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
 // The CNES both managers hold in the municipality of both.
 const std::string kCnesComum = "2000000";

@@ -20,10 +20,7 @@ using namespace zav;
 using namespace zav::reports;
 namespace m = zav::test::months;
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
 const std::vector<Sel> kSelecoes = {
     {"mes inteiro", "", "", ""},
@@ -33,14 +30,6 @@ const std::vector<Sel> kSelecoes = {
     {"estadual + hospital comum", m::kEstadual, m::kMun, "2000000"},
     {"municipal + hospital comum", m::kMunicipal, m::kMun, "2000000"},
 };
-
-bool inSelection(const Sel& s, const std::string& gestor, const std::string& mun, const std::string& cnes) {
-    if (s.gestor.empty()) return true;
-    if (gestor != s.gestor) return false;
-    if (s.mun.empty()) return true;
-    if (mun != s.mun) return false;
-    return s.cnes.empty() || cnes == s.cnes;
-}
 
 const std::set<std::string> kSeis = {"111", "112", "211", "212", "221", "222"};
 
@@ -144,7 +133,7 @@ TEST_F(PreviaInvariants, TotaisDoGestorEDoMunicipio) {
         SCOPED_TRACE(sel.name);
         Figures esperado;
         for (const auto& l : todas)
-            if (kSeis.count(l.classe) && inSelection(sel, l.gestor, l.mun, l.cnes)) {
+            if (kSeis.count(l.classe) && m::naSelecao(sel, l.gestor, l.mun, l.cnes)) {
                 esperado[l.gestor] += l.cents;
                 esperado[l.gestor + "|" + l.nome] += l.cents;
             }

@@ -19,10 +19,7 @@ using namespace zav;
 using namespace zav::reports;
 namespace m = zav::test::months;
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
 const std::vector<Sel> kSelecoes = {
     {"mes inteiro", "", "", ""},
@@ -32,14 +29,6 @@ const std::vector<Sel> kSelecoes = {
     {"estadual + hospital comum", m::kEstadual, m::kMun, "2000000"},
     {"municipal + hospital comum", m::kMunicipal, m::kMun, "2000000"},
 };
-
-bool inSelection(const Sel& s, const std::string& gestor, const std::string& mun, const std::string& cnes) {
-    if (s.gestor.empty()) return true;
-    if (gestor != s.gestor) return false;
-    if (s.mun.empty()) return true;
-    if (mun != s.mun) return false;
-    return s.cnes.empty() || cnes == s.cnes;
-}
 
 // "1.234,56" -> cents
 std::int64_t cents(const std::string& s) {
@@ -149,7 +138,7 @@ TEST_F(ProducaoBrutaInvariants, TotaisDoGestorPorTipoEDoMunicipio) {
             (l.sem ? par.first : par.second) += l.cents;
         };
         for (const auto& l : todas)
-            if (inSelection(sel, l.gestor, l.mun, l.cnes)) {
+            if (m::naSelecao(sel, l.gestor, l.mun, l.cnes)) {
                 soma(esperado[l.gestor], l);
                 soma(esperado[l.gestor + "|" + l.nome], l);
                 for (const char* t : kTipos) esperado[l.gestor + "#" + t];  // every kind line prints

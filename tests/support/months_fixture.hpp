@@ -19,4 +19,37 @@ inline const std::string kAberta = "201204";
 // The database file, made on the first call.
 const std::string& database();
 
+// A selection of the report windows on this database: a manager, then within it a municipality,
+// then a hospital (empty: "all").
+struct Selecao {
+    const char* name;
+    std::string gestor, mun, cnes;
+};
+
+// The selections the invariant tests run: the whole month, each manager, each manager with a
+// municipality, each with the CNES both hold, and a municipality with no manager chosen.
+inline const std::vector<Selecao>& selecoes() {
+    static const std::vector<Selecao> s = {
+        {"mes inteiro", "", "", ""},
+        {"gestor estadual", kEstadual, "", ""},
+        {"gestor municipal", kMunicipal, "", ""},
+        {"estadual + outro municipio", kEstadual, kOutroMun, ""},
+        {"municipal + municipio comum", kMunicipal, kMun, ""},
+        {"estadual + hospital comum", kEstadual, kMun, "2000000"},
+        {"municipal + hospital comum", kMunicipal, kMun, "2000000"},
+        {"municipio sem gestor", "", kMun, ""},
+    };
+    return s;
+}
+
+// Whether a hospital (manager, municipality, CNES) is in the selection by the nested rule: the
+// municipality and the hospital count only under a chosen manager.
+inline bool naSelecao(const Selecao& s, const std::string& gestor, const std::string& mun, const std::string& cnes) {
+    if (s.gestor.empty()) return true;
+    if (gestor != s.gestor) return false;
+    if (s.mun.empty()) return true;
+    if (mun != s.mun) return false;
+    return s.cnes.empty() || cnes == s.cnes;
+}
+
 } // namespace zav::test::months

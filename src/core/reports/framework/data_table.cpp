@@ -1,7 +1,7 @@
 #include "reports/framework/data_table.hpp"
 
 #include "error.hpp"
-#include "reports/framework/page_store.hpp"
+#include "reports/framework/page_file.hpp"
 
 #include <algorithm>
 #include <cerrno>

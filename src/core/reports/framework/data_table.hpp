@@ -3,7 +3,7 @@
 // repeated on every row, then the line's own) and rows of values in print order, with what the
 // report was run for (title, competência, selection, advanced filter) as label/value pairs.
 // The report engine fills it while it places the detail bands. The rows are kept in a private
-// temporary file (see page_store.hpp), not in memory, so a report of many lines keeps memory flat.
+// temporary file (see page_file.hpp), not in memory, so a report of many lines keeps memory flat.
 //
 // Values by column type: Text takes text (an integer is written as its digits); Integer an
 // integer; Money and Number a double or an integer, Money in reais; Date a db::Timestamp or

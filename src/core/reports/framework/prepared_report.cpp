@@ -1,6 +1,6 @@
 #include "reports/framework/prepared_report.hpp"
 
-#include "reports/framework/page_store.hpp"
+#include "reports/framework/page_file.hpp"
 
 #include <algorithm>
 #include <cmath>

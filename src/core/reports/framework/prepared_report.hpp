@@ -70,7 +70,7 @@ struct Page {
 
 class PageFile;
 
-// The pages of a prepared report. They are kept in a page file on disk (see page_store.hpp), not
+// The pages of a prepared report. They are kept in a page file on disk (see page_file.hpp), not
 // in memory: reading a page loads it, so `pages[i]` gives a copy; a page changes only by
 // replacing it with set(). Copies of the list share the file and are independent otherwise.
 class Pages {

@@ -1,4 +1,4 @@
-#include "reports/framework/page_store.hpp"
+#include "reports/framework/page_file.hpp"
 #include "reports/framework/band.hpp"
 #include "reports/framework/saved_report.hpp"
 #include "reports/framework/text_renderer.hpp"

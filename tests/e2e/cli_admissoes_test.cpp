@@ -3,7 +3,7 @@
 // the cardiac follow-up takes no competência.
 #include "db/session.hpp"
 #include "e2e/cli_month_fixture.hpp"
-#include "support/i22_fixture.hpp"
+#include "support/admissoes_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using zav::test::pdfText;
 using zav::test::RunResult;
 namespace fx = zav::test::i22;
 
-class CliI22 : public zav::test::CliMonth {
+class CliAdmissoes : public zav::test::CliMonth {
 protected:
     void SetUp() override {
         CliMonth::SetUp();
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(CliI22, ListedAsAvailable) {
+TEST_F(CliAdmissoes, ListedAsAvailable) {
     const RunResult r = cli({"reports"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* linha : {"LAIH11\tdisponível\tPercentuais de Cesarianas", "LAIH23\tdisponível\tAIHs de Cirurgia Eletiva",
@@ -30,7 +30,7 @@ TEST_F(CliI22, ListedAsAvailable) {
         EXPECT_NE(r.out.find(linha), std::string::npos) << linha << "\n" << r.out;
 }
 
-TEST_F(CliI22, PdfsWithTheSelectionsOfTheWindows) {
+TEST_F(CliAdmissoes, PdfsWithTheSelectionsOfTheWindows) {
     const struct {
         const char* nome;
         std::vector<std::string> args;
@@ -64,7 +64,7 @@ TEST_F(CliI22, PdfsWithTheSelectionsOfTheWindows) {
     }
 }
 
-TEST_F(CliI22, EmptyAndRefused) {
+TEST_F(CliAdmissoes, EmptyAndRefused) {
     const struct {
         const char* nome;
         std::vector<std::string> args;

@@ -11,7 +11,7 @@
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "reports/framework/report_run.hpp"
-#include "support/i22_fixture.hpp"
+#include "support/admissoes_fixture.hpp"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -24,7 +24,7 @@ using namespace zav;
 using app::TFoRelatorio;
 namespace fx = test::i22;
 
-TEST(I22ReportWindows, RunFromTheMenuIntoThePreview) {
+TEST(AdmissoesWindows, RunFromTheMenuIntoThePreview) {
     test::Installation inst;
     {
         db::Session s(inst.params());
@@ -80,7 +80,7 @@ TEST(I22ReportWindows, RunFromTheMenuIntoThePreview) {
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }
 
-TEST(Screenshots, I22Reports) {
+TEST(Screenshots, AdmissoesReports) {
     const char* out = std::getenv("ZAVDTS_SCREENSHOTS");
     if (!out) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
     test::RecordingHooks hooks;

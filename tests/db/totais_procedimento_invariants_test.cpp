@@ -26,10 +26,7 @@ using namespace zav::reports;
 using definicoes::Familia;
 namespace m = zav::test::months;
 
-struct Sel {
-    const char* name;
-    std::string gestor, mun, cnes;
-};
+using Sel = m::Selecao;
 
 const std::vector<Sel>& selections() {
     static const std::vector<Sel> s = {
@@ -47,7 +44,7 @@ const std::vector<Sel>& selections() {
 // FAEC quantity, FAEC value, MAC quantity, MAC value, as printed.
 using Figuras = std::array<std::string, 4>;
 
-class I23Invariants : public ::testing::Test {
+class TotaisProcedimentoInvariants : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new test::ScratchDir();
@@ -162,7 +159,7 @@ protected:
     static inline std::map<Familia, std::vector<std::string>> listas_;
 };
 
-TEST_F(I23Invariants, ManagerTotalsEqualTheMonthsAdmissionsAndLines) {
+TEST_F(TotaisProcedimentoInvariants, ManagerTotalsEqualTheMonthsAdmissionsAndLines) {
     int comparados = 0, comFaec = 0;
     for (Familia f : {Familia::Laih24, Familia::Laih26})
         for (const auto& cmpt : m::kMeses)

@@ -1,4 +1,4 @@
-#include "reports/framework/page_store.hpp"
+#include "reports/framework/page_file.hpp"
 
 #include "error.hpp"
 #include "reports/framework/prepared_report.hpp"

@@ -15,7 +15,7 @@ using zav::test::lines::Aih;
 
 const std::string kGestor = "M355030000", kCnes = "2077485";
 
-class CliI21 : public zav::test::CliMonth {
+class CliProcedenciaDistribuicao : public zav::test::CliMonth {
 protected:
     void SetUp() override {
         CliMonth::SetUp();
@@ -67,7 +67,7 @@ struct Caso {
     std::vector<const char*> ausentes = {};
 };
 
-TEST_F(CliI21, ListedAsAvailable) {
+TEST_F(CliProcedenciaDistribuicao, ListedAsAvailable) {
     const RunResult r = cli({"reports"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* linha : {"LAIH29\tdisponível\tDemonstrativo de Procedência Analítico",
@@ -75,7 +75,7 @@ TEST_F(CliI21, ListedAsAvailable) {
         EXPECT_NE(r.out.find(linha), std::string::npos) << linha << "\n" << r.out;
 }
 
-TEST_F(CliI21, AnalyticPdfsWithTheSelectionsOfTheWindow) {
+TEST_F(CliProcedenciaDistribuicao, AnalyticPdfsWithTheSelectionsOfTheWindow) {
     const std::vector<Caso> cases = {
         {"mes",
          {"--cmpt", "201201"},
@@ -97,7 +97,7 @@ TEST_F(CliI21, AnalyticPdfsWithTheSelectionsOfTheWindow) {
     EXPECT_EQ(rs.integer(0), 0);
 }
 
-TEST_F(CliI21, DistributionPdfsAtEachLevel) {
+TEST_F(CliProcedenciaDistribuicao, DistributionPdfsAtEachLevel) {
     const std::vector<Caso> cases = {
         {"gestor",
          {"--cmpt", "201201"},
@@ -114,7 +114,7 @@ TEST_F(CliI21, DistributionPdfsAtEachLevel) {
     pdfs("LAIH22", cases);
 }
 
-TEST_F(CliI21, EmptyMonthIsRefused) {
+TEST_F(CliProcedenciaDistribuicao, EmptyMonthIsRefused) {
     {
         zav::db::Session s(params());
         s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201203', 'S', '1')");

@@ -11,7 +11,7 @@
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "reports/framework/report_run.hpp"
-#include "support/i22_fixture.hpp"
+#include "support/admissoes_fixture.hpp"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -54,7 +54,7 @@ void procedencia(db::Session& s, int muitas = 0) {
     s.commit();
 }
 
-TEST(I21ReportWindows, RunFromTheMenuIntoThePreview) {
+TEST(ProcedenciaDistribuicaoWindows, RunFromTheMenuIntoThePreview) {
     test::Installation inst;
     {
         db::Session s(inst.params());
@@ -111,7 +111,7 @@ TEST(I21ReportWindows, RunFromTheMenuIntoThePreview) {
     EXPECT_EQ(rs.integer(0), 0);
 }
 
-TEST(Screenshots, I21Reports) {
+TEST(Screenshots, ProcedenciaDistribuicaoReports) {
     const char* out = std::getenv("ZAVDTS_SCREENSHOTS");
     if (!out) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
     test::RecordingHooks hooks;
