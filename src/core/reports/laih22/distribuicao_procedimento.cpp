@@ -1,5 +1,7 @@
 #include "reports/laih22/distribuicao_procedimento.hpp"
 
+#include "util/text.hpp"
+
 #include "db/session.hpp"
 #include "db/statement.hpp"
 #include "reports/framework/name_cache.hpp"
@@ -8,6 +10,7 @@
 #include "shell/text_functions.hpp"
 
 #include <array>
+#include <map>
 #include <memory>
 
 namespace zav::reports::laih22 {
@@ -29,10 +32,12 @@ const char* const kEstabelecimento =
     "{FILTRO} ah_mun_hosp like :pMUN and ah_cnes like :pCNES group by 4, 5, 6, 3, 2 order by 4, 5, 6, 1 desc, 3, 2";
 
 // The denominators: all AIHs of the month of the group's manager, municipality or CNES (the last
-// two under every manager), the advanced filter applied.
-const char* const kTotal = "select count(*) as freqtot from tb_aih where ah_cmpt = :pcmpt and {FILTRO} ";
-const std::array<const char*, 3> kCondicao = {"ah_oe_gestor like :pchave", "ah_mun_hosp like :pchave",
-                                              "ah_cnes like :pchave"};
+// two under every manager), the advanced filter applied. Counted for every value of the depth in
+// one statement at its first group, not once per group: a level with hundreds of hospitals would
+// otherwise read the month once for each.
+const char* const kTotalPor = "select {COLUNA} as chave, count(*) as freqtot from tb_aih where ah_cmpt = :pcmpt and "
+                              "{FILTRO} {COLUNA} is not null group by 1";
+const std::array<const char*, 3> kColunaAih = {"ah_oe_gestor", "ah_mun_hosp", "ah_cnes"};
 const std::array<const char*, 3> kColuna = {"GESTOR", "MUN", "CNES"};
 const std::array<const char*, 3> kRotuloTotal = {"Total do Gestor", "Total do Municipio ", "Total do CNES"};
 
@@ -48,6 +53,8 @@ struct Colunas {
 // The denominator of an open group (0 manager, 1 municipality, 2 establishment).
 struct Grupo {
     std::int64_t total = 0;
+    bool contado = false;                         // the depth's counts were read
+    std::map<std::string, std::int64_t> porChave;  // AIHs of the month by the depth's value
 };
 
 void cabecalhoColunas(Band& b, double y, double width) {
@@ -94,10 +101,19 @@ ReportDefinition definicao() {
     // The denominators of the groups open now, by depth.
     auto totais = std::make_shared<std::array<Grupo, 3>>();
     auto conta = [totais](int k, const Row& r, Print& p) {
-        db::Statement st(p.ctx.session.transaction(), p.forRun(std::string(kTotal) + kCondicao[static_cast<std::size_t>(k)]));
-        st.set("pcmpt", p.ctx.selection.cmpt).set("pchave", r.text(kColuna[static_cast<std::size_t>(k)]));
-        auto rs = st.open();
-        (*totais)[static_cast<std::size_t>(k)].total = rs.next() ? rs.integer(0) : 0;
+        Grupo& g = (*totais)[static_cast<std::size_t>(k)];
+        if (!g.contado) {
+            std::string sql = kTotalPor;
+            for (auto at = sql.find("{COLUNA}"); at != std::string::npos; at = sql.find("{COLUNA}"))
+                sql.replace(at, 8, kColunaAih[static_cast<std::size_t>(k)]);
+            db::Statement st(p.ctx.session.transaction(), p.forRun(sql));
+            st.set("pcmpt", p.ctx.selection.cmpt);
+            auto rs = st.open();
+            while (rs.next()) g.porChave[util::rtrim(rs.text(0))] = rs.integer(1);
+            g.contado = true;
+        }
+        const auto it = g.porChave.find(r.text(kColuna[static_cast<std::size_t>(k)]));
+        g.total = it == g.porChave.end() ? 0 : it->second;
     };
     auto grupo = [&](int k) {
         static const char* const nomes[] = {"gestor", "municipio", "estabelecimento"};
