@@ -46,7 +46,8 @@ std::string previa(double v) {
 
 } // namespace
 
-std::string consulta(const std::vector<std::string>& cids, const std::string& cmptAberta) {
+std::string consulta(const std::vector<std::string>& cids, const std::string& cmptAberta,
+                     const std::vector<std::string>* agravos) {
     std::set<std::string> vistos;
     std::vector<std::string> unicos;
     for (const auto& c : cids) {
@@ -64,6 +65,7 @@ std::string consulta(const std::vector<std::string>& cids, const std::string& cm
                                " and tu_cid_cmpt_fim >= " + aberta + ")";
     auto condicao = [&](const std::string& coluna) {
         const std::string lista = unicos.empty() ? std::string() : definicoes::condicaoEmLista(coluna, unicos) + " or ";
+        if (agravos) return "(" + lista + definicoes::condicaoEmLista(coluna, *agravos) + ")";
         return "(" + lista + coluna + " in " + agravo + ")";
     };
     // An admission is its manager, competência and sequence: its prévia lines are those of that
@@ -112,8 +114,28 @@ std::vector<std::string> buscaCids(db::Transaction& tr, ModoBusca modo, std::str
     return out;
 }
 
-void monta(ReportDefinition& d, const std::vector<std::string>& cids, const std::string& cmptAberta) {
-    d.query.sql = consulta(cids, cmptAberta);
+std::vector<std::string> agravosDoMes(db::Transaction& tr, const std::string& cmptAberta) {
+    db::Statement st(tr, "select distinct co_cid from tu_cid where tp_agravo <> '0' and tu_cid_cmpt_ini <= :pcmpt and "
+                         "tu_cid_cmpt_fim >= :pcmpt");
+    st.set("pcmpt", cmptAberta);
+    auto rs = st.open();
+    std::vector<std::string> out;
+    while (rs.next()) {
+        std::string c = util::trim(rs.text(0));
+        // Only codes of the CID alphabet (a category of three characters or a code of four)
+        // reach the statement, quoted by the one quoting function.
+        const bool cid = (c.size() == 3 || c.size() == 4) && c[0] >= 'A' && c[0] <= 'Z' &&
+                         std::all_of(c.begin() + 1, c.end(), [](char x) {
+                             return (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9');
+                         });
+        if (cid) out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void monta(ReportDefinition& d, const std::vector<std::string>& cids, const std::string& cmptAberta,
+           const std::vector<std::string>* agravos) {
+    d.query.sql = consulta(cids, cmptAberta, agravos);
     d.query.gestorParam = "pGestor";
     d.query.munParam = "pMun";
     d.query.cnesParam = "pCnes";
@@ -221,7 +243,10 @@ ReportDefinition definicao() {
     d.options = {definicoes::opcaoDefinicao()};
     d.byRun = [](ReportDefinition& def, RunContext& ctx) {
         const auto itens = definicoes::itensDaExecucao(definicoes::Familia::Laih28, ctx);
-        monta(def, itens ? *itens : std::vector<std::string>{}, ctx.cmptAberta);
+        // The notifiable codes read once for the run: as a subquery they were probed twice for
+        // every admission, through every competência's row of the code.
+        const auto agravos = agravosDoMes(ctx.session.transaction(), ctx.cmptAberta);
+        monta(def, itens ? *itens : std::vector<std::string>{}, ctx.cmptAberta, &agravos);
     };
     return d;
 }
