@@ -48,8 +48,11 @@ std::string NameCache::terceiro(const std::string& ident, const std::string& doc
 std::string NameCache::codigo(const std::string& table, const std::string& item) {
     auto [it, fresh] = cache_.try_emplace("C" + table + "|" + item);
     if (fresh) {
-        db::Statement st(tr_, "select c_d_descricao from tb_c_d where c_d_cod_tab = :pCODTAB and c_d_cod_item = :pCODITEM"
-                              " and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt");
+        if (!codigo_)
+            codigo_ = std::make_shared<db::Statement>(
+                tr_, "select c_d_descricao from tb_c_d where c_d_cod_tab = :pCODTAB and c_d_cod_item = :pCODITEM"
+                     " and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= :pcmpt");
+        db::Statement& st = *codigo_;
         st.set("pCODTAB", table).set("pCODITEM", trim(item)).set("pcmpt", cmpt_);
         auto rs = st.open();
         it->second = rs.next() ? trim(rs.text(0)) : std::string();

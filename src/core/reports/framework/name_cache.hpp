@@ -3,6 +3,7 @@
 #include "shell/lookups.hpp"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace zav::reports {
@@ -35,6 +36,7 @@ public:
 private:
     db::Transaction& tr_;
     shell::Lookups lookups_;
+    std::shared_ptr<db::Statement> codigo_;  // prepared at the first code asked, kept for the run
     std::string cmpt_;
     std::map<std::string, std::string> cache_;
 };
