@@ -2,6 +2,7 @@
 // entries with their titles, the competência box only where the report has one, and runs that
 // reach the preview; pictures of the windows and of a real preview page of each.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/filtro_av_window.hpp"
@@ -100,18 +101,8 @@ TEST(Screenshots, AdmissoesReports) {
            "AMS_PA_INDX, AMS_COD, AMS_NO_ARQ_REMESSA) values ('E355030000', '4', '3510100009003', :h, '201012', 3, 0, "
            "'000003', 'R')",
            {{"h", fx::kCnes}});
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
-    app::AmbienteRelatorios a;
-    a.session = &s;
-    a.filtro = &filtro;
-    a.filtroAv = &filtroAv;
-    a.filtroAtivo = &ativo;
-    a.busca = &busca;
-    a.cmptAberta = "201202";
-    a.versao = " Versão 4.50";
+    test::ReportState estado{s};
+    const app::AmbienteRelatorios a = estado.ambiente("201202");
     for (const char* code : {"LAIH11", "LAIH23", "LAIH36"}) {
         TFoRelatorio w(*reports::findReport(code), a);
         w.show();

@@ -2,6 +2,7 @@
 // report into the preview; the summary by complexity offers the manager list alone. Pictures of
 // the windows and of a preview page of each report.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/relatorio_window.hpp"
@@ -86,21 +87,11 @@ struct Ambiente {
     test::RecordingHooks hooks;
     test::Installation inst;
     db::Session s{inst.params()};
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
+    test::ReportState estado{s};
 
     Ambiente() { a::fill(s); }
     std::unique_ptr<TFoRelatorio> janela(const std::string& code) {
-        app::AmbienteRelatorios amb;
-        amb.session = &s;
-        amb.filtro = &filtro;
-        amb.filtroAv = &filtroAv;
-        amb.filtroAtivo = &ativo;
-        amb.busca = &busca;
-        amb.cmptAberta = "201202";
-        amb.versao = " Versão 4.50";
+        app::AmbienteRelatorios amb = estado.ambiente("201202");
         auto w = std::make_unique<TFoRelatorio>(*reports::findReport(code), amb);
         w->show();
         QApplication::processEvents();

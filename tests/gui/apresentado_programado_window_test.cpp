@@ -2,6 +2,7 @@
 // municipality and hospital lists, runs the chosen month into the preview; pictures of the window
 // and of a preview page.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/relatorio_window.hpp"
@@ -85,18 +86,8 @@ TEST(Screenshots, ApresentadoProgramado) {
     test::Installation inst;
     db::Session s{inst.params()};
     t::fill(s);
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
-    app::AmbienteRelatorios amb;
-    amb.session = &s;
-    amb.filtro = &filtro;
-    amb.filtroAv = &filtroAv;
-    amb.filtroAtivo = &ativo;
-    amb.busca = &busca;
-    amb.cmptAberta = t::kAberta;
-    amb.versao = " Versão 4.50";
+    test::ReportState estado{s};
+    const app::AmbienteRelatorios amb = estado.ambiente(t::kAberta);
     {
         TFoRelatorio w(*reports::findReport("LAIH13"), amb);
         w.show();

@@ -4,6 +4,7 @@
 // window's search, moves, checks and storing, and a new definition run with the window's
 // selection.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/definicoes_window.hpp"
@@ -66,21 +67,11 @@ struct Ambiente {
     test::RecordingHooks hooks;
     test::Installation inst;
     db::Session s{inst.params()};
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
+    test::ReportState estado{s};
 
     Ambiente() { preenche(s); }
     app::AmbienteRelatorios amb() {
-        app::AmbienteRelatorios a;
-        a.session = &s;
-        a.filtro = &filtro;
-        a.filtroAv = &filtroAv;
-        a.filtroAtivo = &ativo;
-        a.busca = &busca;
-        a.cmptAberta = "201202";
-        a.versao = " Versão 4.50";
+        app::AmbienteRelatorios a = estado.ambiente("201202");
         return a;
     }
     std::unique_ptr<TFoDefinicoes> janela(const std::string& code) {

@@ -1,6 +1,7 @@
 // The production reports' windows: each opened from its menu item with its title, run into the
 // preview; the cooperative report's two radio buttons choosing the grouping; and their pictures.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/filtro_av_window.hpp"
@@ -125,10 +126,7 @@ struct Janela {
     test::RecordingHooks hooks;
     test::Installation inst;
     db::Session s{inst.params()};
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
+    test::ReportState estado{s};
 
     Janela() {
         crit::fill(s);
@@ -136,14 +134,7 @@ struct Janela {
         s.commit();
     }
     std::unique_ptr<TFoRelatorio> abre(const std::string& code) {
-        app::AmbienteRelatorios a;
-        a.session = &s;
-        a.filtro = &filtro;
-        a.filtroAv = &filtroAv;
-        a.filtroAtivo = &ativo;
-        a.busca = &busca;
-        a.cmptAberta = "201202";
-        a.versao = " Versão 4.50";
+        app::AmbienteRelatorios a = estado.ambiente("201202");
         auto w = std::make_unique<TFoRelatorio>(*reports::findReport(code), a);
         w->show();
         return w;

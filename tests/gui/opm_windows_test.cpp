@@ -1,6 +1,7 @@
 // The material (OPM) report windows: opened from their menu entries with their titles, run into
 // the preview; and their pictures (the window and a real page of each report) for a look by eye.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/relatorio_window.hpp"
@@ -90,18 +91,8 @@ TEST(Screenshots, OpmReports) {
     test::Installation inst;
     preenche(inst);
     db::Session s{inst.params()};
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
-    app::AmbienteRelatorios a;
-    a.session = &s;
-    a.filtro = &filtro;
-    a.filtroAv = &filtroAv;
-    a.filtroAtivo = &ativo;
-    a.busca = &busca;
-    a.cmptAberta = "201202";
-    a.versao = " Versão 4.50";
+    test::ReportState estado{s};
+    const app::AmbienteRelatorios a = estado.ambiente("201202");
     for (const char* code : {"LAIH66", "LAIH67", "LAIH68"}) {
         TFoRelatorio w(*reports::findReport(code), a);
         w.show();

@@ -1,5 +1,6 @@
 // Pictures of the prévia-values reports: a window and a preview page of each report.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/relatorio_window.hpp"
@@ -42,18 +43,8 @@ TEST(Screenshots, PreviaValues) {
     test::Installation inst;
     db::Session s{inst.params()};
     test::previa::fill(s);
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
-    app::AmbienteRelatorios amb;
-    amb.session = &s;
-    amb.filtro = &filtro;
-    amb.filtroAv = &filtroAv;
-    amb.filtroAtivo = &ativo;
-    amb.busca = &busca;
-    amb.cmptAberta = test::previa::kAberta;
-    amb.versao = " Versão 4.50";
+    test::ReportState estado{s};
+    const app::AmbienteRelatorios amb = estado.ambiente(test::previa::kAberta);
     {
         TFoRelatorio w(*reports::findReport("LAIH15"), amb);
         w.show();

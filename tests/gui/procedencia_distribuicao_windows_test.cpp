@@ -2,6 +2,7 @@
 // runs that reach the preview with the month's figures; pictures of the windows and of a real
 // preview page of each.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/filtro_av_window.hpp"
@@ -131,18 +132,8 @@ TEST(Screenshots, ProcedenciaDistribuicaoReports) {
     test::lines::linha(s, e, 1, 123456.78);
     s.exec("update TB_HPA set PA_COMPLEXIDADE = '03', PA_FINANCIAMENTO = '04' where PA_OE_GESTOR = 'E355030000'");
     s.commit();
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
-    app::AmbienteRelatorios a;
-    a.session = &s;
-    a.filtro = &filtro;
-    a.filtroAv = &filtroAv;
-    a.filtroAtivo = &ativo;
-    a.busca = &busca;
-    a.cmptAberta = "201202";
-    a.versao = " Versão 4.50";
+    test::ReportState estado{s};
+    const app::AmbienteRelatorios a = estado.ambiente("201202");
     for (const char* code : {"LAIH21", "LAIH22", "LAIH29"}) {
         TFoRelatorio w(*reports::findReport(code), a);
         w.show();

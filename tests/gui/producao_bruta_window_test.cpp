@@ -2,6 +2,7 @@
 // and hospital lists, runs the chosen month into the preview; pictures of the window and of a
 // preview page.
 #include "gui_support.hpp"
+#include "report_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/relatorio_window.hpp"
@@ -86,18 +87,8 @@ TEST(Screenshots, ProducaoBruta) {
     test::Installation inst;
     db::Session s{inst.params()};
     p::fill(s);
-    reports::TDMFiltroRelatorio filtro{s};
-    reports::AdvancedFilter ativo;
-    reports::TDMFiltroAv filtroAv{s, ativo};
-    reports::TypeAheadSearch busca;
-    app::AmbienteRelatorios amb;
-    amb.session = &s;
-    amb.filtro = &filtro;
-    amb.filtroAv = &filtroAv;
-    amb.filtroAtivo = &ativo;
-    amb.busca = &busca;
-    amb.cmptAberta = "201202";
-    amb.versao = " Versão 4.50";
+    test::ReportState estado{s};
+    const app::AmbienteRelatorios amb = estado.ambiente("201202");
     {
         TFoRelatorio w(*reports::findReport("LAIH16"), amb);
         w.show();
