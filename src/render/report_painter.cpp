@@ -32,7 +32,7 @@ QPageLayout pageLayout(const PreparedReport& r) {
 namespace {
 
 QFont qfont(const Font& f, QPaintDevice* device) {
-    QFont font(QString::fromStdString(f.family));
+    QFont font(QString::fromStdString(f.family.str()));
     font.setPointSizeF(f.pointSize);
     font.setBold(f.bold);
     font.setItalic(f.italic);
@@ -108,7 +108,7 @@ class TextPainter {
     static constexpr std::size_t kRunsKept = 4096;  // per font; the memory stays small on any report
 
     Face& faceOf(const Font& f) {
-        const auto key = std::make_tuple(f.family, f.pointSize, f.bold, f.italic);
+        const auto key = std::make_tuple(f.family.str(), f.pointSize, f.bold, f.italic);
         auto it = faces_.find(key);
         if (it == faces_.end()) {
             QFont font = qfont(f, device_);

@@ -61,7 +61,7 @@ class Colunas : public test::FullDatabaseTest {
             for (const auto& item : r.pages[p].items) {
                 const auto* t = std::get_if<TextItem>(&item);
                 if (!t || t->text.empty()) continue;
-                QFont f(QString::fromStdString(t->font.family));
+                QFont f(QString::fromStdString(t->font.family.str()));
                 f.setPointSizeF(t->font.pointSize);
                 f.setBold(t->font.bold);
                 const QFont naPagina(f, &writer);

@@ -18,18 +18,22 @@ double larguraTexto(const std::string& text, const Font& font) {
     return static_cast<double>(n) * larguraCaractere(font);
 }
 
-std::string cortaTexto(const std::string& text, double width, const Font& font) {
+std::string cortaTexto(std::string text, double width, const Font& font) {
     const auto cabem = static_cast<std::size_t>(std::max(0.0, std::floor(width / larguraCaractere(font))));
+    if (text.size() <= cabem) return text;  // fewer bytes than room: nothing to count
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (continuacao(text[i])) continue;
-        if (chars++ == cabem) return text.substr(0, i);
+        if (chars++ == cabem) {
+            text.resize(i);
+            return text;
+        }
     }
     return text;
 }
 
 Band& Band::text(double x, double y, double w, double h, std::string text, Font font, Align align) {
-    items_.push_back(TextItem{x, y, w, h, std::move(text), std::move(font), align});
+    items_.emplace_back(std::in_place_type<TextItem>, x, y, w, h, std::move(text), font, align);
     return *this;
 }
 
@@ -47,33 +51,14 @@ double BandWriter::remaining() const {
     return pageOpen_ ? report_.setup.height() - footerHeight - y_ : report_.setup.height() - footerHeight;
 }
 
-void BandWriter::placeItems(std::vector<Item>&& items, double top) {
-    // The page's list grows geometrically on its own; reserving size + n on every band would
-    // reallocate and move the whole page for each band placed.
-    auto& page = page_.items;
-    for (Item& item : items) {
-        std::visit(
-            [&](auto& it) {
-                using T = std::decay_t<decltype(it)>;
-                if constexpr (std::is_same_v<T, LineItem>) {
-                    it.y1 += top;
-                    it.y2 += top;
-                } else {
-                    it.y += top;
-                }
-            },
-            item);
-        page.push_back(std::move(item));
-    }
+void BandWriter::placeItems(const std::vector<Item>& items, double top) {
+    for (const Item& item : items) page_.add(item, top);
 }
 
-void BandWriter::placeAt(const Band& band, double top) {
-    std::vector<Item> copy = band.items();
-    placeItems(std::move(copy), top);
-}
+void BandWriter::placeAt(const Band& band, double top) { placeItems(band.items(), top); }
 
 void BandWriter::startPage() {
-    page_.items.clear();
+    page_.clear();
     pageOpen_ = true;
     y_ = 0;
     headerBottom_ = 0;
@@ -96,7 +81,7 @@ void BandWriter::closePage(bool last) {
         if (footer.visible()) placeAt(footer, report_.setup.height() - std::max(footerHeight, footer.height()));
     }
     report_.pages.push_back(page_);
-    page_.items.clear();
+    page_.clear();
     pageOpen_ = false;
 }
 
@@ -118,13 +103,6 @@ void BandWriter::place(const Band& band) {
     if (!makeRoom(band)) return;
     placeAt(band, y_);
     y_ += band.height();
-}
-
-void BandWriter::place(Band&& band) {
-    if (!makeRoom(band)) return;
-    const double h = band.height();
-    placeItems(std::move(band.items()), y_);
-    y_ += h;
 }
 
 void BandWriter::finish() {

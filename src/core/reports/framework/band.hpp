@@ -1,4 +1,5 @@
 #pragma once
+#include "reports/framework/page_file.hpp"
 #include "reports/framework/prepared_report.hpp"
 
 #include <functional>
@@ -10,7 +11,7 @@ namespace zav::reports {
 double larguraTexto(const std::string& text, const Font& font);
 // The text cut to the whole characters that fit in `width` by that estimate: a long description
 // stays inside its column instead of running over the next one or past the margin.
-std::string cortaTexto(const std::string& text, double width, const Font& font);
+std::string cortaTexto(std::string text, double width, const Font& font);
 
 // A horizontal strip of the page: its items are positioned relative to the band's top-left
 // corner. The report's logic may change the height and the visibility before placing it; a
@@ -32,6 +33,15 @@ public:
     Band& line(double x1, double y1, double x2, double y2, double width = 1);
     Band& rect(double x, double y, double w, double h, std::uint32_t fill, bool outline = false);
     void clear() { items_.clear(); }
+    // Back to a fresh band of this height, keeping the room its items took: a band filled for
+    // every row allocates once per run instead of once per row.
+    void reset(double height) {
+        items_.clear();
+        height_ = height;
+        visible_ = true;
+        newPageBefore = false;
+        keepWithNext = 0;
+    }
 
     const std::vector<Item>& items() const { return items_; }
     std::vector<Item>& items() { return items_; }
@@ -45,8 +55,8 @@ private:
 // Places bands one under another on the pages of a prepared report. Every page gets the page
 // header at its top and the page footer at its bottom (built by callbacks that receive the page
 // number); a band that does not fit in what is left of a page starts a new one. The page being
-// filled is kept here and goes to the report's page file when it is closed (at the next page or
-// at finish()).
+// filled is kept here, already in its stored form, and goes to the report's page file when it
+// is closed (at the next page or at finish()).
 class BandWriter {
 public:
     explicit BandWriter(PreparedReport& report) : report_(report) {}
@@ -57,9 +67,9 @@ public:
     bool firstPageHeader = true;    // the header prints on the first page too
     bool lastPageFooter = true;     // the footer prints on the last page too
 
+    // The band's items are written to the open page as they are placed; the band is left as it
+    // was, so a band filled for every row can be reset and filled again.
     void place(const Band& band);
-    // The same for a band used once: its items move to the page instead of being copied.
-    void place(Band&& band);
     void newPage();
     // Ends the report: the footer of the last page. Makes one page when nothing was placed.
     void finish();
@@ -72,11 +82,11 @@ private:
     void closePage(bool last);
     double headerBottom() const { return headerBottom_; }
     void placeAt(const Band& band, double top);
-    void placeItems(std::vector<Item>&& items, double top);
+    void placeItems(const std::vector<Item>& items, double top);
     bool makeRoom(const Band& band);
 
     PreparedReport& report_;
-    Page page_;  // the open page
+    PageEncoder page_;  // the open page
     double y_ = 0;
     double headerBottom_ = 0;
     bool pageOpen_ = false;

@@ -3,12 +3,14 @@
 #include "error.hpp"
 #include "reports/framework/prepared_report.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -69,10 +71,6 @@ const fs::path& processFolder() {
 }
 
 template <typename T> void put(std::string& out, const T& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-void putText(std::string& out, const std::string& s) {
-    put(out, static_cast<std::uint32_t>(s.size()));
-    out += s;
-}
 
 struct Reader {
     std::string_view in;
@@ -130,11 +128,33 @@ PageFile::~PageFile() {
 }
 
 PageFile::Record PageFile::append(const Page& page) {
-    const std::string bytes = encodePage(page);
     std::lock_guard lock(mutex_);
-    const Record where{end_, bytes.size()};
-    pending_ += bytes;
-    end_ += bytes.size();
+    const std::size_t before = pending_.size();
+    try {
+        encodePage(page, pending_);  // straight into the buffer of pages waiting to be written
+    } catch (...) {
+        pending_.resize(before);
+        throw;
+    }
+    return appended(before);
+}
+
+PageFile::Record PageFile::append(const PageEncoder& page) {
+    std::lock_guard lock(mutex_);
+    const std::size_t before = pending_.size();
+    try {
+        page.appendTo(pending_);
+    } catch (...) {
+        pending_.resize(before);
+        throw;
+    }
+    return appended(before);
+}
+
+PageFile::Record PageFile::appended(std::size_t before) {
+    const std::size_t size = pending_.size() - before;
+    const Record where{end_, size};
+    end_ += size;
     // A write per page costs a system call and a file-system update each; pages go in pieces
     // of about a megabyte instead.
     if (pending_.size() >= (std::size_t{1} << 20)) flushLocked();
@@ -177,62 +197,152 @@ Page PageFile::read(Record where) const {
     return decodePage(bytes);
 }
 
-std::string encodePage(const Page& page) {
-    std::string out;
-    out.reserve(64 * page.items.size() + 4);  // a text item of a short text takes about that
-    put(out, static_cast<std::uint32_t>(page.items.size()));
-    for (const auto& item : page.items) {
-        if (const auto* t = std::get_if<TextItem>(&item)) {
-            put(out, 'T');
-            put(out, t->x), put(out, t->y), put(out, t->w), put(out, t->h);
-            put(out, static_cast<std::uint8_t>(t->align));
+namespace {
+
+// A text's length: one byte below 128, more bytes of seven bits each above.
+void putLength(std::string& out, std::size_t n) {
+    while (n >= 0x80) {
+        out += static_cast<char>((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    out += static_cast<char>(n);
+}
+
+std::size_t getLength(Reader& in) {
+    std::size_t n = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        const auto b = in.get<std::uint8_t>();
+        n |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return n;
+    }
+    throw Error("Página danificada no arquivo temporário de páginas.");
+}
+
+// Positions are mostly whole or half units: they go as 4-byte floats when that loses nothing,
+// as doubles otherwise, so a page loads back exactly as it was.
+bool fitsFloat(double v) { return static_cast<double>(static_cast<float>(v)) == v; }
+
+template <std::size_t N> void putBox(std::string& out, char tag, const double (&v)[N]) {
+    const bool curto = std::all_of(std::begin(v), std::end(v), fitsFloat);
+    out += curto ? static_cast<char>(tag + ('a' - 'A')) : tag;
+    for (double d : v) {
+        if (curto) put(out, static_cast<float>(d));
+        else put(out, d);
+    }
+}
+
+template <std::size_t N> void getBox(Reader& in, bool curto, double (&v)[N]) {
+    for (double& d : v) d = curto ? static_cast<double>(in.get<float>()) : in.get<double>();
+}
+
+} // namespace
+
+void PageEncoder::add(const Item& item, double dy) {
+    std::string& out = body_;
+    if (const auto* t = std::get_if<TextItem>(&item)) {
+        // The fonts of the page are written once each ('F' records, numbered in order of use); a
+        // text names its font by number.
+        auto f = std::find(fonts_.begin(), fonts_.end(), t->font);
+        if (f == fonts_.end()) {
+            out += 'F';
             put(out, t->font.pointSize);
             put(out, static_cast<std::uint8_t>((t->font.bold ? 1 : 0) | (t->font.italic ? 2 : 0)));
-            putText(out, t->font.family);
-            putText(out, t->text);
-        } else if (const auto* l = std::get_if<LineItem>(&item)) {
-            put(out, 'L');
-            put(out, l->x1), put(out, l->y1), put(out, l->x2), put(out, l->y2), put(out, l->width);
-        } else if (const auto* r = std::get_if<RectItem>(&item)) {
-            put(out, 'R');
-            put(out, r->x), put(out, r->y), put(out, r->w), put(out, r->h);
-            put(out, r->fill);
-            put(out, static_cast<std::uint8_t>(r->outline ? 1 : 0));
+            putLength(out, t->font.family.str().size());
+            out += t->font.family.str();
+            fonts_.push_back(t->font);
+            f = fonts_.end() - 1;
         }
+        putBox(out, 'T', {t->x, t->y + dy, t->w, t->h});
+        put(out, static_cast<std::uint8_t>(t->align));
+        put(out, static_cast<std::uint16_t>(f - fonts_.begin()));
+        putLength(out, t->text.size());
+        out += t->text;
+    } else if (const auto* l = std::get_if<LineItem>(&item)) {
+        putBox(out, 'L', {l->x1, l->y1 + dy, l->x2, l->y2 + dy, l->width});
+    } else if (const auto* r = std::get_if<RectItem>(&item)) {
+        putBox(out, 'R', {r->x, r->y + dy, r->w, r->h});
+        put(out, r->fill);
+        put(out, static_cast<std::uint8_t>(r->outline ? 1 : 0));
     }
+    ++count_;
+}
+
+void PageEncoder::appendTo(std::string& out) const {
+    put(out, count_);
+    out += body_;
+}
+
+void PageEncoder::clear() {
+    body_.clear();  // keeps its room for the next page
+    fonts_.clear();
+    count_ = 0;
+}
+
+void encodePage(const Page& page, std::string& out) {
+    PageEncoder e;
+    for (const auto& item : page.items) e.add(item);
+    e.appendTo(out);
+}
+
+std::string encodePage(const Page& page) {
+    std::string out;
+    encodePage(page, out);
     return out;
 }
 
 Page decodePage(std::string_view bytes) {
     Reader in{bytes};
     Page page;
+    std::vector<Font> fonts;
     const auto n = in.get<std::uint32_t>();
     page.items.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        switch (in.get<char>()) {
+    for (std::uint32_t i = 0; i < n;) {
+        const char tag = in.get<char>();
+        const bool curto = tag >= 'a' && tag <= 'z';
+        switch (curto ? static_cast<char>(tag - ('a' - 'A')) : tag) {
+        case 'F': {
+            if (curto) throw Error("Página danificada no arquivo temporário de páginas.");
+            Font f;
+            f.pointSize = in.get<double>();
+            const auto style = in.get<std::uint8_t>();
+            f.bold = style & 1;
+            f.italic = style & 2;
+            const std::size_t len = getLength(in);
+            if (in.in.size() < len) throw Error("Página danificada no arquivo temporário de páginas.");
+            f.family = FontFamily(in.in.substr(0, len));
+            in.in.remove_prefix(len);
+            fonts.push_back(f);
+            continue;  // not an item
+        }
         case 'T': {
             TextItem t;
-            t.x = in.get<double>(), t.y = in.get<double>(), t.w = in.get<double>(), t.h = in.get<double>();
+            double box[4];
+            getBox(in, curto, box);
+            t.x = box[0], t.y = box[1], t.w = box[2], t.h = box[3];
             t.align = static_cast<Align>(in.get<std::uint8_t>());
-            t.font.pointSize = in.get<double>();
-            const auto style = in.get<std::uint8_t>();
-            t.font.bold = style & 1;
-            t.font.italic = style & 2;
-            t.font.family = in.text();
-            t.text = in.text();
+            const auto font = in.get<std::uint16_t>();
+            if (font >= fonts.size()) throw Error("Página danificada no arquivo temporário de páginas.");
+            t.font = fonts[font];
+            const std::size_t len = getLength(in);
+            if (in.in.size() < len) throw Error("Página danificada no arquivo temporário de páginas.");
+            t.text.assign(in.in.substr(0, len));
+            in.in.remove_prefix(len);
             page.items.push_back(std::move(t));
             break;
         }
         case 'L': {
             LineItem l;
-            l.x1 = in.get<double>(), l.y1 = in.get<double>(), l.x2 = in.get<double>(), l.y2 = in.get<double>();
-            l.width = in.get<double>();
+            double box[5];
+            getBox(in, curto, box);
+            l.x1 = box[0], l.y1 = box[1], l.x2 = box[2], l.y2 = box[3], l.width = box[4];
             page.items.push_back(l);
             break;
         }
         case 'R': {
             RectItem r;
-            r.x = in.get<double>(), r.y = in.get<double>(), r.w = in.get<double>(), r.h = in.get<double>();
+            double box[4];
+            getBox(in, curto, box);
+            r.x = box[0], r.y = box[1], r.w = box[2], r.h = box[3];
             r.fill = in.get<std::uint32_t>();
             r.outline = in.get<std::uint8_t>() != 0;
             page.items.push_back(r);
@@ -240,6 +350,7 @@ Page decodePage(std::string_view bytes) {
         }
         default: throw Error("Página danificada no arquivo temporário de páginas.");
         }
+        ++i;
     }
     return page;
 }

@@ -4,6 +4,8 @@
 // does not grow with the page count. The file goes when the last report using it goes; the
 // folders of processes that ended without removing theirs (a crash) are removed the first time a
 // process opens a page file, and by removeLeftoverPageFiles().
+#include "reports/framework/prepared_report.hpp"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +13,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zav::reports {
-
-struct Page;
 
 // The user's folder of page files, created owner-only when missing; raises zav::Error when it
 // exists but is not a folder of this user closed to others.
@@ -26,6 +27,23 @@ void removeLeftoverPageFiles();
 // followed by random letters, open for reading and writing; returns its descriptor and sets
 // `path`. The caller closes and removes it.
 int createPrivateFile(const std::string& prefix, std::filesystem::path& path);
+
+// A page being made, kept as the bytes it is stored as: items go in as they are placed and the
+// page goes to the file without being built as a list of items first.
+class PageEncoder {
+public:
+    // The item moved `dy` units down.
+    void add(const Item& item, double dy = 0);
+    std::uint32_t count() const { return count_; }
+    // The page's bytes added at the end of `out`.
+    void appendTo(std::string& out) const;
+    void clear();
+
+private:
+    std::string body_;         // the items, each font written before its first text
+    std::vector<Font> fonts_;  // the page's fonts, numbered in order of use
+    std::uint32_t count_ = 0;
+};
 
 // One append-only file of page records. Records are never rewritten, so reports that share the
 // file (copies of one prepared report) each keep their own list of where their pages are.
@@ -41,6 +59,7 @@ public:
         std::uint64_t size = 0;
     };
     Record append(const Page& page);
+    Record append(const PageEncoder& page);
     Page read(Record where) const;
 
     const std::filesystem::path& path() const { return path_; }
@@ -49,6 +68,7 @@ public:
 
 private:
     void flushLocked();
+    Record appended(std::size_t before);  // the record of what was added to pending_ after `before`
 
     std::filesystem::path path_;
     int fd_ = -1;
@@ -61,6 +81,8 @@ private:
 
 // A page as bytes and back; the bytes load back into an equal page.
 std::string encodePage(const Page& page);
+// The same, added at the end of `out`.
+void encodePage(const Page& page, std::string& out);
 Page decodePage(std::string_view bytes);
 
 } // namespace zav::reports

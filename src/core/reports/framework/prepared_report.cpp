@@ -4,9 +4,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace zav::reports {
+
+namespace {
+// The names of the font families used so far; a set's names never move, so pointers to them
+// stay valid for the whole program.
+const std::string* nomeDaFamilia(std::string_view name) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> names;
+    std::lock_guard lock(mutex);
+    auto it = names.find(name);
+    if (it == names.end()) it = names.emplace(name).first;
+    return &*it;
+}
+} // namespace
+
+FontFamily::FontFamily(std::string_view name) {
+    // The same few families come back on every item of every page.
+    thread_local const std::string* ultimo = nullptr;
+    if (ultimo && *ultimo == name) name_ = ultimo;
+    else name_ = ultimo = nomeDaFamilia(name);
+}
 
 Page Pages::operator[](std::size_t i) const {
     const auto& r = records_[i];
@@ -19,6 +41,12 @@ Page Pages::at(std::size_t i) const {
 }
 
 void Pages::push_back(const Page& page) {
+    if (!file_) file_ = std::make_shared<PageFile>();
+    const auto r = file_->append(page);
+    records_.push_back({r.offset, r.size});
+}
+
+void Pages::push_back(const PageEncoder& page) {
     if (!file_) file_ = std::make_shared<PageFile>();
     const auto r = file_->append(page);
     records_.push_back({r.offset, r.size});

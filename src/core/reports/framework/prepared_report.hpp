@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,8 +31,27 @@ struct PageSetup {
     bool operator==(const PageSetup&) const = default;
 };
 
+// A font family's name, kept once for the whole program: a font is copied into every text of
+// every page, so it carries a pointer to the shared name instead of a string of its own.
+class FontFamily {
+public:
+    FontFamily() : FontFamily("Arial") {}
+    FontFamily(const char* name) : FontFamily(std::string_view(name)) {}
+    FontFamily(const std::string& name) : FontFamily(std::string_view(name)) {}
+    FontFamily(std::string_view name);
+    const std::string& str() const { return *name_; }
+    operator const std::string&() const { return *name_; }
+    // Names are kept once, so equal names are the same pointer.
+    bool operator==(const FontFamily& o) const { return name_ == o.name_; }
+    bool operator==(std::string_view o) const { return *name_ == o; }
+    bool operator==(const char* o) const { return *name_ == o; }
+
+private:
+    const std::string* name_;
+};
+
 struct Font {
-    std::string family = "Arial";
+    FontFamily family;
     double pointSize = 8;
     bool bold = false;
     bool italic = false;
@@ -69,6 +89,7 @@ struct Page {
 };
 
 class PageFile;
+class PageEncoder;
 
 // The pages of a prepared report. They are kept in a page file on disk (see page_file.hpp), not
 // in memory: reading a page loads it, so `pages[i]` gives a copy; a page changes only by
@@ -82,6 +103,7 @@ public:
     Page back() const { return at(size() - 1); }
 
     void push_back(const Page& page);
+    void push_back(const PageEncoder& page);
     void set(std::size_t i, const Page& page);
     void clear() { records_.clear(); }
 

@@ -20,8 +20,23 @@ std::string upper(std::string_view s) {
 const db::Value kNull = db::Null{};
 } // namespace
 
+namespace {
+// A column name's hash, the same for any case of its letters.
+std::uint32_t hashDoNome(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return h;
+}
+} // namespace
+
 RowColumns::RowColumns(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const auto& n : names_) upper_.push_back(upper(n));
+    for (const auto& n : names_) {
+        upper_.push_back(upper(n));
+        hashes_.push_back(hashDoNome(n));
+    }
 }
 
 int RowColumns::index(std::string_view name) const {
@@ -31,8 +46,11 @@ int RowColumns::index(std::string_view name) const {
 }
 
 int RowColumns::find(std::string_view name) const {
-    // A statement has a few dozen columns at most: a scan costs less than building a key.
-    for (std::size_t i = 0; i < upper_.size(); ++i) {
+    // Bands ask for columns by name on every row: the name is hashed once and compared only
+    // with the column of the same hash.
+    const std::uint32_t h = hashDoNome(name);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] != h) continue;
         const std::string& u = upper_[i];
         if (u.size() != name.size()) continue;
         bool same = true;
@@ -66,7 +84,12 @@ std::string Row::text(std::size_t index) const {
     return {};
 }
 
-std::string Row::trimmed(std::string_view column) const { return trim(text(column)); }
+std::string Row::trimmed(std::string_view column) const {
+    if (!columns_) return {};
+    if (const auto* s = std::get_if<std::string>(&values_[static_cast<std::size_t>(columns_->index(column))]))
+        return trim(*s);  // one copy of the text, trimmed at both ends
+    return trim(text(column));
+}
 
 std::int64_t Row::integer(std::string_view column) const {
     const db::Value& v = value(column);

@@ -50,6 +50,7 @@ public:
 private:
     std::vector<std::string> names_;
     std::vector<std::string> upper_;  // the names in capitals, compared without copying the asked name
+    std::vector<std::uint32_t> hashes_;
 };
 
 // One row of a report's statement, its columns by name.

@@ -157,13 +157,26 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::string chaveDoGrupo(const GroupDef& g, const Row& r) {
-    std::string k;
-    for (const auto& c : g.keys) {
-        k += r.text(c);
-        k += '\x1f';
+// The columns of a group's key, by position in the statement's rows.
+std::vector<std::size_t> colunasDaChave(const GroupDef& g, const RowColumns& cols) {
+    std::vector<std::size_t> out;
+    for (const auto& c : g.keys) out.push_back(static_cast<std::size_t>(cols.index(c)));
+    return out;
+}
+
+// Whether two rows have the same key: the key columns compared as right-trimmed text.
+bool mesmaChave(const std::vector<std::size_t>& cols, const Row& a, const Row& b) {
+    for (std::size_t c : cols) {
+        const db::Value& va = a.values()[c];
+        const db::Value& vb = b.values()[c];
+        const bool exatos = std::holds_alternative<std::int64_t>(va) || std::holds_alternative<db::Null>(va);
+        if (va.index() == vb.index() && exatos) {
+            if (va != vb) return false;
+        } else if (a.text(c) != b.text(c)) {
+            return false;
+        }
     }
-    return k;
+    return true;
 }
 
 std::string nomeDoNivel(Nivel n) {
@@ -192,11 +205,12 @@ void sobreOsDados(DataTable& t, const ReportDefinition& def, const RunContext& c
 }
 
 // A spreadsheet cell: computed, or the row's column (text without the padding of CHAR columns).
-db::Value valorDaPlanilha(const DataColumnDef& c, const Row& r, Print& p) {
+// `coluna` is the column's position in the row, -1 when the statement lacks it.
+db::Value valorDaPlanilha(const DataColumnDef& c, int coluna, const Row& r, Print& p) {
     if (c.value) return c.value(r, p);
-    if (!r.has(c.column)) return db::Null{};
-    const db::Value& v = r.value(c.column);
-    if (std::holds_alternative<std::string>(v)) return r.text(c.column);
+    if (coluna < 0) return db::Null{};
+    const db::Value& v = r.values()[static_cast<std::size_t>(coluna)];
+    if (std::holds_alternative<std::string>(v)) return r.text(static_cast<std::size_t>(coluna));
     return v;
 }
 
@@ -405,17 +419,22 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         w.place(std::move(b));
     };
 
-    // Keys of the groups for the previous row: a group changes when its own or an outer key does.
-    std::vector<std::string> keys(groups.size());
+    // The statement's columns are the same on every row: the groups' keys and the spreadsheet's
+    // columns are looked up once.
+    const RowColumns& colunas = row->columns();
+    std::vector<std::vector<std::size_t>> chaves;
+    for (const GroupDef* g : groups) chaves.push_back(colunasDaChave(*g, colunas));
+    std::vector<int> colunasDaPlanilha;
+    for (const auto& c : def.data) colunasDaPlanilha.push_back(c.value ? -1 : colunas.find(c.column));
+    Band detalhe;
+
+    // A group changes when its own or an outer key does.
     Row previous;
     do {
         const Row& r = *row;
         std::size_t changed = groups.size();
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            std::string k = chaveDoGrupo(*groups[i], r);
-            if (changed == groups.size() && (previous.empty() || k != keys[i])) changed = i;
-            keys[i] = std::move(k);
-        }
+        for (std::size_t i = 0; i < groups.size() && changed == groups.size(); ++i)
+            if (previous.empty() || !mesmaChave(chaves[i], r, previous)) changed = i;
         if (!previous.empty())
             for (std::size_t i = groups.size(); i-- > changed;) footer(i, previous);
         for (std::size_t i = changed; i < groups.size(); ++i) {
@@ -427,16 +446,17 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         grand.add(soma);
         if (def.detail) {
             linhaDaPagina = &r;
-            Band d(def.detailHeight);
+            detalhe.reset(def.detailHeight);
             print.level = static_cast<int>(groups.size());
             print.totals = nullptr;
-            def.detail(d, r, print);
-            w.place(std::move(d));
+            def.detail(detalhe, r, print);
+            w.place(std::move(detalhe));
         }
         if (data) {
             std::vector<db::Value> values;
             values.reserve(def.data.size());
-            for (const auto& c : def.data) values.push_back(valorDaPlanilha(c, r, print));
+            for (std::size_t i = 0; i < def.data.size(); ++i)
+                values.push_back(valorDaPlanilha(def.data[i], colunasDaPlanilha[i], r, print));
             data->append(std::move(values));
         }
         if (ctx.progress) ctx.progress->advance();

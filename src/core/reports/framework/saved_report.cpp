@@ -106,7 +106,7 @@ void writeReport(const PreparedReport& r, std::ostream& o) {
                 o << "T\t" << num(t->x) << '\t' << num(t->y) << '\t' << num(t->w) << '\t' << num(t->h) << '\t'
                   << (t->align == Align::Left ? 'L' : t->align == Align::Center ? 'C' : 'R') << '\t'
                   << (t->font.bold ? 1 : 0) << '\t' << (t->font.italic ? 1 : 0) << '\t' << num(t->font.pointSize)
-                  << '\t' << escape(t->font.family) << '\t' << escape(t->text) << '\n';
+                  << '\t' << escape(t->font.family.str()) << '\t' << escape(t->text) << '\n';
             } else if (const auto* l = std::get_if<LineItem>(&item)) {
                 o << "L\t" << num(l->x1) << '\t' << num(l->y1) << '\t' << num(l->x2) << '\t' << num(l->y2) << '\t'
                   << num(l->width) << '\n';
