@@ -2,6 +2,7 @@
 
 #include "error.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -23,45 +24,6 @@ std::string groupThousands(const std::string& digits) {
     return out;
 }
 
-// Integer and fraction digits of |value| rounded half away from zero to `decimals`, from the
-// value's 15-significant-digit decimal form: the correctly rounded digits "%.14e" prints, taken
-// from to_chars, which is several times faster than printf on a report's every amount.
-void decimalDigits(double value, int decimals, std::string& whole, std::string& frac) {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14).ptr;
-    *end = '\0';  // d.dddddddddddddde+XX
-    std::string mant;
-    mant.reserve(16);
-    for (const char* p = buf; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') mant += *p;
-    const int exp10 = std::atoi(std::strchr(buf, 'e') + 1);
-    // Digits of the value with the decimal point after position point.
-    int point = exp10 + 1;
-    std::string digits = mant;
-    if (point <= 0) {
-        digits.insert(0, static_cast<std::size_t>(-point + 1), '0');
-        point = 1;
-    }
-    const std::size_t keep = static_cast<std::size_t>(point + decimals);
-    if (digits.size() < keep + 1) digits.append(keep + 1 - digits.size(), '0');
-    const bool up = digits[keep] >= '5';
-    digits.resize(keep);
-    if (up) {
-        int i = static_cast<int>(keep) - 1;
-        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
-        if (i < 0) {
-            digits.insert(0, "1");
-            ++point;
-        } else {
-            ++digits[static_cast<std::size_t>(i)];
-        }
-    }
-    whole = digits.substr(0, static_cast<std::size_t>(point));
-    frac = digits.substr(static_cast<std::size_t>(point));
-    const auto nz = whole.find_first_not_of('0');
-    whole = nz == std::string::npos ? "0" : whole.substr(nz);
-}
-
 std::string two(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
@@ -72,14 +34,55 @@ std::string two(int v) {
 
 std::string number(double value, int decimals) {
     if (!std::isfinite(value)) throw Error("Valor numérico inválido.");
-    if (decimals < 0) decimals = 0;
-    std::string whole, frac;
-    decimalDigits(value, decimals, whole, frac);
-    std::string out = groupThousands(whole);
-    if (decimals > 0) out += kDecimal + frac;
-    const bool zero = whole == "0" && frac.find_first_not_of('0') == std::string::npos;
-    if (value < 0 && !zero) out.insert(0, "-");
-    return out;
+    decimals = std::clamp(decimals, 0, 30);
+    // |value| rounded half away from zero to `decimals`, from its 15-significant-digit decimal
+    // form: the correctly rounded digits to_chars gives for "%.14e" (several times faster than
+    // printf on a report's every amount). All the work is done in buffers on the stack.
+    char sci[40];
+    char* const fim = std::to_chars(sci, sci + sizeof sci - 1, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    *fim = '\0';  // d.dddddddddddddde+XX
+    char dig[400];  // the digits, with the decimal point after position `point`
+    int n = 0, point = std::atoi(std::strchr(sci, 'e') + 1) + 1;
+    if (point <= 0) {
+        std::memset(dig, '0', static_cast<std::size_t>(1 - point));
+        n = 1 - point;
+        point = 1;
+    }
+    for (const char* p = sci; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') dig[n++] = *p;
+    const int keep = point + decimals;
+    while (n < keep + 1) dig[n++] = '0';
+    const bool up = dig[keep] >= '5';
+    n = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && dig[i] == '9') dig[i--] = '0';
+        if (i < 0) {
+            std::memmove(dig + 1, dig, static_cast<std::size_t>(n));
+            dig[0] = '1';
+            ++n;
+            ++point;
+        } else {
+            ++dig[i];
+        }
+    }
+    int first = 0;  // leading zeros of the whole part go, one zero stays
+    while (first < point - 1 && dig[first] == '0') ++first;
+    const bool zero = std::all_of(dig + first, dig + n, [](char c) { return c == '0'; });
+    char out[600];
+    int o = 0;
+    if (value < 0 && !zero) out[o++] = '-';
+    const int whole = point - first;
+    for (int i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0) out[o++] = kThousands;
+        out[o++] = dig[first + i];
+    }
+    if (decimals > 0) {
+        out[o++] = kDecimal;
+        std::memcpy(out + o, dig + point, static_cast<std::size_t>(decimals));
+        o += decimals;
+    }
+    return std::string(out, static_cast<std::size_t>(o));
 }
 
 std::string integer(std::int64_t value) {

@@ -8,44 +8,44 @@
 
 namespace zav::reports {
 
-std::string NameCache::gestor(const std::string& code) {
+const std::string& NameCache::gestor(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("G" + code);
     if (fresh) it->second = trim(lookups_.pega_nome_gestor(code));
     return it->second;
 }
 
-std::string NameCache::municipio(const std::string& code) {
+const std::string& NameCache::municipio(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("M" + code);
     if (fresh) it->second = trim(lookups_.Pega_nome_mun(code));
     return it->second;
 }
 
-std::string NameCache::hospital(const std::string& gestor, const std::string& cnes) {
+const std::string& NameCache::hospital(const std::string& gestor, const std::string& cnes) {
     auto [it, fresh] = cache_.try_emplace("H" + schema::chaveHospital(gestor, cnes));
     if (fresh) it->second = trim(lookups_.Pega_razao_ha(gestor, cnes, cmpt_));
     return it->second;
 }
 
-std::string NameCache::procedimento(const std::string& code) {
+const std::string& NameCache::procedimento(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("R" + code);
     if (fresh) it->second = trim(lookups_.pega_nome_proced(code, cmpt_));
     return it->second;
 }
 
-std::string NameCache::prestador(const std::string& gestor, const std::string& ident, const std::string& doc) {
+const std::string& NameCache::prestador(const std::string& gestor, const std::string& ident, const std::string& doc) {
     auto [it, fresh] = cache_.try_emplace("P" + gestor + "|" + ident + "|" + doc);
     if (fresh) it->second = trim(lookups_.Pega_descricao_tc(gestor, ident, doc, cmpt_));
     return it->second;
 }
 
-std::string NameCache::terceiro(const std::string& ident, const std::string& doc, const std::string& gestor,
+const std::string& NameCache::terceiro(const std::string& ident, const std::string& doc, const std::string& gestor,
                                 const std::string& cnes) {
     auto [it, fresh] = cache_.try_emplace("T" + ident + "|" + doc + "|" + gestor + "|" + cnes);
     if (fresh) it->second = trim(lookups_.pega_nome_tc_cnpj(ident, doc, gestor, cnes, cmpt_));
     return it->second;
 }
 
-std::string NameCache::codigo(const std::string& table, const std::string& item) {
+const std::string& NameCache::codigo(const std::string& table, const std::string& item) {
     auto [it, fresh] = cache_.try_emplace("C" + table + "|" + item);
     if (fresh) {
         if (!codigo_)
@@ -61,7 +61,7 @@ std::string NameCache::codigo(const std::string& table, const std::string& item)
     return it->second;
 }
 
-std::string NameCache::cid(const std::string& code) {
+const std::string& NameCache::cid(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("D" + code);
     if (fresh) it->second = trim(lookups_.pega_cid_descricao(code, cmpt_));
     return it->second;
@@ -76,7 +76,7 @@ std::optional<int> codigoUf(const std::string& code) {
 }
 } // namespace
 
-std::string NameCache::uf(const std::string& code) {
+const std::string& NameCache::uf(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("U" + code);
     if (fresh) {
         const auto c = codigoUf(code);
@@ -85,7 +85,7 @@ std::string NameCache::uf(const std::string& code) {
     return it->second;
 }
 
-std::string NameCache::siglaUf(const std::string& code) {
+const std::string& NameCache::siglaUf(const std::string& code) {
     auto [it, fresh] = cache_.try_emplace("S" + code);
     if (fresh) {
         const auto c = codigoUf(code);
