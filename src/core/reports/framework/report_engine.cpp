@@ -396,27 +396,32 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         sobreOsDados(*data, def, ctx, names, nivel, report.title);
     }
 
+    // One band for each group's header and footer, filled again at each group: their room is
+    // allocated once per run.
+    std::vector<Band> cabecalhos(groups.size()), rodapes(groups.size());
     auto header = [&](std::size_t i, const Row& r) {
         const GroupDef& g = *groups[i];
         if (!g.header || g.headerHeight <= 0) return;
         linhaDaPagina = &r;
-        Band b(g.headerHeight);
+        Band& b = cabecalhos[i];
+        b.reset(g.headerHeight);
         b.newPageBefore = g.newPage;
         b.keepWithNext = g.keepWithNext;
         print.level = static_cast<int>(i);
         print.totals = nullptr;
         g.header(b, r, print);
-        w.place(std::move(b));
+        w.place(b);
     };
     auto footer = [&](std::size_t i, const Row& r) {
         const GroupDef& g = *groups[i];
         if (!g.footer) return;
         linhaDaPagina = &r;
-        Band b(g.footerHeight);
+        Band& b = rodapes[i];
+        b.reset(g.footerHeight);
         print.level = static_cast<int>(i);
         print.totals = &totals[i];
         g.footer(b, r, print);
-        w.place(std::move(b));
+        w.place(b);
     };
 
     // The statement's columns are the same on every row: the groups' keys and the spreadsheet's
@@ -450,7 +455,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             print.level = static_cast<int>(groups.size());
             print.totals = nullptr;
             def.detail(detalhe, r, print);
-            w.place(std::move(detalhe));
+            w.place(detalhe);
         }
         if (data) {
             std::vector<db::Value> values;
