@@ -4,6 +4,8 @@
 #include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
 
+#include <memory>
+
 namespace zav::reports::laih02r {
 
 namespace {
@@ -82,25 +84,26 @@ ReportDefinition definicao(Achado achado) {
     };
     d.groups = {gestor, municipio, cnes, lote};
 
-    // The finding's message: the description of its code, and the complement of an error.
-    auto mensagem = [p, erros](const Row& r, Print& pr) {
-        std::string msg = pr.names.codigo("0027", r.text(p + "COD"));
+    // The finding's message: the description of its code, and the complement of an error. The
+    // detail band works it out and the row's spreadsheet values, filled right after it, take it
+    // again.
+    const std::string cod = p + "COD", numAih = p + "NUM_AIH", indx = p + "PA_INDX";
+    auto mensagem = std::make_shared<std::string>();
+    d.detailHeight = 13;
+    d.detail = [c, erros, cod, numAih, indx, mensagem](Band& b, const Row& r, Print& pr) {
+        *mensagem = pr.names.codigo("0027", r.text(cod));
         if (erros) {
             const std::string compl_ = r.trimmed("ER_COMPL");
-            if (!compl_.empty()) msg += " (" + compl_ + ")";
+            if (!compl_.empty()) *mensagem += " (" + compl_ + ")";
         }
-        return msg;
-    };
-    d.detailHeight = 13;
-    d.detail = [c, erros, p, mensagem](Band& b, const Row& r, Print& pr) {
         const double w = pr.width, mw = c.larguraMsg(w, erros);
-        b.text(c.aih, 0, 90, 12, r.text(p + "NUM_AIH"), kLinha);
+        b.text(c.aih, 0, 90, 12, r.text(numAih), kLinha);
         b.text(c.id, 0, 28, 12, r.trimmed("AH_IDENT"), kLinha);
         b.text(c.principal, 0, 76, 12, r.trimmed("AH_PROC_REALIZADO"), kLinha);
         b.text(c.alta, 0, 60, 12, dataDMA(r.text("AH_DT_SAIDA")), kLinha);
-        b.text(c.msg, 0, mw, 12, cortaTexto(mensagem(r, pr), mw, kLinha), kLinha);
-        b.text(c.linha(w, erros), 0, 36, 12, r.isNull(p + "PA_INDX") ? "" : std::to_string(r.integer(p + "PA_INDX")),
-               kLinha, Align::Right);
+        b.text(c.msg, 0, mw, 12, cortaTexto(*mensagem, mw, kLinha), kLinha);
+        b.text(c.linha(w, erros), 0, 36, 12, r.isNull(indx) ? "" : std::to_string(r.integer(indx)), kLinha,
+               Align::Right);
         if (erros)
             b.text(c.valor(w), 0, 80, 12, r.isNull("VALOR") ? "" : shell::fmt::number(r.real("VALOR"), 2), kLinha,
                    Align::Right);
@@ -117,7 +120,7 @@ ReportDefinition definicao(Achado achado) {
         {"Alta", ColumnType::Date, "AH_DT_SAIDA"},
         {"Código", ColumnType::Text, p + "COD"},
         {erros ? "Mensagem de erro" : "Mensagem de Advertencia", ColumnType::Text, {},
-         [mensagem](const Row& r, Print& pr) { return db::Value(mensagem(r, pr)); }},
+         [mensagem](const Row&, Print&) { return db::Value(*mensagem); }},
         {"Linha", ColumnType::Integer, p + "PA_INDX"},
     };
     if (erros) d.data.push_back({"Valor Prévia", ColumnType::Money, "VALOR"});
