@@ -199,14 +199,28 @@ Page PageFile::read(Record where) const {
 
 namespace {
 
-// A text's length: one byte below 128, more bytes of seven bits each above.
-void putLength(std::string& out, std::size_t n) {
-    while (n >= 0x80) {
-        out += static_cast<char>((n & 0x7F) | 0x80);
-        n >>= 7;
+// Writes a record into room made for it beforehand: an item costs one size check, not one per
+// field.
+struct Cursor {
+    char* p;
+    template <typename T> void put(const T& v) {
+        std::memcpy(p, &v, sizeof v);
+        p += sizeof v;
     }
-    out += static_cast<char>(n);
-}
+    void put(std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+    // A text's length: one byte below 128, more bytes of seven bits each above.
+    void length(std::size_t n) {
+        while (n >= 0x80) {
+            *p++ = static_cast<char>((n & 0x7F) | 0x80);
+            n >>= 7;
+        }
+        *p++ = static_cast<char>(n);
+    }
+};
+constexpr std::size_t kMaxLength = 10;  // bytes of the longest length
 
 std::size_t getLength(Reader& in) {
     std::size_t n = 0;
@@ -222,12 +236,12 @@ std::size_t getLength(Reader& in) {
 // as doubles otherwise, so a page loads back exactly as it was.
 bool fitsFloat(double v) { return static_cast<double>(static_cast<float>(v)) == v; }
 
-template <std::size_t N> void putBox(std::string& out, char tag, const double (&v)[N]) {
+template <std::size_t N> void putBox(Cursor& out, char tag, const double (&v)[N]) {
     const bool curto = std::all_of(std::begin(v), std::end(v), fitsFloat);
-    out += curto ? static_cast<char>(tag + ('a' - 'A')) : tag;
+    out.put(curto ? static_cast<char>(tag + ('a' - 'A')) : tag);
     for (double d : v) {
-        if (curto) put(out, static_cast<float>(d));
-        else put(out, d);
+        if (curto) out.put(static_cast<float>(d));
+        else out.put(d);
     }
 }
 
@@ -238,32 +252,39 @@ template <std::size_t N> void getBox(Reader& in, bool curto, double (&v)[N]) {
 } // namespace
 
 void PageEncoder::add(const Item& item, double dy) {
-    std::string& out = body_;
-    if (const auto* t = std::get_if<TextItem>(&item)) {
+    // Room for the longest form of the item; what is left over is given back at the end.
+    const std::size_t before = body_.size();
+    const auto* t = std::get_if<TextItem>(&item);
+    std::size_t room = 1 + 5 * sizeof(double) + 8;
+    if (t) room += 1 + sizeof(double) + 1 + kMaxLength + t->font.family.str().size() + kMaxLength + t->text.size();
+    body_.resize(before + room);
+    Cursor out{body_.data() + before};
+    if (t) {
         // The fonts of the page are written once each ('F' records, numbered in order of use); a
         // text names its font by number.
         auto f = std::find(fonts_.begin(), fonts_.end(), t->font);
         if (f == fonts_.end()) {
-            out += 'F';
-            put(out, t->font.pointSize);
-            put(out, static_cast<std::uint8_t>((t->font.bold ? 1 : 0) | (t->font.italic ? 2 : 0)));
-            putLength(out, t->font.family.str().size());
-            out += t->font.family.str();
+            out.put('F');
+            out.put(t->font.pointSize);
+            out.put(static_cast<std::uint8_t>((t->font.bold ? 1 : 0) | (t->font.italic ? 2 : 0)));
+            out.length(t->font.family.str().size());
+            out.put(std::string_view(t->font.family.str()));
             fonts_.push_back(t->font);
             f = fonts_.end() - 1;
         }
         putBox(out, 'T', {t->x, t->y + dy, t->w, t->h});
-        put(out, static_cast<std::uint8_t>(t->align));
-        put(out, static_cast<std::uint16_t>(f - fonts_.begin()));
-        putLength(out, t->text.size());
-        out += t->text;
+        out.put(static_cast<std::uint8_t>(t->align));
+        out.put(static_cast<std::uint16_t>(f - fonts_.begin()));
+        out.length(t->text.size());
+        out.put(std::string_view(t->text));
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
         putBox(out, 'L', {l->x1, l->y1 + dy, l->x2, l->y2 + dy, l->width});
     } else if (const auto* r = std::get_if<RectItem>(&item)) {
         putBox(out, 'R', {r->x, r->y + dy, r->w, r->h});
-        put(out, r->fill);
-        put(out, static_cast<std::uint8_t>(r->outline ? 1 : 0));
+        out.put(r->fill);
+        out.put(static_cast<std::uint8_t>(r->outline ? 1 : 0));
     }
+    body_.resize(static_cast<std::size_t>(out.p - body_.data()));
     ++count_;
 }
 
