@@ -1,5 +1,9 @@
 #include "util/text.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace zav::util {
 
 std::string rtrim(std::string_view text) {
@@ -17,9 +21,17 @@ bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x8
 } // namespace
 
 std::size_t characters(std::string_view utf8) {
-    std::size_t n = 0;
-    for (char c : utf8) n += !continuation(c);
-    return n;
+    // The bytes less the continuation bytes (10xxxxxx), eight bytes at a time: a byte's bit 7
+    // set and its bit 6 (moved up by the shift) clear.
+    constexpr std::uint64_t kAlto = 0x8080808080808080ull;
+    std::size_t continuacoes = 0, i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, utf8.data() + i, sizeof w);
+        if (const std::uint64_t alto = w & kAlto) continuacoes += std::popcount(alto & ~((w << 1) & kAlto));
+    }
+    for (; i < utf8.size(); ++i) continuacoes += continuation(utf8[i]);
+    return utf8.size() - continuacoes;
 }
 
 std::string firstCharacters(std::string_view utf8, std::size_t n) {
