@@ -133,25 +133,9 @@ std::string converteFixo(Conversao c, std::string_view valor) {
 
 std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas) {
     std::vector<std::string> linhas;
-    std::string atual;
-    atual.reserve(kLargura + 16);
-    std::size_t tamanho = 0;  // characters of `atual`
-    for (const auto& p : pecas) {
-        const std::size_t n = util::characters(p);
-        if (tamanho + n <= kLargura) {
-            atual += p;
-            tamanho += n;
-            continue;
-        }
-        // A line is never left empty in front of a piece too long for any line.
-        if (tamanho > 0) {
-            if (kLargura > tamanho) atual.append(kLargura - tamanho, ' ');
-            linhas.push_back(std::move(atual));
-        }
-        atual = p;
-        tamanho = n;
-    }
-    if (tamanho > 0) linhas.push_back(std::move(atual));
+    Fluxo fluxo([&linhas](std::string&& l) { linhas.push_back(std::move(l)); });
+    for (const auto& p : pecas) fluxo.texto(p);
+    fluxo.fim();
     return linhas;
 }
 

@@ -2,6 +2,8 @@
 // The 81 fields an AIH data report may print: each caption, the admission column it reads and how
 // its value is turned into text. A definition names fields by caption; only the catalogue's
 // columns ever reach a statement.
+#include "util/text.hpp"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -50,6 +52,47 @@ std::string converteFixo(Conversao c, std::string_view valor);
 // 132); a piece longer than a line stands on its own line. Lengths in characters, not bytes.
 inline constexpr std::size_t kLargura = 132;
 std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas);
+
+// The same flow made as the pieces come: each line goes to `linha` (a callable taking
+// std::string&&) as soon as it is complete, and a piece is written straight into its line, so an
+// admission's text is built without a string for every piece.
+template <class Linha> class Fluxo {
+public:
+    explicit Fluxo(Linha linha) : linha_(std::move(linha)) {}
+    // "caption : value      " (as peca() makes it).
+    void peca(std::string_view legenda, std::string_view valor) {
+        abre(util::characters(legenda) + 3 + util::characters(valor) + 6);
+        atual_.append(legenda).append(" : ").append(valor).append(6, ' ');
+    }
+    void texto(std::string_view p) {
+        abre(util::characters(p));
+        atual_.append(p);
+    }
+    // Hands over the last line.
+    void fim() {
+        if (tamanho_ > 0) linha_(std::move(atual_));
+        atual_.clear();
+        tamanho_ = 0;
+    }
+
+private:
+    // Makes room for a piece of `n` characters: the line goes on, or the next one starts.
+    void abre(std::size_t n) {
+        if (tamanho_ + n <= kLargura) {
+            tamanho_ += n;
+            return;
+        }
+        if (tamanho_ > 0) {
+            if (kLargura > tamanho_) atual_.append(kLargura - tamanho_, ' ');
+            linha_(std::move(atual_));
+        }
+        atual_.clear();
+        tamanho_ = n;
+    }
+    Linha linha_;
+    std::string atual_;
+    std::size_t tamanho_ = 0;  // characters of atual_
+};
 // A flowed line as printed: lines longer than 132 characters wrap at 132.
 std::vector<std::string> quebraLinha(std::string linha);
 

@@ -146,19 +146,21 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
             for (const Campo* c : campos) linha->posicoes.push_back(static_cast<std::size_t>(r.columns().index(c->coluna)));
         }
         linha->valores.resize(campos.size());
-        std::vector<std::string> pecas;
-        pecas.reserve(campos.size());
-        for (std::size_t i = 0; i < campos.size(); ++i) {
-            linha->valores[i] = valorDoCampo(*campos[i], r, linha->posicoes[i], pr);
-            pecas.push_back(peca(campos[i]->legenda, linha->valores[i]));
-        }
         b.text(0, 0, kXTexto - 4, kLinhaTexto, r.text("AH_NUM_AIH"), kAih);
         double y = 0;
-        for (auto& texto : fluiPecas(pecas))
-            for (auto& parte : quebraLinha(std::move(texto))) {
-                b.text(kXTexto, y, pr.width - kXTexto, kLinhaTexto, std::move(parte), kTexto);
-                y += kLinhaTexto;
-            }
+        auto poe = [&](std::string&& t) {
+            b.text(kXTexto, y, pr.width - kXTexto, kLinhaTexto, std::move(t), kTexto);
+            y += kLinhaTexto;
+        };
+        Fluxo fluxo([&](std::string&& l) {
+            if (l.size() <= kLargura || util::characters(l) <= kLargura) return poe(std::move(l));
+            for (auto& parte : quebraLinha(std::move(l))) poe(std::move(parte));
+        });
+        for (std::size_t i = 0; i < campos.size(); ++i) {
+            linha->valores[i] = valorDoCampo(*campos[i], r, linha->posicoes[i], pr);
+            fluxo.peca(campos[i]->legenda, linha->valores[i]);
+        }
+        fluxo.fim();
         b.setHeight(std::max(y, kLinhaTexto) + 3);
     };
 
