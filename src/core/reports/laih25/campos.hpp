@@ -58,7 +58,7 @@ std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas);
 // admission's text is built without a string for every piece.
 template <class Linha> class Fluxo {
 public:
-    explicit Fluxo(Linha linha) : linha_(std::move(linha)) {}
+    explicit Fluxo(Linha linha) : linha_(std::move(linha)) { atual_.reserve(kLargura + 16); }
     // "caption : value      " (as peca() makes it).
     void peca(std::string_view legenda, std::string_view valor) {
         abre(util::characters(legenda) + 3 + util::characters(valor) + 6);
@@ -85,8 +85,9 @@ private:
         if (tamanho_ > 0) {
             if (kLargura > tamanho_) atual_.append(kLargura - tamanho_, ' ');
             linha_(std::move(atual_));
+            atual_.clear();
+            atual_.reserve(kLargura + 16);  // the line handed over took its room along
         }
-        atual_.clear();
         tamanho_ = n;
     }
     Linha linha_;

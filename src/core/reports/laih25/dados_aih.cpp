@@ -175,7 +175,16 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
             continue;
         }
         d.data.push_back({std::string(c->legenda), ColumnType::Text, {},
-                          [linha, i](const Row&, Print&) { return db::Value(util::trim(linha->valores.at(i))); }});
+                          [linha, i](const Row&, Print&) {
+                              // The value printed last, trimmed where it lies and moved out: the
+                              // next admission writes it anew.
+                              std::string& v = linha->valores.at(i);
+                              while (!v.empty() && util::isBlank(v.back())) v.pop_back();
+                              std::size_t inicio = 0;
+                              while (inicio < v.size() && util::isBlank(v[inicio])) ++inicio;
+                              v.erase(0, inicio);
+                              return db::Value(std::move(v));
+                          }});
     }
 }
 
