@@ -29,14 +29,19 @@ bool temValor(const std::vector<const Campo*>& campos) {
 // The value of a field as it prints after its caption; `coluna` the position of its column in
 // the row.
 std::string valorDoCampo(const Campo& c, const Row& r, std::size_t coluna, Print& pr) {
+    if (c.conversao == Conversao::Valor) return valorImpresso(r.real(kColunaValor));
+    // The column's text as the engine gave it, read in place when it is text (every conversion
+    // trims it again).
+    std::string apoio;
+    const auto* texto = std::get_if<std::string>(&r.values()[coluna]);
+    const std::string_view bruto = texto ? std::string_view(*texto) : std::string_view(apoio = r.text(coluna));
     switch (c.conversao) {
-    case Conversao::Valor: return valorImpresso(r.real(kColunaValor));
-    case Conversao::Procedimento: return pr.names.procedimento(util::trim(r.text(coluna)));
+    case Conversao::Procedimento: return pr.names.procedimento(util::trim(bruto));
     case Conversao::Descricao: {
-        const std::string d = pr.names.codigo(std::string(c.tabela), std::string(c.prefixo) + util::trim(r.text(coluna)));
+        const std::string& d = pr.names.codigo(std::string(c.tabela), std::string(c.prefixo) + util::trim(bruto));
         return d.empty() ? std::string(shell::kNaoEncontrado) : d;
     }
-    default: return converteFixo(c.conversao, r.text(coluna));
+    default: return converteFixo(c.conversao, bruto);
     }
 }
 
