@@ -32,7 +32,9 @@ std::string two(int v) {
 
 } // namespace
 
-std::string number(double value, int decimals) {
+namespace {
+// number() written into `out` (room for 600 characters); its length.
+int numberInto(char* out, double value, int decimals) {
     if (!std::isfinite(value)) throw Error("Valor numérico inválido.");
     decimals = std::clamp(decimals, 0, 30);
     // |value| rounded half away from zero to `decimals`, from its 15-significant-digit decimal
@@ -69,7 +71,6 @@ std::string number(double value, int decimals) {
     int first = 0;  // leading zeros of the whole part go, one zero stays
     while (first < point - 1 && dig[first] == '0') ++first;
     const bool zero = std::all_of(dig + first, dig + n, [](char c) { return c == '0'; });
-    char out[600];
     int o = 0;
     if (value < 0 && !zero) out[o++] = '-';
     const int whole = point - first;
@@ -82,7 +83,13 @@ std::string number(double value, int decimals) {
         std::memcpy(out + o, dig + point, static_cast<std::size_t>(decimals));
         o += decimals;
     }
-    return std::string(out, static_cast<std::size_t>(o));
+    return o;
+}
+} // namespace
+
+std::string number(double value, int decimals) {
+    char out[600];
+    return std::string(out, static_cast<std::size_t>(numberInto(out, value, decimals)));
 }
 
 std::string integer(std::int64_t value) {
@@ -106,9 +113,19 @@ std::string money(Money value) {
 }
 
 std::string money(double value) {
-    std::string a = number(value, 2);
-    if (!a.empty() && a.front() == '-') return std::string("(") + kCurrencySymbol + a.substr(1) + ")";
-    return kCurrencySymbol + a;
+    // "R$ 1.234,56", "(R$ 1.234,56)" when negative, made in one buffer.
+    char out[620];
+    const std::size_t simbolo = std::strlen(kCurrencySymbol);
+    std::memcpy(out + 1, kCurrencySymbol, simbolo);
+    char* const numero = out + 1 + simbolo;
+    int n = numberInto(numero, value, 2);
+    if (n > 0 && numero[0] == '-') {
+        out[0] = '(';
+        std::memmove(numero, numero + 1, static_cast<std::size_t>(n - 1));
+        numero[n - 1] = ')';
+        return std::string(out, 1 + simbolo + static_cast<std::size_t>(n));
+    }
+    return std::string(out + 1, simbolo + static_cast<std::size_t>(n));
 }
 
 std::string date(int year, int month, int day) {
