@@ -121,6 +121,37 @@ TEST_F(Engine, GroupsTotalsAndSummaryInPrintOrder) {
               rep.data->about.end());
 }
 
+// A group changes when its key's value changes, whatever the key's type: integer keys, nulls
+// (one group for the rows without a key) and decimals compared as printed.
+TEST_F(Engine, GroupKeysOfNumbersAndNulls) {
+    const struct {
+        const char* chave;
+        std::vector<std::string> cabecalhos;
+    } casos[] = {
+        {"cast(N / 3 as integer)", {"K:0", "K:1", "K:2"}},
+        {"iif(N <= 2, null, 7)", {"K:", "K:7"}},
+        {"N / 2", {"K:0,50", "K:1,00", "K:1,50", "K:2,00", "K:2,50"}},
+    };
+    for (const auto& c : casos) {
+        ReportDefinition d;
+        d.code = kCodigo;
+        d.query.sql = std::string("select G, N, ") + c.chave + " as K from TT_LINHA where G like :pG order by N";
+        d.query.gestorParam = "pG";
+        GroupDef g{"k", {"K"}};
+        g.headerHeight = 14;
+        g.header = [](Band& b, const Row& r, Print&) { b.text(0, 0, 200, 12, "K:" + r.text("K")); };
+        d.groups = {g};
+        d.detailHeight = 14;
+        d.detail = [](Band& b, const Row& r, Print&) { b.text(0, 0, 100, 12, "D:" + r.text("N")); };
+        const auto r = run(d);
+        ASSERT_TRUE(std::holds_alternative<PreparedReport>(r)) << c.chave;
+        std::vector<std::string> cabecalhos;
+        for (const auto& t : std::get<PreparedReport>(r).allTexts())
+            if (t.rfind("K:", 0) == 0) cabecalhos.push_back(t);
+        EXPECT_EQ(cabecalhos, c.cabecalhos) << c.chave;
+    }
+}
+
 // Totals computed from the row (a count that depends on a column's value) and the report's own
 // page footer, on every page above the "FILTRO : " line.
 TEST_F(Engine, ComputedTotalsAndTheReportsPageFooter) {

@@ -57,6 +57,25 @@ TEST(SharedRules, FirstCharactersOfAText) {
     for (const auto& c : casos) EXPECT_EQ(util::firstCharacters(c.texto, c.n), c.esperado) << c.texto << " " << c.n;
 }
 
+// Characters of UTF-8 text, not bytes: accents of two and three bytes anywhere, also across the
+// eight-byte blocks the count reads at a time.
+TEST(SharedRules, CharactersOfAText) {
+    const struct {
+        std::string texto;
+        std::size_t n;
+    } casos[] = {
+        {"", 0},
+        {"ABC", 3},
+        {"AÇÃO", 4},
+        {"ABCDEFGÇ", 8},                       // a two-byte character across the first block
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26},
+        {"ÇÇÇÇÇÇÇÇÇÇ", 10},                    // every block full of continuation bytes
+        {"1234567€89", 10},                    // a three-byte character across a block
+        {std::string(131, 'A') + "ÇÇ", 133},
+    };
+    for (const auto& c : casos) EXPECT_EQ(util::characters(c.texto), c.n) << c.texto;
+}
+
 TEST(SharedRules, HistoryNameOfACurrentTable) {
     const struct {
         const char* current;
