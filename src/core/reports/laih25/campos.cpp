@@ -116,7 +116,7 @@ const Campo* campoPorLegenda(std::string_view legenda) {
 bool campoDoCatalogo(std::string_view legenda) { return campoPorLegenda(legenda) != nullptr; }
 
 std::string converteFixo(Conversao c, std::string_view valor) {
-    const std::string v = util::trim(valor);
+    std::string v = util::trim(valor);  // not const: returned as it is, it moves
     switch (c) {
     case C::Situacao: return v == "0" ? "OK       " : v == "1" ? "REJEITADA" : v;
     case C::Data: return v.size() == 8 ? v.substr(6, 2) + "/" + v.substr(4, 2) + "/" + v.substr(0, 4) : v;
