@@ -1,8 +1,8 @@
 // "Demonstrativo de Procedência Analítico" on a consolidated database like a real one (two
 // managers sharing CNES and AIH numbers, three months loaded): for a table of selections, every
 // executing municipality's total and every manager's total equals an aggregate of the month's
-// approved AIHs and their valued procedure lines read here on their own; the runs leave the work
-// table as they found it.
+// approved AIHs and their valued procedure lines read here on their own, and so does the
+// manager's value in the spreadsheet rows; the runs leave the work table as they found it.
 #include "db/session.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
@@ -72,6 +72,8 @@ protected:
                 Figuras f{std::to_string(rs.integer(chaves))};
                 for (int i = 1; i <= 5; ++i)
                     f.push_back((chaves == 1 ? "R$ " : "") + shell::fmt::number(rs.real(chaves + i), 2));
+                // The spreadsheet's lines of the manager add up to its total value.
+                if (chaves == 1) out["P|" + rtrim(rs.text(0))] = {f.back()};
                 out[k] = f;
             }
             rs.close();
@@ -131,6 +133,14 @@ protected:
                 totalGestor = false;
             }
         }
+        // The spreadsheet: its value column summed per manager, in cents.
+        if (!pr->data) return out;
+        std::map<std::string, std::int64_t> centavos;
+        pr->data->forEach([&](const std::vector<db::Value>& v) {
+            centavos[std::get<std::string>(v.at(0))] += std::llround(std::get<double>(v.at(9)) * 100);
+        });
+        for (const auto& [g, c] : centavos)
+            out["P|" + g] = {"R$ " + shell::fmt::number(static_cast<double>(c) / 100.0, 2)};
         return out;
     }
 };

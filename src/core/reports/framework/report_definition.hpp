@@ -274,8 +274,10 @@ struct ReportDefinition {
     double summaryHeight = 0;
     BandFill summary;              // after the last row, with the report's totals
 
-    // Spreadsheet rows: one per detail row.
+    // Spreadsheet rows: one per detail row, or per row `dataWhen` takes when the statement's rows
+    // are of several kinds (lines, subtotals, summaries) and only some are the report's lines.
     std::vector<DataColumnDef> data;
+    std::function<bool(const Row&)> dataWhen;
 
     // The page footer "FILTRO : " of reports that honour the advanced filter, on every page.
     bool filterFooter = false;

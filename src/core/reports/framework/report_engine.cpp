@@ -457,7 +457,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             def.detail(detalhe, r, print);
             w.place(detalhe);
         }
-        if (data) {
+        if (data && (!def.dataWhen || def.dataWhen(r))) {
             std::vector<db::Value> values;
             values.reserve(def.data.size());
             for (std::size_t i = 0; i < def.data.size(); ++i)

@@ -339,6 +339,25 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
         // The executing municipality's total prints as the group's footer.
         b.setVisible(false);
     };
+
+    // The spreadsheet takes the AIH lines, also those of half a real or less that print blank:
+    // its values add up to the printed totals.
+    d.dataWhen = [](const Row& r) { return tipo(r, "0", "1"); };
+    d.data = {
+        {"Gestor", ColumnType::Text, "LAIH29_OE_GESTOR"},
+        {"Município executante", ColumnType::Text, "LAIH29_MUNHOSP"},
+        {"Município de origem", ColumnType::Text, "LAIH29_MUNPAC"},
+        {"Município/UF de origem", ColumnType::Text, {},
+         [](const Row& r, Print& p) { return db::Value(origemComUf(r.text("LAIH29_MUNPAC"), p.names)); }},
+        {"AIH", ColumnType::Text, "LAIH29_NUM_AIH"},
+        {"Procedimento", ColumnType::Text, "LAIH29_REALIZADO"},
+        {"Complexidade", ColumnType::Text, {},
+         [](const Row& r, Print&) { return db::Value(complexidade(r.text("LAIH29_COMPLEXIDADE"))); }},
+        {"Financiamento", ColumnType::Text, {},
+         [](const Row& r, Print&) { return db::Value(financiamento(r.text("LAIH29_FINANCIAMENTO"))); }},
+        {"CNES", ColumnType::Text, "LAIH29_CNES"},
+        {"Valor", ColumnType::Money, "LAIH29_VALOR"},
+    };
     return d;
 }
 
