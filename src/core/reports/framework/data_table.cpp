@@ -142,7 +142,7 @@ void DataTable::setColumns(std::vector<DataColumn> columns) {
     columns_ = std::move(columns);
 }
 
-void DataTable::append(std::vector<db::Value> row) {
+void DataTable::append(const std::vector<db::Value>& row) {
     if (row.size() != columns_.size())
         throw zav::Error("Linha da planilha com " + std::to_string(row.size()) + " valores para " +
                          std::to_string(columns_.size()) + " colunas.");

@@ -47,7 +47,7 @@ public:
     const std::vector<DataColumn>& columns() const { return columns_; }
 
     // One row, as many values as columns.
-    void append(std::vector<db::Value> row);
+    void append(const std::vector<db::Value>& row);
     std::size_t rowCount() const { return count_; }
     // The rows in the order they were appended.
     void forEach(const std::function<void(const std::vector<db::Value>&)>& visit) const;

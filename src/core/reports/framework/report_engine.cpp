@@ -432,6 +432,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     std::vector<int> colunasDaPlanilha;
     for (const auto& c : def.data) colunasDaPlanilha.push_back(c.value ? -1 : colunas.find(c.column));
     Band detalhe;
+    std::vector<db::Value> valores;  // a spreadsheet row, its room kept from row to row
 
     // A group changes when its own or an outer key does.
     Row previous;
@@ -458,11 +459,10 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             w.place(detalhe);
         }
         if (data && (!def.dataWhen || def.dataWhen(r))) {
-            std::vector<db::Value> values;
-            values.reserve(def.data.size());
+            valores.clear();
             for (std::size_t i = 0; i < def.data.size(); ++i)
-                values.push_back(valorDaPlanilha(def.data[i], colunasDaPlanilha[i], r, print));
-            data->append(std::move(values));
+                valores.push_back(valorDaPlanilha(def.data[i], colunasDaPlanilha[i], r, print));
+            data->append(valores);
         }
         if (ctx.progress) ctx.progress->advance();
         checkCancel(ctx.progress);
