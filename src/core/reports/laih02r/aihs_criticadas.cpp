@@ -87,26 +87,47 @@ ReportDefinition definicao(Achado achado) {
     // The finding's message: the description of its code, and the complement of an error. The
     // detail band works it out and the row's spreadsheet values, filled right after it, take it
     // again.
-    const std::string cod = p + "COD", numAih = p + "NUM_AIH", indx = p + "PA_INDX";
     auto mensagem = std::make_shared<std::string>();
+    // The detail's columns by position, found at the first row of a run (a line is printed for
+    // every finding of the month).
+    struct Posicoes {
+        const RowColumns* de = nullptr;
+        std::size_t cod = 0, numAih = 0, compl_ = 0, ident = 0, principal = 0, alta = 0, indx = 0, valor = 0;
+    };
+    auto pos = std::make_shared<Posicoes>();
     d.detailHeight = 13;
-    d.detail = [c, erros, cod, numAih, indx, mensagem](Band& b, const Row& r, Print& pr) {
-        *mensagem = pr.names.codigo("0027", r.text(cod));
+    d.detail = [c, erros, p, mensagem, pos](Band& b, const Row& r, Print& pr) {
+        Posicoes& k = *pos;
+        if (k.de != &r.columns()) {
+            const RowColumns& cols = r.columns();
+            auto at = [&cols](const std::string& n) { return static_cast<std::size_t>(cols.index(n)); };
+            k = {&cols, at(p + "COD"), at(p + "NUM_AIH"), erros ? at("ER_COMPL") : 0, at("AH_IDENT"),
+                 at("AH_PROC_REALIZADO"), at("AH_DT_SAIDA"), at(p + "PA_INDX"), erros ? at("VALOR") : 0};
+        }
+        const auto& v = r.values();
+        *mensagem = pr.names.codigo("0027", r.text(k.cod));
         if (erros) {
-            const std::string compl_ = r.trimmed("ER_COMPL");
+            const std::string compl_ = trim(r.text(k.compl_));
             if (!compl_.empty()) *mensagem += " (" + compl_ + ")";
         }
         const double w = pr.width, mw = c.larguraMsg(w, erros);
-        b.text(c.aih, 0, 90, 12, r.text(numAih), kLinha);
-        b.text(c.id, 0, 28, 12, r.trimmed("AH_IDENT"), kLinha);
-        b.text(c.principal, 0, 76, 12, r.trimmed("AH_PROC_REALIZADO"), kLinha);
-        b.text(c.alta, 0, 60, 12, dataDMA(r.text("AH_DT_SAIDA")), kLinha);
+        b.text(c.aih, 0, 90, 12, r.text(k.numAih), kLinha);
+        b.text(c.id, 0, 28, 12, trim(r.text(k.ident)), kLinha);
+        b.text(c.principal, 0, 76, 12, trim(r.text(k.principal)), kLinha);
+        b.text(c.alta, 0, 60, 12, dataDMA(r.text(k.alta)), kLinha);
         b.text(c.msg, 0, mw, 12, cortaTexto(*mensagem, mw, kLinha), kLinha);
-        b.text(c.linha(w, erros), 0, 36, 12, r.isNull(indx) ? "" : std::to_string(r.integer(indx)), kLinha,
-               Align::Right);
-        if (erros)
-            b.text(c.valor(w), 0, 80, 12, r.isNull("VALOR") ? "" : shell::fmt::number(r.real("VALOR"), 2), kLinha,
+        const auto* linha = std::get_if<std::int64_t>(&v[k.indx]);
+        b.text(c.linha(w, erros), 0, 36, 12,
+               std::holds_alternative<db::Null>(v[k.indx]) ? ""
+               : linha                                     ? std::to_string(*linha)
+                                                           : std::to_string(r.integer(p + "PA_INDX")),
+               kLinha, Align::Right);
+        if (erros) {
+            const auto* valor = std::get_if<double>(&v[k.valor]);
+            const bool nulo = std::holds_alternative<db::Null>(v[k.valor]);
+            b.text(c.valor(w), 0, 80, 12, nulo ? "" : shell::fmt::number(valor ? *valor : r.real("VALOR"), 2), kLinha,
                    Align::Right);
+        }
     };
 
     d.data = {
