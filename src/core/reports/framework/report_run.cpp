@@ -47,25 +47,42 @@ void setSelecao(db::Statement& st, const Selection& sel, const std::string& gest
     }
 }
 
-void cabecalhoPadrao(Band& b, int page, const RunContext& ctx, double width) {
+namespace {
+// The texts of the standard header that are the same on every page of a run.
+struct TextosDoCabecalho {
+    std::string impresso, titulo, competencia;
+    explicit TextosDoCabecalho(const RunContext& ctx)
+        : impresso(shell::fmt::date(ctx.impressoEm) + " " + shell::fmt::shortTime(ctx.impressoEm)),
+          titulo(tituloImpresso(ctx.caption)), competencia(textoCompetencia(ctx.selection.cmpt)) {}
+};
+
+void cabecalho(Band& b, int page, const RunContext& ctx, const TextosDoCabecalho& t, double width) {
     const Font bold{"Arial", 10, true};
     const double third = width / 3;
     b.setHeight(kCabecalhoAltura);
     b.text(0, 0, third, 16, "SUS - Gestão Hospitalar", bold);
     b.text(third / 2, 0, width - third, 16, kSistema, bold, Align::Center);
     b.text(width - third, 0, third, 16, ctx.versao, bold, Align::Right);
-    b.text(0, 17, third, 16, shell::fmt::date(ctx.impressoEm) + " " + shell::fmt::shortTime(ctx.impressoEm), bold);
-    b.text(third / 2, 17, width - third, 16, tituloImpresso(ctx.caption), bold, Align::Center);
+    b.text(0, 17, third, 16, t.impresso, bold);
+    b.text(third / 2, 17, width - third, 16, t.titulo, bold, Align::Center);
     b.text(width - third, 17, third, 16, "Página: " + std::to_string(page), bold, Align::Right);
     b.text(0, 34, third, 16, ctx.codGestor, bold);
-    b.text(third / 2, 34, width - third, 16, textoCompetencia(ctx.selection.cmpt), bold, Align::Center);
+    b.text(third / 2, 34, width - third, 16, t.competencia, bold, Align::Center);
     b.line(0, kCabecalhoAltura - 2, width, kCabecalhoAltura - 2, 1);
+}
+} // namespace
+
+void cabecalhoPadrao(Band& b, int page, const RunContext& ctx, double width) {
+    cabecalho(b, page, ctx, TextosDoCabecalho(ctx), width);
 }
 
 void preparaPaginas(PreparedReport& report, BandWriter& writer, const RunContext& ctx) {
     report.title = tituloImpresso(ctx.caption);
     const double width = report.setup.width();
-    writer.pageHeader = [&ctx, width](Band& b, int page) { cabecalhoPadrao(b, page, ctx, width); };
+    // A run's pages share their header's texts: made once, not for every page.
+    writer.pageHeader = [&ctx, width, textos = TextosDoCabecalho(ctx)](Band& b, int page) {
+        cabecalho(b, page, ctx, textos, width);
+    };
 }
 
 void rodapeFiltro(Band& b, const AdvancedFilter& filtro, double width, double y) {
