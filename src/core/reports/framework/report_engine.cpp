@@ -164,7 +164,8 @@ std::vector<std::size_t> colunasDaChave(const GroupDef& g, const RowColumns& col
     return out;
 }
 
-// Whether two rows have the same key: the key columns compared as right-trimmed text.
+// Whether two rows have the same key: the key columns compared as right-trimmed text (integers
+// and nulls as they are, which gives the same answer without making the text).
 bool mesmaChave(const std::vector<std::size_t>& cols, const Row& a, const Row& b) {
     for (std::size_t c : cols) {
         const db::Value& va = a.values()[c];
