@@ -30,7 +30,11 @@ std::size_t characters(std::string_view utf8) {
         std::memcpy(&w, utf8.data() + i, sizeof w);
         if (const std::uint64_t alto = w & kAlto) continuacoes += std::popcount(alto & ~((w << 1) & kAlto));
     }
-    for (; i < utf8.size(); ++i) continuacoes += continuation(utf8[i]);
+    if (i < utf8.size()) {  // the last bytes, in a word of their own (zeros count as no byte)
+        std::uint64_t w = 0;
+        std::memcpy(&w, utf8.data() + i, utf8.size() - i);
+        if (const std::uint64_t alto = w & kAlto) continuacoes += std::popcount(alto & ~((w << 1) & kAlto));
+    }
     return utf8.size() - continuacoes;
 }
 

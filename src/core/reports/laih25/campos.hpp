@@ -59,9 +59,11 @@ std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas);
 template <class Linha> class Fluxo {
 public:
     explicit Fluxo(Linha linha) : linha_(std::move(linha)) { atual_.reserve(kLargura + 16); }
-    // "caption : value      " (as peca() makes it).
-    void peca(std::string_view legenda, std::string_view valor) {
-        abre(util::characters(legenda) + 3 + util::characters(valor) + 6);
+    // "caption : value      " (as peca() makes it); `letras` the caption's characters, when the
+    // caller counted them once for every admission.
+    void peca(std::string_view legenda, std::string_view valor, std::size_t letras = std::string::npos) {
+        if (letras == std::string::npos) letras = util::characters(legenda);
+        abre(letras + 3 + util::characters(valor) + 6);
         atual_.append(legenda).append(" : ").append(valor).append(6, ' ');
     }
     void texto(std::string_view p) {

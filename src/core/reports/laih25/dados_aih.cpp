@@ -51,6 +51,7 @@ std::string valorDoCampo(const Campo& c, const Row& r, std::size_t coluna, Print
 struct Linha {
     const RowColumns* colunas = nullptr;
     std::vector<std::size_t> posicoes;
+    std::vector<std::size_t> letras;  // characters of each field's caption
     std::vector<std::string> valores;
 };
 
@@ -148,7 +149,11 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
         if (linha->colunas != &r.columns()) {
             linha->colunas = &r.columns();
             linha->posicoes.clear();
-            for (const Campo* c : campos) linha->posicoes.push_back(static_cast<std::size_t>(r.columns().index(c->coluna)));
+            linha->letras.clear();
+            for (const Campo* c : campos) {
+                linha->posicoes.push_back(static_cast<std::size_t>(r.columns().index(c->coluna)));
+                linha->letras.push_back(util::characters(c->legenda));
+            }
         }
         linha->valores.resize(campos.size());
         b.text(0, 0, kXTexto - 4, kLinhaTexto, r.text("AH_NUM_AIH"), kAih);
@@ -163,7 +168,7 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
         });
         for (std::size_t i = 0; i < campos.size(); ++i) {
             linha->valores[i] = valorDoCampo(*campos[i], r, linha->posicoes[i], pr);
-            fluxo.peca(campos[i]->legenda, linha->valores[i]);
+            fluxo.peca(campos[i]->legenda, linha->valores[i], linha->letras[i]);
         }
         fluxo.fim();
         b.setHeight(std::max(y, kLinhaTexto) + 3);
