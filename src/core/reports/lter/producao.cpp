@@ -333,4 +333,48 @@ ReportDefinition definicao(const Forma& f) {
     return d;
 }
 
+ReportDefinition porAihSemCessao(const std::string& code, const std::string& executante) {
+    Forma f;
+    f.code = code;
+    f.sql = std::string("select pa_oe_gestor as gestor, pa_pj_ident as pj_ident, pa_pj_doc as pj_doc, pa_cnes as cnes, "
+                        "pa_num_aih as aih, sum(pa_valor) as valor from tb_pa, tb_aih where ") +
+            kCondicoesComuns + " and " + executante + " and " + kSemCessao + " " +
+            "group by pa_oe_gestor, pa_pj_ident, pa_pj_doc, pa_cnes, pa_num_aih order by 1, 2, 3, 4, 5";
+    f.linha = Linha::Valor;
+    f.notaDaPagina = kNotaTerceiro;
+    Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
+    gestor.novaPagina = true;
+    gestor.rodape = "TOTAL GESTOR ";
+    Grupo terceiro{Cabecalho::Terceiro, {"PJ_IDENT", "PJ_DOC"}};
+    terceiro.rodape = "TOTAL TERCEIRO";
+    Grupo cnes{Cabecalho::Cnes, {"CNES"}};
+    cnes.colunas = true;
+    cnes.rodape = "TOTAL CNES";
+    f.grupos = {gestor, terceiro, cnes};
+    return definicao(f);
+}
+
+ReportDefinition porAihComCessao(const std::string& code, const std::string& executante) {
+    Forma f;
+    f.code = code;
+    f.sql = std::string("select pa_oe_gestor as gestor, pa_pj_ident as pj_ident, pa_pj_doc as pj_doc, ah_mun_hosp as mun, "
+                        "pa_cnes as cnes, pa_num_aih as aih, "
+                        "sum(case when pa_ind_tipo_valor = '2' then pa_valor else 0 end) as valor_sp, "
+                        "sum(case when pa_ind_tipo_valor = '1' then pa_valor else 0 end) as valor_sh "
+                        "from tb_pa, tb_aih where ") +
+            kCondicoesComuns + " and " + executante + " " +
+            "group by pa_oe_gestor, pa_pj_ident, pa_pj_doc, ah_mun_hosp, pa_cnes, pa_num_aih order by 1, 2, 3, 4, 5, 6";
+    f.linha = Linha::SpSh;
+    Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
+    gestor.novaPagina = true;
+    gestor.rodape = "TOTAL GESTOR ";
+    Grupo empresa{Cabecalho::Empresa, {"PJ_IDENT", "PJ_DOC"}};
+    empresa.rodape = "TOTAL EMPRESA";
+    Grupo cnes{Cabecalho::Cnes, {"MUN", "CNES"}};
+    cnes.colunas = true;
+    cnes.rodape = "TOTAL CNES";
+    f.grupos = {gestor, empresa, cnes};
+    return definicao(f);
+}
+
 } // namespace zav::reports::lter

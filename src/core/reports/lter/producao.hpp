@@ -114,6 +114,13 @@ extern const char* const kCondicoesComuns;
 // The credit goes to the hospital itself.
 extern const char* const kSemCessao;
 
+// The production of the lines an executing party picked by `executante` (a condition over
+// "tb_pa, tb_aih"): one line per AIH with its value, by third party and CNES, when the credit
+// stays with the hospital (a company's, an outside establishment's); one line per AIH with its SP
+// and SH sums, by company and CNES, when `executante` also names where the credit goes.
+ReportDefinition porAihSemCessao(const std::string& code, const std::string& executante);
+ReportDefinition porAihComCessao(const std::string& code, const std::string& executante);
+
 inline constexpr const char* kNotaTerceiro =
     "Valores zerados indicam que foram executados procedimentos sem valor de tabela pelo terceiro";
 inline constexpr const char* kNotaSh =

@@ -5,25 +5,7 @@
 namespace zav::reports::lter21 {
 
 ReportDefinition definicao() {
-    using namespace lter;
-    Forma f;
-    f.code = "LTER21";
-    f.sql = std::string("select pa_oe_gestor as gestor, pa_pj_ident as pj_ident, pa_pj_doc as pj_doc, pa_cnes as cnes, "
-                        "pa_num_aih as aih, sum(pa_valor) as valor from tb_pa, tb_aih where ") +
-            kCondicoesComuns + std::string(" and pa_pj_doc <> '0000000' || pa_cnes and pa_pj_ident = '5' and ") + kSemCessao + " " +
-            "group by pa_oe_gestor, pa_pj_ident, pa_pj_doc, pa_cnes, pa_num_aih order by 1, 2, 3, 4, 5";
-    f.linha = Linha::Valor;
-    f.notaDaPagina = kNotaTerceiro;
-    Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
-    gestor.novaPagina = true;
-    gestor.rodape = "TOTAL GESTOR ";
-    Grupo terceiro{Cabecalho::Terceiro, {"PJ_IDENT", "PJ_DOC"}};
-    terceiro.rodape = "TOTAL TERCEIRO";
-    Grupo cnes{Cabecalho::Cnes, {"CNES"}};
-    cnes.colunas = true;
-    cnes.rodape = "TOTAL CNES";
-    f.grupos = {gestor, terceiro, cnes};
-    return definicao(f);
+    return lter::porAihSemCessao("LTER21", "pa_pj_doc <> '0000000' || pa_cnes and pa_pj_ident = '5'");
 }
 
 } // namespace zav::reports::lter21
