@@ -7,6 +7,7 @@
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
 #include "support/months_fixture.hpp"
+#include "support/months_report.hpp"
 #include "support/printed_lines.hpp"
 #include "support/scratch.hpp"
 
@@ -141,16 +142,7 @@ protected:
     db::Session s{params()};
 
     std::vector<std::string> lines(const Sel& sel) {
-        Selection sl;
-        sl.cmpt = cmpt;
-        if (!sel.gestor.empty()) sl.gestor = {sel.gestor, true};
-        if (!sel.mun.empty()) sl.municipio = {sel.mun, true};
-        if (!sel.cnes.empty()) sl.hospital = {sel.cnes, true};
-        RunContext ctx{s};
-        ctx.selection = sl;
-        ctx.cmptAberta = m::kAberta;
-        ctx.caption = "LAIH13";
-        const auto r = runReport("LAIH13", ctx);
+        const auto r = m::executa(s, "LAIH13", sel, cmpt);
         if (const auto* pr = std::get_if<PreparedReport>(&r)) return test::printedLines(*pr, "Apresentado");
         return {};
     }

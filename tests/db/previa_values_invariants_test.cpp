@@ -6,6 +6,7 @@
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
 #include "support/months_fixture.hpp"
+#include "support/months_report.hpp"
 #include "support/printed_lines.hpp"
 
 #include <gtest/gtest.h>
@@ -84,16 +85,7 @@ protected:
     const std::string cmpt = "201202";
 
     std::vector<std::string> lines(const std::string& code, const Sel& sel, const std::string& heads) {
-        Selection sl;
-        sl.cmpt = cmpt;
-        if (!sel.gestor.empty()) sl.gestor = {sel.gestor, true};
-        if (!sel.mun.empty()) sl.municipio = {sel.mun, true};
-        if (!sel.cnes.empty()) sl.hospital = {sel.cnes, true};
-        RunContext ctx{s};
-        ctx.selection = sl;
-        ctx.cmptAberta = m::kAberta;
-        ctx.caption = code;
-        const auto r = runReport(code, ctx);
+        const auto r = m::executa(s, code, sel, cmpt);
         if (const auto* pr = std::get_if<PreparedReport>(&r)) return test::printedLines(*pr, heads);
         return {};
     }

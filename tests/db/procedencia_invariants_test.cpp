@@ -7,6 +7,7 @@
 #include "reports/registry.hpp"
 #include "shell/format.hpp"
 #include "support/months_fixture.hpp"
+#include "support/months_report.hpp"
 #include "support/report_lines.hpp"
 
 #include <gtest/gtest.h>
@@ -83,16 +84,7 @@ protected:
     // The summaries printed, by the same keys: the manager from its heading, the municipality
     // from its heading's name.
     std::map<std::string, Figuras> impresso(const Sel& sel, const std::string& cmpt) {
-        Selection sl;
-        sl.cmpt = cmpt;
-        if (!sel.gestor.empty()) sl.gestor = {sel.gestor, true};
-        if (!sel.mun.empty()) sl.municipio = {sel.mun, true};
-        if (!sel.cnes.empty()) sl.hospital = {sel.cnes, true};
-        RunContext ctx{s};
-        ctx.selection = sl;
-        ctx.cmptAberta = m::kAberta;
-        ctx.caption = "LAIH21";
-        const auto r = runReport("LAIH21", ctx);
+        const auto r = m::executa(s, "LAIH21", sel, cmpt);
         std::map<std::string, Figuras> out;
         const auto* pr = std::get_if<PreparedReport>(&r);
         if (!pr) return out;

@@ -6,6 +6,7 @@
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
 #include "support/months_fixture.hpp"
+#include "support/months_report.hpp"
 #include "support/printed_lines.hpp"
 
 #include <gtest/gtest.h>
@@ -83,16 +84,7 @@ protected:
     const std::string cmpt = "201202";
 
     std::vector<std::string> lines(const Sel& sel) {
-        Selection sl;
-        sl.cmpt = cmpt;
-        if (!sel.gestor.empty()) sl.gestor = {sel.gestor, true};
-        if (!sel.mun.empty()) sl.municipio = {sel.mun, true};
-        if (!sel.cnes.empty()) sl.hospital = {sel.cnes, true};
-        RunContext ctx{s};
-        ctx.selection = sl;
-        ctx.cmptAberta = m::kAberta;
-        ctx.caption = "LAIH16";
-        const auto r = runReport("LAIH16", ctx);
+        const auto r = m::executa(s, "LAIH16", sel, cmpt);
         if (const auto* pr = std::get_if<PreparedReport>(&r)) return test::printedLines(*pr, "SEM CONTRATO");
         return {};
     }

@@ -10,6 +10,7 @@
 #include "reports/registry.hpp"
 #include "shell/format.hpp"
 #include "support/months_fixture.hpp"
+#include "support/months_report.hpp"
 #include "support/report_lines.hpp"
 #include "support/scratch.hpp"
 
@@ -132,16 +133,9 @@ protected:
     }
 
     std::map<std::string, Figuras> impresso(Familia f, const Sel& sel, const std::string& cmpt) {
-        Selection sl;
-        sl.cmpt = cmpt;
-        if (!sel.gestor.empty()) sl.gestor = {sel.gestor, true};
-        if (!sel.mun.empty()) sl.municipio = {sel.mun, true};
-        if (!sel.cnes.empty()) sl.hospital = {sel.cnes, true};
-        RunContext ctx{s};
-        ctx.selection = sl;
-        ctx.cmptAberta = m::kAberta;
-        ctx.options.set("definicao", "METADE");
-        const auto r = runReport(f == Familia::Laih24 ? "LAIH24A" : "LAIH26A", ctx);
+        reports::OptionValues opcoes;
+        opcoes.set("definicao", "METADE");
+        const auto r = m::executa(s, f == Familia::Laih24 ? "LAIH24A" : "LAIH26A", sel, cmpt, opcoes);
         std::map<std::string, Figuras> out;
         const auto* pr = std::get_if<PreparedReport>(&r);
         if (!pr) return out;

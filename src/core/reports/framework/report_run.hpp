@@ -78,8 +78,9 @@ void setSelecao(db::Statement& st, const Selection& sel, const std::string& gest
 // The page header every report prints (three bold lines and a rule) and its height.
 inline constexpr double kCabecalhoAltura = 56;
 void cabecalhoPadrao(Band& band, int page, const RunContext& ctx, double width);
-// Gives a run's report its printed title and the standard header on every page (the header
-// reads ctx when each page is made, so ctx must outlive the writer).
+// Gives a run's report its printed title and the standard header on every page (the texts the
+// pages share are made here, once; the rest is read from ctx as each page is made, so ctx must
+// outlive the writer).
 void preparaPaginas(PreparedReport& report, BandWriter& writer, const RunContext& ctx);
 // "FILTRO : " + description, for reports that honour the advanced filter; `y` is its top in the
 // band.
