@@ -3,8 +3,7 @@
 // window or running a definition, "Excluir Relatório" with its refusals and question; the design
 // window's search, moves, checks and storing, and a new definition run with the window's
 // selection.
-#include "gui_support.hpp"
-#include "report_state.hpp"
+#include "definicoes_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/definicoes_window.hpp"
@@ -63,26 +62,8 @@ void preenche(db::Session& s) {
     s.commit();
 }
 
-struct Ambiente {
-    test::RecordingHooks hooks;
-    test::Installation inst;
-    db::Session s{inst.params()};
-    test::ReportState estado{s};
-
-    Ambiente() { preenche(s); }
-    app::AmbienteRelatorios amb() {
-        app::AmbienteRelatorios a = estado.ambiente("201202");
-        return a;
-    }
-    std::unique_ptr<TFoDefinicoes> janela(const std::string& code) {
-        auto w = app::criaJanelaRelatorio(*reports::findReport(code), amb(), nullptr);
-        auto* d = dynamic_cast<TFoDefinicoes*>(w.get());
-        EXPECT_NE(d, nullptr) << code;
-        w.release();
-        std::unique_ptr<TFoDefinicoes> out(d);
-        out->show();
-        return out;
-    }
+struct Ambiente : test::AmbienteDefinicoes {
+    Ambiente() : AmbienteDefinicoes(preenche) {}
 };
 
 void clica(QTableView* v, int row) {
@@ -91,16 +72,8 @@ void clica(QTableView* v, int row) {
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-std::vector<std::string> itens(QListWidget* l) {
-    std::vector<std::string> out;
-    for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
-    return out;
-}
-
-void marca(QListWidget* l, std::initializer_list<int> linhas) {
-    l->clearSelection();
-    for (int i : linhas) l->item(i)->setSelected(true);
-}
+using test::itens;
+using test::marca;
 
 TEST(DefinicoesWindows, MenuEntriesOpenTheSelectionWindowWithTheStoredDefinitions) {
     test::Installation inst;

@@ -2,8 +2,7 @@
 // stored definitions; the field window (captions in alphabetical order on the left, in the order
 // added on the right) and the CID window (search by code or name) check and store a new
 // definition, which then runs with the selection window's choices.
-#include "gui_support.hpp"
-#include "report_state.hpp"
+#include "definicoes_state.hpp"
 
 #include "preview/preview_window.hpp"
 #include "reports/definicoes_window.hpp"
@@ -63,38 +62,12 @@ void preenche(db::Session& s) {
     s.commit();
 }
 
-struct Ambiente {
-    test::RecordingHooks hooks;
-    test::Installation inst;
-    db::Session s{inst.params()};
-    test::ReportState estado{s};
-
-    Ambiente() { preenche(s); }
-    app::AmbienteRelatorios amb() {
-        app::AmbienteRelatorios a = estado.ambiente("201202");
-        return a;
-    }
-    std::unique_ptr<TFoDefinicoes> janela(const std::string& code) {
-        auto w = app::criaJanelaRelatorio(*reports::findReport(code), amb(), nullptr);
-        auto* d = dynamic_cast<TFoDefinicoes*>(w.get());
-        EXPECT_NE(d, nullptr) << code;
-        w.release();
-        std::unique_ptr<TFoDefinicoes> out(d);
-        out->show();
-        return out;
-    }
+struct Ambiente : test::AmbienteDefinicoes {
+    Ambiente() : AmbienteDefinicoes(preenche) {}
 };
 
-std::vector<std::string> itens(QListWidget* l) {
-    std::vector<std::string> out;
-    for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
-    return out;
-}
-
-void marca(QListWidget* l, std::initializer_list<int> linhas) {
-    l->clearSelection();
-    for (int i : linhas) l->item(i)->setSelected(true);
-}
+using test::itens;
+using test::marca;
 
 // The available item of a text.
 int linhaDe(QListWidget* l, const std::string& texto) {
