@@ -112,7 +112,7 @@ TEST(ApprovedWindows, SummaryByComplexityOffersTheManagerListAlone) {
     }
 }
 
-QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
+using test::shotFolder;
 
 TEST(Screenshots, ApprovedValues) {
     if (shotFolder().isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
@@ -131,12 +131,7 @@ TEST(Screenshots, ApprovedValues) {
         ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
         auto r = reports::runReport(c.code, ctx);
         ASSERT_TRUE(std::holds_alternative<reports::PreparedReport>(r)) << c.code;
-        app::TQRPreview p(std::get<reports::PreparedReport>(std::move(r)));
-        p.resize(1100, 800);
-        p.show();
-        p.setZoom(app::TQRPreview::Zoom::PageWidth);
-        QApplication::processEvents();
-        ASSERT_TRUE(p.grab().save(shotFolder() + "/preview_" + QString::fromLatin1(c.code) + ".png"));
+        ASSERT_TRUE(test::salvaPrevia(std::get<reports::PreparedReport>(std::move(r)), shotFolder() + "/preview_" + QString::fromLatin1(c.code) + ".png"));
     }
 }
 

@@ -78,7 +78,7 @@ TEST(ApresentadoProgramadoWindow, RunsFromTheMenuIntoThePreview) {
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }
 
-QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
+using test::shotFolder;
 
 TEST(Screenshots, ApresentadoProgramado) {
     if (shotFolder().isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
@@ -103,12 +103,7 @@ TEST(Screenshots, ApresentadoProgramado) {
     ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
     auto r = reports::runReport("LAIH13", ctx);
     ASSERT_TRUE(std::holds_alternative<reports::PreparedReport>(r));
-    app::TQRPreview pv(std::get<reports::PreparedReport>(std::move(r)));
-    pv.resize(1100, 800);
-    pv.show();
-    pv.setZoom(app::TQRPreview::Zoom::PageWidth);
-    QApplication::processEvents();
-    ASSERT_TRUE(pv.grab().save(shotFolder() + "/preview_LAIH13.png"));
+    ASSERT_TRUE(test::salvaPrevia(std::get<reports::PreparedReport>(std::move(r)), shotFolder() + "/preview_LAIH13.png"));
 }
 
 } // namespace

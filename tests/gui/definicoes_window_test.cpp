@@ -323,12 +323,7 @@ TEST(Screenshots, DefinicoesWindows) {
         w->selecionar();
         test::waitFor([&] { return !w->executando(); });
         ASSERT_TRUE(pronto.has_value()) << code;
-        app::TQRPreview p(*pronto);
-        p.resize(1100, 800);
-        p.show();
-        p.setZoom(app::TQRPreview::Zoom::PageWidth);
-        QApplication::processEvents();
-        p.grab().save(QString::fromLatin1(out) + "/preview_" + QString::fromLatin1(code) + ".png");
+        ASSERT_TRUE(test::salvaPrevia(*pronto, QString::fromLatin1(out) + "/preview_" + QString::fromLatin1(code) + ".png"));
         w->close();
     }
     TFoDesenhoProcedimentos d(app::ContextoDesenho{&a.s, def::Familia::Laih24, "201201"});

@@ -320,7 +320,7 @@ TEST_F(FilterWindow, TabGoesThroughTheFieldsInReadingOrder) {
     }
 }
 
-QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
+using test::shotFolder;
 
 TEST(Screenshots, FiltroAvancado) {
     if (shotFolder().isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";

@@ -7,6 +7,7 @@
 #include "access/users.hpp"
 #include "common/app_hooks.hpp"
 #include "db/session.hpp"
+#include "preview/preview_window.hpp"
 #include "access/access_control_ui.hpp"
 #include "shell/principal_window.hpp"
 #include "shell/settings.hpp"
@@ -170,6 +171,19 @@ inline bool MainRun::settle() {
     return waitFor([this] {
         return (window->controle() && !window->accessControl().logonPending()) || hooks.terminated > 0;
     });
+}
+
+// The folder the screenshot tests save their pictures in (ZAVDTS_SCREENSHOTS); empty: no pictures.
+inline QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
+
+// A report's preview at the page's width, saved as a picture; false when it could not be saved.
+inline bool salvaPrevia(reports::PreparedReport report, const QString& arquivo, QSize tamanho = QSize(1100, 800)) {
+    app::TQRPreview p(std::move(report));
+    p.resize(tamanho);
+    p.show();
+    p.setZoom(app::TQRPreview::Zoom::PageWidth);
+    QApplication::processEvents();
+    return p.grab().save(arquivo);
 }
 
 } // namespace zav::test

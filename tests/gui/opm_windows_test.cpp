@@ -103,12 +103,7 @@ TEST(Screenshots, OpmReports) {
         w.imprimir();
         test::waitFor([&] { return !w.executando(); });
         ASSERT_TRUE(rep.has_value()) << code;
-        app::TQRPreview p(*rep);
-        p.resize(1200, 860);
-        p.setZoom(app::TQRPreview::Zoom::PageWidth);
-        p.show();
-        QApplication::processEvents();
-        ASSERT_TRUE(p.grab().save(out + "/preview_" + code + ".png"));
+        ASSERT_TRUE(test::salvaPrevia(*rep, out + "/preview_" + code + ".png", QSize(1200, 860)));
         w.close();
     }
 }

@@ -431,7 +431,7 @@ TEST(Preview, MenuItemOpensTheEmptyPreviewForASavedReport) {
     EXPECT_TRUE(hooks.shown.empty());
 }
 
-QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
+using test::shotFolder;
 
 TEST(Screenshots, Preview) {
     if (shotFolder().isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";

@@ -79,7 +79,7 @@ TEST(ProducaoBrutaWindow, RunsFromTheMenuIntoThePreview) {
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }
 
-QString shotFolder() { return QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); }
+using test::shotFolder;
 
 TEST(Screenshots, ProducaoBruta) {
     if (shotFolder().isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
@@ -104,12 +104,7 @@ TEST(Screenshots, ProducaoBruta) {
     ctx.impressoEm = db::Timestamp{2012, 3, 28, 10, 5, 0, 0};
     auto r = reports::runReport("LAIH16", ctx);
     ASSERT_TRUE(std::holds_alternative<reports::PreparedReport>(r));
-    app::TQRPreview pv(std::get<reports::PreparedReport>(std::move(r)));
-    pv.resize(1100, 800);
-    pv.show();
-    pv.setZoom(app::TQRPreview::Zoom::PageWidth);
-    QApplication::processEvents();
-    ASSERT_TRUE(pv.grab().save(shotFolder() + "/preview_LAIH16.png"));
+    ASSERT_TRUE(test::salvaPrevia(std::get<reports::PreparedReport>(std::move(r)), shotFolder() + "/preview_LAIH16.png"));
 }
 
 } // namespace
