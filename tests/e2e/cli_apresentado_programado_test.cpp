@@ -21,25 +21,12 @@ using zav::test::runProgram;
 namespace a = zav::test::approved;
 namespace t = zav::test::teto;
 
-class CliApresentadoProgramado : public ::testing::Test {
+class CliApresentadoProgramado : public zav::test::CliDatabase {
 protected:
-    zav::test::ScratchDir dir;
-    std::filesystem::path pwFile = dir / "admin.pw";
-    std::string db;
-
     void SetUp() override {
-        std::ofstream(pwFile) << "segredo\n";
-        db = zav::test::copyFullDatabaseWithAdmin(dir.path(), "segredo");
-        zav::db::ConnectParams params;
-        params.database = db;
-        zav::db::Session s(params);
+        CliDatabase::SetUp();
+        zav::db::Session s(params());
         t::fill(s);
-    }
-    RunResult cli(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"--db", db});
-        return runProgram(ZAV_CLI_PATH, args,
-                          {{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()},
-                           {"ZAVDTS_HOME", dir.path().string()}});
     }
 };
 

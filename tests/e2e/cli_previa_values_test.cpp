@@ -19,32 +19,12 @@ using zav::test::pdfText;
 using zav::test::runProgram;
 namespace a = zav::test::approved;
 
-class CliPrevia : public ::testing::Test {
+class CliPrevia : public zav::test::CliDatabase {
 protected:
-    zav::test::ScratchDir dir;
-    std::filesystem::path pwFile = dir / "admin.pw";
-    std::string db;
-
     void SetUp() override {
-        std::ofstream(pwFile) << "segredo\n";
-        db = zav::test::copyFullDatabaseWithAdmin(dir.path(), "segredo");
-        zav::db::ConnectParams p;
-        p.database = db;
-        zav::db::Session s(p);
+        CliDatabase::SetUp();
+        zav::db::Session s(params());
         zav::test::previa::fill(s);
-    }
-    RunResult cli(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"--db", db});
-        return runProgram(ZAV_CLI_PATH, args,
-                          {{"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()},
-                           {"ZAVDTS_HOME", dir.path().string()}});
-    }
-    std::string pdf(const std::string& name, std::vector<std::string> args) {
-        const std::string out = (dir / (name + ".pdf")).string();
-        args.insert(args.end(), {"--out", out});
-        const RunResult r = cli(args);
-        EXPECT_EQ(r.exitCode, 0) << name << r.err << r.out;
-        return r.exitCode == 0 ? pdfText(out) : std::string();
     }
 };
 
