@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,16 +26,17 @@ namespace def = zav::reports::definicoes;
 
 int main(int argc, char** argv) {
     int admissions = 50000, hospitals = 40, rounds = 3;
-    std::string keep;
+    std::string keep, only;
     for (int i = 1; i < argc; ++i) {
         const std::string o = argv[i];
         if (o == "--admissions" && i + 1 < argc) admissions = std::atoi(argv[++i]);
         else if (o == "--hospitals" && i + 1 < argc) hospitals = std::atoi(argv[++i]);
         else if (o == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (o == "--keep" && i + 1 < argc) keep = argv[++i];
+        else if (o == "--only" && i + 1 < argc) only = argv[++i];
         else {
             std::fprintf(stderr, "usage: bench_reports_configuraveis [--admissions N] [--hospitals H] [--rounds R] "
-                                 "[--keep DIR]\n");
+                                 "[--keep DIR] [--only CASE]\n");
             return 2;
         }
     }
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     };
     bench::printComparisonHeading();
     for (const auto& c : casos) {
+        // --only "LAIH25A 81" runs the cases whose name starts so (for profiling one of them).
+        if (!only.empty() && std::string_view(c.nome).substr(0, only.size()) != only) continue;
         reports::Selection sel;
         sel.cmpt = gen.month;
         reports::OptionValues opcoes;

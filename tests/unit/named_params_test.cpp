@@ -45,4 +45,21 @@ TEST(Charset, Win1252RoundTrip) {
     EXPECT_EQ(zav::db::cp1252ToUtf8("\x81"), "\xC2\x81");
 }
 
+TEST(Charset, AsciiRunsBeforeAndAfterTheFirstAccentedByte) {
+    // Plain text is copied eight bytes at a time up to the first byte above 0x7F: accents on
+    // either side of a word's boundary, and written over a longer text held before.
+    for (const std::string& ascii : {std::string(), std::string("ABCDEFG"), std::string("ABCDEFGH"),
+                                     std::string("ABCDEFGHI"), std::string(16, 'x'), std::string(23, 'y')}) {
+        for (const std::string& tail : {std::string(), std::string("\xE7"), std::string("\xE7" "AO DE SA\xDA" "DE")}) {
+            const std::string bytes = ascii + tail;
+            std::string utf8 = ascii;
+            for (char c : tail) utf8 += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : c == '\xE7' ? "ç" : "Ú";
+            std::string out(100, '#');
+            zav::db::cp1252ToUtf8(bytes, out);
+            EXPECT_EQ(out, utf8) << bytes;
+            EXPECT_EQ(zav::db::cp1252ToUtf8(bytes), utf8) << bytes;
+        }
+    }
+}
+
 } // namespace

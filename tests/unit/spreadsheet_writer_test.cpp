@@ -288,7 +288,7 @@ TEST(DataTable, FileGoesWithTheTable) {
     {
         DataTable t;
         t.setColumns({{"a", ColumnType::Text}});
-        for (int i = 0; i < 10000; ++i) t.append({std::string(20, 'a')});
+        for (int i = 0; i < 100000; ++i) t.append({std::string(20, 'a')});  // past a write to the file
         file = t.file();
         ASSERT_TRUE(fs::exists(file));
     }
@@ -301,6 +301,41 @@ TEST(DataTable, FileGoesWithTheTable) {
     small.forEach([&](const std::vector<db::Value>& r) { seen.push_back(r[0]); });
     EXPECT_EQ(seen, std::vector<db::Value>{std::string("x")});
     EXPECT_EQ(small.file(), fs::path());
+}
+
+TEST(DataTable, RowsWrittenCellByCellEqualWholeRowsAndAWrongRowIsLeftOut) {
+    DataTable t;
+    t.setColumns({{"a", ColumnType::Text}, {"b", ColumnType::Integer}});
+    const std::string longa(300, 'z');  // past the one-byte length of short texts
+    t.beginRow();
+    t.text("  um");
+    t.cell(std::int64_t{1});
+    t.endRow();
+    t.append({std::string(longa), db::Null{}});
+    // Too few and too many cells: refused, and nothing of them stays.
+    t.beginRow();
+    t.text("sozinho");
+    EXPECT_THROW(t.endRow(), Error);
+    t.beginRow();
+    for (int i = 0; i < 3; ++i) t.cell(std::int64_t{i});
+    EXPECT_THROW(t.endRow(), Error);
+    // A row begun and never ended is dropped by the next one, and never read.
+    t.beginRow();
+    t.text("aberta");
+    std::vector<std::vector<db::Value>> seen;
+    t.forEach([&](const std::vector<db::Value>& r) { seen.push_back(r); });
+    EXPECT_EQ(seen.size(), 2u);
+    t.beginRow();
+    t.text("tres");
+    t.cell(std::int64_t{3});
+    t.endRow();
+    seen.clear();
+    t.forEach([&](const std::vector<db::Value>& r) { seen.push_back(r); });
+    const std::vector<std::vector<db::Value>> expected = {{std::string("  um"), std::int64_t{1}},
+                                                          {longa, db::Null{}},
+                                                          {std::string("tres"), std::int64_t{3}}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(t.rowCount(), 3u);
 }
 
 } // namespace

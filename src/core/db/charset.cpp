@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zav::db {
 namespace {
@@ -84,10 +85,21 @@ std::string utf8ToCp1252(std::string_view s) {
     return out;
 }
 
-std::string cp1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (char ch : bytes) {
+void cp1252ToUtf8(std::string_view bytes, std::string& out) {
+    // Most database text is plain ASCII, the same bytes in both: the first byte above 0x7F is
+    // looked for eight bytes at a time and what comes before it is copied whole.
+    constexpr std::uint64_t kAlto = 0x8080808080808080ull;
+    std::size_t ascii = 0;
+    for (; ascii + 8 <= bytes.size(); ascii += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + ascii, sizeof w);
+        if (w & kAlto) break;
+    }
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.assign(bytes.substr(0, ascii));
+    if (ascii == bytes.size()) return;
+    out.reserve(bytes.size() + (bytes.size() - ascii) / 2);
+    for (char ch : bytes.substr(ascii)) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x80) {
             out.push_back(ch);
@@ -98,6 +110,11 @@ std::string cp1252ToUtf8(std::string_view bytes) {
             appendUtf8(out, c);
         }
     }
+}
+
+std::string cp1252ToUtf8(std::string_view bytes) {
+    std::string out;
+    cp1252ToUtf8(bytes, out);
     return out;
 }
 

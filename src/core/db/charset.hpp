@@ -8,6 +8,8 @@ namespace zav::db {
 // These two functions are the only place where one becomes the other.
 std::string utf8ToCp1252(std::string_view utf8);
 std::string cp1252ToUtf8(std::string_view bytes);
+// The same written into `out` (its text replaced, its room kept).
+void cp1252ToUtf8(std::string_view bytes, std::string& out);
 
 // Text from outside the database whose encoding is not told (a settings file written by the
 // earlier program on Windows, or by this one): kept when it is valid UTF-8, else read as

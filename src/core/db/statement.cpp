@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace Firebird;
 
@@ -428,17 +429,27 @@ bool ResultSet::isNull(int index) const {
     return impl_->null(index);
 }
 
+namespace {
+// A text column's bytes as the engine holds them; nothing for a column of another type.
+std::optional<std::string_view> textBytes(const ColumnInfo& c, const unsigned char* p) {
+    switch (c.sqlType) {
+    case SQL_TEXT: return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, 2);
+        return std::string_view(reinterpret_cast<const char*>(p + 2), len);
+    }
+    default: return std::nullopt;
+    }
+}
+} // namespace
+
 std::string ResultSet::text(int index) const {
     if (isNull(index)) return {};
     const ColumnInfo& c = column(index);
     const unsigned char* p = impl_->data(index);
+    if (const auto bytes = textBytes(c, p)) return cp1252ToUtf8(*bytes);
     switch (c.sqlType) {
-    case SQL_TEXT: return cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length)));
-    case SQL_VARYING: {
-        unsigned short len;
-        std::memcpy(&len, p, 2);
-        return cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(p + 2), len));
-    }
     case SQL_SHORT: {
         short v;
         std::memcpy(&v, p, 2);
@@ -613,6 +624,21 @@ Value ResultSet::value(int index) const {
     case ColumnType::Time: return timestamp(index);
     default: return text(index);
     }
+}
+
+void ResultSet::valueInto(int index, Value& out) const {
+    if (isNull(index)) {
+        out = Null{};
+        return;
+    }
+    const ColumnInfo& c = column(index);
+    if (auto* s = std::get_if<std::string>(&out)) {
+        if (const auto bytes = textBytes(c, impl_->data(index))) {
+            cp1252ToUtf8(*bytes, *s);
+            return;
+        }
+    }
+    out = value(index);
 }
 
 } // namespace zav::db

@@ -111,6 +111,9 @@ public:
     Timestamp timestamp(int index) const;
     Timestamp timestamp(std::string_view name) const { return timestamp(indexOf(name)); }
     Value value(int index) const;
+    // The same written into `out`: a text goes into the string `out` holds, keeping its room, so
+    // a loop over many rows reads its texts without a new string for each.
+    void valueInto(int index, Value& out) const;
 
     struct Impl;
 

@@ -11,10 +11,13 @@ std::string rtrim(std::string_view text) {
     return std::string(text);
 }
 
-std::string trim(std::string_view text) {
+std::string_view trimView(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    return rtrim(text);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
+
+std::string trim(std::string_view text) { return std::string(trimView(text)); }
 
 namespace {
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -12,6 +12,8 @@ constexpr bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
+// The part of a text between its blanks at both ends (a view into it).
+std::string_view trimView(std::string_view text);
 // The text without the blanks at its end.
 std::string rtrim(std::string_view text);
 // The text without the blanks at both ends.

@@ -37,6 +37,24 @@ Band& Band::text(double x, double y, double w, double h, std::string text, Font 
     return *this;
 }
 
+std::string Band::spareText() {
+    recycle_ = true;
+    if (spare_.empty()) return {};
+    std::string t = std::move(spare_.back());
+    spare_.pop_back();
+    t.clear();
+    return t;
+}
+
+void Band::keepTexts() {
+    constexpr std::size_t kMaxSpare = 256;  // a band's texts of one row, well beyond a page of lines
+    for (auto& item : items_) {
+        if (spare_.size() >= kMaxSpare) break;
+        if (auto* t = std::get_if<TextItem>(&item); t && t->text.capacity() > sizeof(std::string))
+            spare_.push_back(std::move(t->text));
+    }
+}
+
 Band& Band::line(double x1, double y1, double x2, double y2, double width) {
     items_.push_back(LineItem{x1, y1, x2, y2, width});
     return *this;

@@ -36,6 +36,7 @@ public:
     // Back to a fresh band of this height, keeping the room its items took: a band filled for
     // every row allocates once per run instead of once per row.
     void reset(double height) {
+        if (recycle_) keepTexts();
         items_.clear();
         height_ = height;
         visible_ = true;
@@ -43,13 +44,22 @@ public:
         keepWithNext = 0;
     }
 
+    // An empty string to build an item's text in. Once a band has asked for one, reset() keeps
+    // the texts of its items for the next requests: a band that prints many long texts for
+    // every row (lines of flowed text) makes them in the room of the row before.
+    std::string spareText();
+
     const std::vector<Item>& items() const { return items_; }
     std::vector<Item>& items() { return items_; }
 
 private:
+    void keepTexts();
+
     double height_;
     bool visible_ = true;
     std::vector<Item> items_;
+    bool recycle_ = false;
+    std::vector<std::string> spare_;
 };
 
 // Places bands one under another on the pages of a prepared report. Every page gets the page

@@ -16,37 +16,44 @@ namespace zav::reports {
 
 namespace {
 
-// Rows are written in blocks of about this size and read back in blocks of it.
+// Rows are written in pieces of about a megabyte (a write costs a system call and a file-system
+// update, whatever its size) and read back in blocks of 64 KB.
+constexpr std::size_t kWriteBlock = 1 << 20;
 constexpr std::size_t kBlock = 1 << 16;
 
-enum Tag : std::uint8_t { kNull, kText, kInteger, kDouble, kTimestamp };
+// A text of up to 255 bytes (most cells) takes one byte for its length.
+enum Tag : std::uint8_t { kNull, kText, kInteger, kDouble, kTimestamp, kShortText };
 
 template <typename T> void put(std::string& out, const T& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
-void encodeRow(std::string& out, const std::vector<db::Value>& row) {
-    const std::size_t start = out.size();
-    put(out, std::uint32_t{0});  // the record's length, filled below
-    for (const auto& v : row) {
-        if (std::holds_alternative<db::Null>(v)) {
-            put(out, kNull);
-        } else if (const auto* s = std::get_if<std::string>(&v)) {
-            put(out, kText);
-            put(out, static_cast<std::uint32_t>(s->size()));
-            out += *s;
-        } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
-            put(out, kInteger);
-            put(out, *i);
-        } else if (const auto* d = std::get_if<double>(&v)) {
-            put(out, kDouble);
-            put(out, *d);
-        } else {
-            const auto& t = std::get<db::Timestamp>(v);
-            put(out, kTimestamp);
-            for (int f : {t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction}) put(out, static_cast<std::int32_t>(f));
-        }
+// A row's record is its length, then each value's tag and bytes.
+void putText(std::string& out, std::string_view t) {
+    if (t.size() <= 0xFF) {
+        put(out, kShortText);
+        put(out, static_cast<std::uint8_t>(t.size()));
+    } else {
+        put(out, kText);
+        put(out, static_cast<std::uint32_t>(t.size()));
     }
-    const auto size = static_cast<std::uint32_t>(out.size() - start - sizeof(std::uint32_t));
-    std::memcpy(out.data() + start, &size, sizeof size);
+    out.append(t);
+}
+
+void putValue(std::string& out, const db::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        putText(out, *s);
+    } else if (std::holds_alternative<db::Null>(v)) {
+        put(out, kNull);
+    } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        put(out, kInteger);
+        put(out, *i);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+        put(out, kDouble);
+        put(out, *d);
+    } else {
+        const auto& t = std::get<db::Timestamp>(v);
+        put(out, kTimestamp);
+        for (int f : {t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction}) put(out, static_cast<std::int32_t>(f));
+    }
 }
 
 [[noreturn]] void damaged() { throw Error("Linha danificada no arquivo temporário da planilha."); }
@@ -65,10 +72,11 @@ struct Reader {
 void decodeRow(std::string_view bytes, std::vector<db::Value>& row) {
     Reader r{bytes};
     for (auto& v : row) {
-        switch (r.get<std::uint8_t>()) {
+        switch (const auto tag = r.get<std::uint8_t>()) {
         case kNull: v = db::Null{}; break;
+        case kShortText:
         case kText: {
-            const auto n = r.get<std::uint32_t>();
+            const std::uint32_t n = tag == kShortText ? r.get<std::uint8_t>() : r.get<std::uint32_t>();
             if (r.in.size() < n) damaged();
             v = std::string(r.in.substr(0, n));
             r.in.remove_prefix(n);
@@ -146,15 +154,48 @@ void DataTable::append(const std::vector<db::Value>& row) {
     if (row.size() != columns_.size())
         throw zav::Error("Linha da planilha com " + std::to_string(row.size()) + " valores para " +
                          std::to_string(columns_.size()) + " colunas.");
-    encodeRow(store_->pending, row);
+    beginRow();
+    for (const auto& v : row) cell(v);
+    endRow();
+}
+
+void DataTable::beginRow() {
+    std::string& out = store_->pending;
+    if (rowOpen_) out.resize(rowStart_);
+    rowStart_ = out.size();
+    rowOpen_ = true;
+    cells_ = 0;
+    put(out, std::uint32_t{0});  // the record's length, filled by endRow()
+}
+
+void DataTable::cell(const db::Value& v) {
+    putValue(store_->pending, v);
+    ++cells_;
+}
+
+void DataTable::text(std::string_view t) {
+    putText(store_->pending, t);
+    ++cells_;
+}
+
+void DataTable::endRow() {
+    std::string& out = store_->pending;
+    rowOpen_ = false;
+    if (cells_ != columns_.size()) {
+        out.resize(rowStart_);
+        throw zav::Error("Linha da planilha com " + std::to_string(cells_) + " valores para " +
+                         std::to_string(columns_.size()) + " colunas.");
+    }
+    const auto size = static_cast<std::uint32_t>(out.size() - rowStart_ - sizeof(std::uint32_t));
+    std::memcpy(out.data() + rowStart_, &size, sizeof size);
     ++count_;
-    if (store_->pending.size() >= kBlock) store_->flush();
+    if (out.size() >= kWriteBlock) store_->flush();
 }
 
 void DataTable::forEach(const std::function<void(const std::vector<db::Value>&)>& visit) const {
     std::vector<db::Value> row(columns_.size());
     // Rows still waiting to be written are read from memory after those in the file.
-    const std::string pending = store_->pending;
+    const std::string pending = store_->pending.substr(0, rowOpen_ ? rowStart_ : std::string::npos);
     std::string buffer;
     std::size_t pos = 0;
     std::uint64_t offset = 0;

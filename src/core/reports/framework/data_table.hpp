@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,13 @@ public:
 
     // One row, as many values as columns.
     void append(const std::vector<db::Value>& row);
+    // The same cell by cell, each written straight into the table's store: beginRow(), one
+    // cell() or text() for each column, endRow(). endRow() raises when the cells do not match
+    // the columns, and the row is left out; a row begun and not ended is dropped by the next.
+    void beginRow();
+    void cell(const db::Value& v);
+    void text(std::string_view t);  // a text cell
+    void endRow();
     std::size_t rowCount() const { return count_; }
     // The rows in the order they were appended.
     void forEach(const std::function<void(const std::vector<db::Value>&)>& visit) const;
@@ -58,6 +66,9 @@ private:
     struct Store;
     std::vector<DataColumn> columns_;
     std::size_t count_ = 0;
+    std::size_t cells_ = 0;     // cells of the row being written
+    std::size_t rowStart_ = 0;  // where it begins in the store's unwritten bytes
+    bool rowOpen_ = false;
     Store* store_;
 };
 

@@ -73,6 +73,12 @@ public:
     double real(std::string_view column) const;           // 0 for null
 
     const std::vector<db::Value>& values() const { return values_; }
+    // The values to fill again for the next row of the same columns: what they hold is written
+    // over, so their texts keep their room from row to row.
+    std::vector<db::Value>& refill(const std::shared_ptr<const RowColumns>& columns) {
+        columns_ = columns;
+        return values_;
+    }
     const RowColumns& columns() const { return *columns_; }
     bool has(std::string_view column) const { return columns_ && columns_->find(column) >= 0; }
     bool empty() const { return !columns_; }
@@ -223,6 +229,8 @@ struct DataColumnDef {
     ColumnType type = ColumnType::Text;
     std::string column;  // the row's column, as it is (empty where the level's statement lacks it)
     std::function<db::Value(const Row&, Print&)> value;   // or computed
+    // or a computed text that stays where it is until the next row (copied into the cell)
+    std::function<std::string_view(const Row&, Print&)> text;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "error.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/name_cache.hpp"
+#include "util/text.hpp"
 
 #include <algorithm>
 #include <type_traits>
@@ -133,18 +134,32 @@ public:
     }
 
     std::optional<Row> next() {
-        if (!inMemory_) return readOne();
-        if (pos_ >= rows_.size()) return std::nullopt;
-        return std::move(rows_[pos_++]);
+        Row r;
+        if (!next(r)) return std::nullopt;
+        return r;
+    }
+    // The next row written over `into` (a row read before, whose room is used again).
+    bool next(Row& into) {
+        if (inMemory_) {
+            if (pos_ >= rows_.size()) return false;
+            into = std::move(rows_[pos_++]);
+            return true;
+        }
+        return readInto(into);
     }
 
 private:
     std::optional<Row> readOne() {
-        if (!rs_.next()) return std::nullopt;
-        std::vector<db::Value> values;
-        values.reserve(static_cast<std::size_t>(rs_.columnCount()));
-        for (int i = 0; i < rs_.columnCount(); ++i) values.push_back(rs_.value(i));
-        return Row(columns_, std::move(values));
+        Row r;
+        if (!readInto(r)) return std::nullopt;
+        return r;
+    }
+    bool readInto(Row& into) {
+        if (!rs_.next()) return false;
+        auto& values = into.refill(columns_);
+        values.resize(static_cast<std::size_t>(rs_.columnCount()));
+        for (int i = 0; i < rs_.columnCount(); ++i) rs_.valueInto(i, values[static_cast<std::size_t>(i)]);
+        return true;
     }
 
     db::ResultSet rs_;
@@ -205,14 +220,20 @@ void sobreOsDados(DataTable& t, const ReportDefinition& def, const RunContext& c
     if (ctx.filtro.ativo) t.about.emplace_back("Filtro", ctx.filtro.texto);
 }
 
-// A spreadsheet cell: computed, or the row's column (text without the padding of CHAR columns).
-// `coluna` is the column's position in the row, -1 when the statement lacks it.
-db::Value valorDaPlanilha(const DataColumnDef& c, int coluna, const Row& r, Print& p) {
-    if (c.value) return c.value(r, p);
-    if (coluna < 0) return db::Null{};
+// A spreadsheet cell, written into the table's row: computed, or the row's column (text
+// without the padding of CHAR columns). `coluna` is the column's position in the row, -1 when
+// the statement lacks it.
+void celulaDaPlanilha(DataTable& data, const DataColumnDef& c, int coluna, const Row& r, Print& p) {
+    if (c.text) return data.text(c.text(r, p));
+    if (c.value) return data.cell(c.value(r, p));
+    if (coluna < 0) return data.cell(db::Null{});
     const db::Value& v = r.values()[static_cast<std::size_t>(coluna)];
-    if (std::holds_alternative<std::string>(v)) return r.text(static_cast<std::size_t>(coluna));
-    return v;
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        std::string_view t = *s;
+        while (!t.empty() && util::isBlank(t.back())) t.remove_suffix(1);
+        return data.text(t);
+    }
+    data.cell(v);
 }
 
 } // namespace
@@ -279,10 +300,9 @@ std::int64_t runStatementOnly(const ReportDefinition& def, RunContext& ctx) {
     db::Statement st = abreConsulta(def, e, ctx, levelOf(def, ctx.selection), leHistorico(e, ctx));
     auto rs = st.open();
     std::int64_t rows = 0;
-    std::vector<db::Value> values;
+    std::vector<db::Value> values(static_cast<std::size_t>(rs.columnCount()));
     while (rs.next()) {
-        values.clear();
-        for (int i = 0; i < rs.columnCount(); ++i) values.push_back(rs.value(i));
+        for (int i = 0; i < rs.columnCount(); ++i) rs.valueInto(i, values[static_cast<std::size_t>(i)]);
         ++rows;
     }
     return rows;
@@ -431,9 +451,8 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     std::vector<std::vector<std::size_t>> chaves;
     for (const GroupDef* g : groups) chaves.push_back(colunasDaChave(*g, colunas));
     std::vector<int> colunasDaPlanilha;
-    for (const auto& c : def.data) colunasDaPlanilha.push_back(c.value ? -1 : colunas.find(c.column));
+    for (const auto& c : def.data) colunasDaPlanilha.push_back(c.value || c.text ? -1 : colunas.find(c.column));
     Band detalhe;
-    std::vector<db::Value> valores;  // a spreadsheet row, its room kept from row to row
 
     // A group changes when its own or an outer key does.
     Row previous;
@@ -460,16 +479,16 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             w.place(detalhe);
         }
         if (data && (!def.dataWhen || def.dataWhen(r))) {
-            valores.clear();
+            data->beginRow();
             for (std::size_t i = 0; i < def.data.size(); ++i)
-                valores.push_back(valorDaPlanilha(def.data[i], colunasDaPlanilha[i], r, print));
-            data->append(valores);
+                celulaDaPlanilha(*data, def.data[i], colunasDaPlanilha[i], r, print);
+            data->endRow();
         }
         if (ctx.progress) ctx.progress->advance();
         checkCancel(ctx.progress);
-        previous = std::move(*row);
-        row = rows.next();
-    } while (row);
+        // The row just printed becomes the previous one; the one before it takes the next row.
+        std::swap(previous, *row);
+    } while (rows.next(*row));
     for (std::size_t i = groups.size(); i-- > 0;) footer(i, previous);
     if (def.summary) {
         linhaDaPagina = &previous;

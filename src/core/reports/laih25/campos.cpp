@@ -94,13 +94,16 @@ constexpr std::array<Campo, kCampos> kCatalogo = {{
     {81, "TIPO FAEC", "AH_TIPO_FAEC"},
 }};
 
-// The text of a code in a fixed list ("1" is the first), or the code itself.
-std::string daLista(std::string_view codigo, std::initializer_list<const char*> textos, int primeiro = 1) {
+// The text of a code in a fixed list ("1" is the first), or the code itself, into `out`.
+void daLista(std::string& out, std::string_view codigo, std::initializer_list<const char*> textos, int primeiro = 1) {
     if (codigo.size() == 1 && codigo[0] >= '0' && codigo[0] <= '9') {
         const int i = codigo[0] - '0' - primeiro;
-        if (i >= 0 && i < static_cast<int>(textos.size())) return *(textos.begin() + i);
+        if (i >= 0 && i < static_cast<int>(textos.size())) {
+            out.assign(*(textos.begin() + i));
+            return;
+        }
     }
-    return std::string(codigo);
+    out.assign(codigo);
 }
 
 } // namespace
@@ -115,20 +118,30 @@ const Campo* campoPorLegenda(std::string_view legenda) {
 
 bool campoDoCatalogo(std::string_view legenda) { return campoPorLegenda(legenda) != nullptr; }
 
-std::string converteFixo(Conversao c, std::string_view valor) {
-    std::string v = util::trim(valor);  // not const: returned as it is, it moves
+void converteFixo(std::string& out, Conversao c, std::string_view valor) {
+    const std::string_view v = util::trimView(valor);
     switch (c) {
-    case C::Situacao: return v == "0" ? "OK       " : v == "1" ? "REJEITADA" : v;
-    case C::Data: return v.size() == 8 ? v.substr(6, 2) + "/" + v.substr(4, 2) + "/" + v.substr(0, 4) : v;
-    case C::SimNao12: return daLista(v, {"SIM", "NAO"}, 1);
-    case C::SimNao01: return daLista(v, {"SIM", "NAO"}, 0);
-    case C::TipoDocumento: return daLista(v, {"PIS/PASEP ", "RG        ", "REG. NASC.", "CPF       ", "IGNORADO  "});
+    case C::Situacao: out.assign(v == "0" ? "OK       " : v == "1" ? "REJEITADA" : v); return;
+    case C::Data:
+        if (v.size() != 8) break;
+        out.assign(v.substr(6, 2)).append(1, '/').append(v.substr(4, 2)).append(1, '/').append(v.substr(0, 4));
+        return;
+    case C::SimNao12: return daLista(out, v, {"SIM", "NAO"}, 1);
+    case C::SimNao01: return daLista(out, v, {"SIM", "NAO"}, 0);
+    case C::TipoDocumento: return daLista(out, v, {"PIS/PASEP ", "RG        ", "REG. NASC.", "CPF       ", "IGNORADO  "});
     case C::Vinculo:
-        return daLista(v, {"AUTONOMO    ", "DESEMPREGADO", "APOSENTADO  ", "NAO SEGURADO", "EMPREGADO   ",
-                           "EMPREGADOR  "});
-    case C::Instrucao: return daLista(v, {"ANALFABETO   ", "PRIMEIRO GRAU", "SEGUNDO GRAU ", "TERCEIRO GRAU"});
-    default: return v;
+        return daLista(out, v, {"AUTONOMO    ", "DESEMPREGADO", "APOSENTADO  ", "NAO SEGURADO", "EMPREGADO   ",
+                                "EMPREGADOR  "});
+    case C::Instrucao: return daLista(out, v, {"ANALFABETO   ", "PRIMEIRO GRAU", "SEGUNDO GRAU ", "TERCEIRO GRAU"});
+    default: break;
     }
+    out.assign(v);
+}
+
+std::string converteFixo(Conversao c, std::string_view valor) {
+    std::string out;
+    converteFixo(out, c, valor);
+    return out;
 }
 
 std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas) {

@@ -46,6 +46,8 @@ bool campoDoCatalogo(std::string_view legenda);
 // The fixed texts of the coded conversions; a code outside the listed ones keeps its trimmed
 // text. Lookup conversions (Procedimento, Descricao) and Valor are the report's.
 std::string converteFixo(Conversao c, std::string_view valor);
+// The same written into `out` (its text replaced, its room kept for the next value).
+void converteFixo(std::string& out, Conversao c, std::string_view valor);
 
 // The pieces of an admission flowed into lines of at most 132 characters: a piece that does not
 // fit in what is left of a line starts the next one (the line left behind padded with blanks to
@@ -53,18 +55,32 @@ std::string converteFixo(Conversao c, std::string_view valor);
 inline constexpr std::size_t kLargura = 132;
 std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas);
 
+// A new line's string, with room for a line.
+struct LinhaNova {
+    std::string operator()() const {
+        std::string l;
+        l.reserve(kLargura + 16);
+        return l;
+    }
+};
+
 // The same flow made as the pieces come: each line goes to `linha` (a callable taking
 // std::string&&) as soon as it is complete, and a piece is written straight into its line, so an
-// admission's text is built without a string for every piece.
-template <class Linha> class Fluxo {
+// admission's text is built without a string for every piece. `nova` gives the (empty) string
+// each line is written in.
+template <class Linha, class Nova = LinhaNova> class Fluxo {
 public:
-    explicit Fluxo(Linha linha) : linha_(std::move(linha)) { atual_.reserve(kLargura + 16); }
-    // "caption : value      " (as peca() makes it); `letras` the caption's characters, when the
-    // caller counted them once for every admission.
-    void peca(std::string_view legenda, std::string_view valor, std::size_t letras = std::string::npos) {
-        if (letras == std::string::npos) letras = util::characters(legenda);
-        abre(letras + 3 + util::characters(valor) + 6);
+    explicit Fluxo(Linha linha, Nova nova = {}) : linha_(std::move(linha)), nova_(std::move(nova)), atual_(nova_()) {}
+    // "caption : value      " (as peca() makes it).
+    void peca(std::string_view legenda, std::string_view valor) {
+        abre(util::characters(legenda) + 3 + util::characters(valor) + 6);
         atual_.append(legenda).append(" : ").append(valor).append(6, ' ');
+    }
+    // A piece made of two texts whose characters the caller has counted (a field's
+    // "caption : " and its "value      ", each made once).
+    void junta(std::string_view a, std::size_t letrasA, std::string_view b, std::size_t letrasB) {
+        abre(letrasA + letrasB);
+        atual_.append(a).append(b);
     }
     void texto(std::string_view p) {
         abre(util::characters(p));
@@ -87,12 +103,12 @@ private:
         if (tamanho_ > 0) {
             if (kLargura > tamanho_) atual_.append(kLargura - tamanho_, ' ');
             linha_(std::move(atual_));
-            atual_.clear();
-            atual_.reserve(kLargura + 16);  // the line handed over took its room along
+            atual_ = nova_();  // the line handed over took its room along
         }
         tamanho_ = n;
     }
     Linha linha_;
+    Nova nova_;
     std::string atual_;
     std::size_t tamanho_ = 0;  // characters of atual_
 };

@@ -5,9 +5,13 @@
 #include "reports/framework/name_cache.hpp"
 #include "reports/framework/report_run.hpp"
 #include "shell/lookups.hpp"
+#include "util/text.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 namespace zav::reports::laih25 {
 
@@ -26,34 +30,115 @@ bool temValor(const std::vector<const Campo*>& campos) {
     return std::any_of(campos.begin(), campos.end(), [](const Campo* c) { return c->conversao == Conversao::Valor; });
 }
 
-// The value of a field as it prints after its caption; `coluna` the position of its column in
-// the row.
-std::string valorDoCampo(const Campo& c, const Row& r, std::size_t coluna, Print& pr) {
-    if (c.conversao == Conversao::Valor) return valorImpresso(r.real(kColunaValor));
-    // The column's text as the engine gave it, read in place when it is text (every conversion
-    // trims it again).
-    std::string apoio;
-    const auto* texto = std::get_if<std::string>(&r.values()[coluna]);
-    const std::string_view bruto = texto ? std::string_view(*texto) : std::string_view(apoio = r.text(coluna));
-    switch (c.conversao) {
-    case Conversao::Procedimento: return pr.names.procedimento(util::trim(bruto));
-    case Conversao::Descricao: {
-        const std::string& d = pr.names.codigo(std::string(c.tabela), std::string(c.prefixo) + util::trim(bruto));
-        return d.empty() ? std::string(shell::kNaoEncontrado) : d;
+// Hashing by view, so that a code read in place finds its text without a string made for it.
+struct HashTexto {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view t) const noexcept { return std::hash<std::string_view>{}(t); }
+};
+
+// The part of a piece after its caption ("value      ", as peca() ends it) and its characters.
+struct Texto {
+    std::string resto;
+    std::size_t letras = 0;
+    // Writes the value and the blanks after it.
+    void poe(std::string_view valor) {
+        resto.assign(valor).append(kBrancos, ' ');
+        letras = util::characters(valor) + kBrancos;
+        const std::string_view aparado = util::trimView(valor);
+        inicio_ = aparado.empty() ? 0 : static_cast<std::size_t>(aparado.data() - valor.data());
+        tamanho_ = aparado.size();
     }
-    default: return converteFixo(c.conversao, bruto);
+    // The value alone, trimmed (the spreadsheet's cell; the fixed lists pad theirs).
+    std::string_view valor() const { return std::string_view(resto).substr(inicio_, tamanho_); }
+    static constexpr std::size_t kBrancos = 6;
+
+private:
+    std::size_t inicio_ = 0, tamanho_ = 0;
+};
+
+// The texts of a coded field's codes met so far. Most coded fields have a handful of codes,
+// compared in a short list; a field with many (procedures) goes on in a hash table. A text
+// found stays where it is for the run.
+class Codigos {
+public:
+    Codigos() { poucos_.reserve(kPoucos); }
+    const Texto* busca(std::string_view codigo) const {
+        if (!muitos_.empty()) {
+            const auto it = muitos_.find(codigo);
+            if (it != muitos_.end()) return &it->second;
+        }
+        for (const auto& [c, t] : poucos_)
+            if (c == codigo) return &t;
+        return nullptr;
     }
-}
+    const Texto& guarda(std::string_view codigo, Texto t) {
+        if (poucos_.size() < kPoucos) return poucos_.emplace_back(std::string(codigo), std::move(t)).second;
+        return muitos_.emplace(std::string(codigo), std::move(t)).first->second;
+    }
+
+private:
+    static constexpr std::size_t kPoucos = 12;
+    std::vector<std::pair<std::string, Texto>> poucos_;  // its room reserved: never moves
+    std::unordered_map<std::string, Texto, HashTexto, std::equal_to<>> muitos_;
+};
 
 // What the bands of one run share: the columns of the fields found once in the statement's
-// columns, and the values of the row just printed, which its spreadsheet row takes again (the
-// engine fills a row's spreadsheet values right after its detail band).
+// columns, each field's "caption : "; the texts of the row just printed, which its spreadsheet
+// row takes again (the engine fills a row's spreadsheet values right after its detail band);
+// and, for each coded field (a lookup or a fixed list), the text of every code met so far.
 struct Linha {
     const RowColumns* colunas = nullptr;
     std::vector<std::size_t> posicoes;
-    std::vector<std::size_t> letras;  // characters of each field's caption
-    std::vector<std::string> valores;
+    std::vector<std::string> legendas;  // "caption : "
+    std::vector<std::size_t> letras;    // its characters
+    std::vector<Texto> proprios;        // the texts converted for this row
+    std::vector<const Texto*> atuais;   // each field's text in this row: its own or a code's
+    std::vector<Codigos> codigos;
+    std::string convertido;  // room for a date's conversion
 };
+
+bool codificado(Conversao c) { return c != Conversao::Texto && c != Conversao::Data && c != Conversao::Valor; }
+
+// The text of a coded field's code (trimmed): a name looked up or a fixed list's text.
+std::string textoDoCodigo(const Campo& c, std::string_view codigo, Print& pr) {
+    switch (c.conversao) {
+    case Conversao::Procedimento: return pr.names.procedimento(std::string(codigo));
+    case Conversao::Descricao: {
+        const std::string& d = pr.names.codigo(std::string(c.tabela), std::string(c.prefixo) + std::string(codigo));
+        return d.empty() ? std::string(shell::kNaoEncontrado) : d;
+    }
+    default: return converteFixo(c.conversao, codigo);
+    }
+}
+
+// Points linha.atuais[i] at field i's text of the row.
+void escreveValor(Linha& linha, std::size_t i, const Campo& c, const Row& r, Print& pr) {
+    Texto& proprio = linha.proprios[i];
+    linha.atuais[i] = &proprio;
+    if (c.conversao == Conversao::Valor) {
+        proprio.poe(valorImpresso(r.real(kColunaValor)));
+        return;
+    }
+    // The column's text as the engine gave it, read in place when it is text.
+    std::string apoio;
+    const std::size_t coluna = linha.posicoes[i];
+    const auto* texto = std::get_if<std::string>(&r.values()[coluna]);
+    const std::string_view bruto = util::trimView(texto ? std::string_view(*texto) : std::string_view(apoio = r.text(coluna)));
+    if (codificado(c.conversao)) {
+        auto& vistos = linha.codigos[i];
+        const Texto* t = vistos.busca(bruto);
+        if (!t) {
+            Texto novo;
+            novo.poe(textoDoCodigo(c, bruto, pr));
+            t = &vistos.guarda(bruto, std::move(novo));
+        }
+        linha.atuais[i] = t;
+        return;
+    }
+    if (c.conversao == Conversao::Texto) return proprio.poe(bruto);
+    converteFixo(linha.convertido, c.conversao, bruto);  // `bruto` may lie in `apoio`
+    proprio.poe(linha.convertido);
+}
 
 // A total footer: its caption and the value total of the admissions under it.
 BandFill rodape(const char* titulo) {
@@ -149,26 +234,33 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
         if (linha->colunas != &r.columns()) {
             linha->colunas = &r.columns();
             linha->posicoes.clear();
+            linha->legendas.clear();
             linha->letras.clear();
             for (const Campo* c : campos) {
                 linha->posicoes.push_back(static_cast<std::size_t>(r.columns().index(c->coluna)));
-                linha->letras.push_back(util::characters(c->legenda));
+                linha->legendas.push_back(std::string(c->legenda) + " : ");
+                linha->letras.push_back(util::characters(linha->legendas.back()));
             }
+            linha->proprios.resize(campos.size());
+            linha->atuais.resize(campos.size());
+            linha->codigos.resize(campos.size());
         }
-        linha->valores.resize(campos.size());
         b.text(0, 0, kXTexto - 4, kLinhaTexto, r.text("AH_NUM_AIH"), kAih);
         double y = 0;
         auto poe = [&](std::string&& t) {
             b.text(kXTexto, y, pr.width - kXTexto, kLinhaTexto, std::move(t), kTexto);
             y += kLinhaTexto;
         };
-        Fluxo fluxo([&](std::string&& l) {
-            if (l.size() <= kLargura || util::characters(l) <= kLargura) return poe(std::move(l));
-            for (auto& parte : quebraLinha(std::move(l))) poe(std::move(parte));
-        });
+        Fluxo fluxo(
+            [&](std::string&& l) {
+                if (l.size() <= kLargura || util::characters(l) <= kLargura) return poe(std::move(l));
+                for (auto& parte : quebraLinha(std::move(l))) poe(std::move(parte));
+            },
+            [&b] { return b.spareText(); });
         for (std::size_t i = 0; i < campos.size(); ++i) {
-            linha->valores[i] = valorDoCampo(*campos[i], r, linha->posicoes[i], pr);
-            fluxo.peca(campos[i]->legenda, linha->valores[i], linha->letras[i]);
+            escreveValor(*linha, i, *campos[i], r, pr);
+            const Texto& t = *linha->atuais[i];
+            fluxo.junta(linha->legendas[i], linha->letras[i], t.resto, t.letras);
         }
         fluxo.fim();
         b.setHeight(std::max(y, kLinhaTexto) + 3);
@@ -184,16 +276,10 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
             d.data.push_back({std::string(c->legenda), ColumnType::Money, kColunaValor});
             continue;
         }
-        d.data.push_back({std::string(c->legenda), ColumnType::Text, {},
+        d.data.push_back({std::string(c->legenda), ColumnType::Text, {}, {},
                           [linha, i](const Row&, Print&) {
-                              // The value printed last, trimmed where it lies and moved out: the
-                              // next admission writes it anew.
-                              std::string& v = linha->valores.at(i);
-                              while (!v.empty() && util::isBlank(v.back())) v.pop_back();
-                              std::size_t inicio = 0;
-                              while (inicio < v.size() && util::isBlank(v[inicio])) ++inicio;
-                              v.erase(0, inicio);
-                              return db::Value(std::move(v));
+                              // The value printed last, trimmed (the fixed lists pad theirs).
+                              return linha->atuais[i]->valor();
                           }});
     }
 }
