@@ -32,6 +32,33 @@ TEST(Format, Numbers) {
     EXPECT_THROW(fmt::number(std::numeric_limits<double>::infinity()), zav::Error);
 }
 
+TEST(Format, WholeCentsPrintTheirDigitsWithThousandsAtEveryScale) {
+    // Amounts of whole cents, as reports sum them, written from the cents themselves.
+    auto esperado = [](std::int64_t cents) {
+        const bool neg = cents < 0;
+        const std::string d = std::to_string(neg ? -cents : cents);
+        const std::string inteiro = d.size() > 2 ? d.substr(0, d.size() - 2) : "0";
+        std::string agrupado;
+        for (std::size_t i = 0; i < inteiro.size(); ++i) {
+            if (i > 0 && (inteiro.size() - i) % 3 == 0) agrupado += '.';
+            agrupado += inteiro[i];
+        }
+        const std::string dec = d.size() >= 2 ? d.substr(d.size() - 2) : "0" + d;
+        return (neg ? "-" : "") + agrupado + "," + dec;
+    };
+    for (std::int64_t c : {std::int64_t{0}, std::int64_t{1}, std::int64_t{9}, std::int64_t{10}, std::int64_t{99},
+                           std::int64_t{100}, std::int64_t{99999}, std::int64_t{100000}, std::int64_t{123456789},
+                           std::int64_t{99999999999}, std::int64_t{100000000000}, std::int64_t{123456789012345}}) {
+        for (std::int64_t v : {c, -c}) EXPECT_EQ(fmt::number(static_cast<double>(v) / 100, 2), esperado(v)) << v;
+    }
+    std::int64_t c = 7;
+    for (int i = 0; i < 2000; ++i, c = (c * 7919 + 13) % 100000000000) EXPECT_EQ(fmt::number(c / 100.0, 2), esperado(c)) << c;
+    // Sums that drift from whole cents by a binary fraction still print the cents.
+    EXPECT_EQ(fmt::number(0.1 + 0.2, 2), "0,30");
+    EXPECT_EQ(fmt::number(-0.0000001, 2), "0,00");
+    EXPECT_EQ(fmt::money(-1e-9), "R$ 0,00");
+}
+
 TEST(Format, MoneyWithSymbolAndParenthesesForNegatives) {
     EXPECT_EQ(fmt::money(1234.56), "R$ 1.234,56");
     EXPECT_EQ(fmt::money(-1234.56), "(R$ 1.234,56)");

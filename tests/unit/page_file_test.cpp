@@ -23,12 +23,15 @@ namespace fs = std::filesystem;
 using namespace zav::reports;
 
 // A page with every kind of item, values that differ from page to page and from the defaults,
-// texts with accents, tabs, new lines and an empty one.
+// texts with accents, tabs, new lines, blanks at their end (none, one, two, a line's padding),
+// an empty one and one of blanks only.
 Page samplePage(int n) {
     Page p;
     for (int i = 0; i < 40; ++i) {
         const double y = 16.0 * i + n / 7.0;
-        TextItem t{0.1 * n, y, 123.456 + i, 14, "linha " + std::to_string(n) + "/" + std::to_string(i) + " ção\t\n",
+        const std::size_t brancos[] = {0, 1, 2, 150};
+        TextItem t{0.1 * n, y, 123.456 + i, 14,
+                   "linha " + std::to_string(n) + "/" + std::to_string(i) + " ção\t\n" + std::string(brancos[i % 4], ' '),
                    Font{i % 3 ? "Arial" : "Courier New", 7.5 + i % 4, i % 2 == 0, i % 5 == 0},
                    i % 3 == 0 ? Align::Left : i % 3 == 1 ? Align::Center : Align::Right};
         p.items.push_back(t);
@@ -36,6 +39,9 @@ Page samplePage(int n) {
         if (i % 6 == 0) p.items.push_back(RectItem{1.5, y, 300.75, 16, static_cast<std::uint32_t>(0xABCDEF - n), i % 12 == 0});
     }
     p.items.push_back(TextItem{});
+    TextItem blanks;
+    blanks.text = "   ";
+    p.items.push_back(blanks);
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,33 @@ namespace {
 int numberInto(char* out, double value, int decimals) {
     if (!std::isfinite(value)) throw Error("Valor numérico inválido.");
     decimals = std::clamp(decimals, 0, 30);
+    // Money is mostly whole cents: a value within 1e-6 of n/100 (and below a billion) has n/100
+    // as its 15-significant-digit form, so it prints from the integer n without the general
+    // rounding below.
+    if (decimals == 2 && std::fabs(value) < 1e9) {
+        const double cents = value * 100;
+        const double whole = std::round(cents);
+        if (std::fabs(cents - whole) < 1e-4) {
+            const auto n = static_cast<std::int64_t>(whole);
+            std::uint64_t a = static_cast<std::uint64_t>(n < 0 ? -n : n);
+            char digits[24];
+            int k = 0;
+            do {
+                digits[k++] = static_cast<char>('0' + a % 10);
+                a /= 10;
+            } while (a > 0 || k < 3);  // at least "0" before the two decimals
+            int o = 0;
+            if (n < 0) out[o++] = '-';
+            for (int i = k - 1; i >= 2; --i) {
+                out[o++] = digits[i];
+                if (i > 2 && (i - 2) % 3 == 0) out[o++] = kThousands;
+            }
+            out[o++] = kDecimal;
+            out[o++] = digits[1];
+            out[o++] = digits[0];
+            return o;
+        }
+    }
     // |value| rounded half away from zero to `decimals`, from its 15-significant-digit decimal
     // form: the correctly rounded digits to_chars gives for "%.14e" (several times faster than
     // printf on a report's every amount). All the work is done in buffers on the stack.

@@ -28,14 +28,18 @@ template <typename T> void put(std::string& out, const T& v) { out.append(reinte
 
 // A row's record is its length, then each value's tag and bytes.
 void putText(std::string& out, std::string_view t) {
+    char head[1 + sizeof(std::uint32_t)];  // the tag and the length, added in one piece
+    std::size_t n = 1;
     if (t.size() <= 0xFF) {
-        put(out, kShortText);
-        put(out, static_cast<std::uint8_t>(t.size()));
+        head[0] = static_cast<char>(kShortText);
+        head[n++] = static_cast<char>(t.size());
     } else {
-        put(out, kText);
-        put(out, static_cast<std::uint32_t>(t.size()));
+        head[0] = static_cast<char>(kText);
+        const auto size = static_cast<std::uint32_t>(t.size());
+        std::memcpy(head + n, &size, sizeof size);
+        n += sizeof size;
     }
-    out.append(t);
+    out.append(head, n).append(t);
 }
 
 void putValue(std::string& out, const db::Value& v) {

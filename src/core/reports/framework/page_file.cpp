@@ -253,11 +253,13 @@ template <std::size_t N> void getBox(Reader& in, bool curto, double (&v)[N]) {
 
 void PageEncoder::add(const Item& item, double dy) {
     // Room for the longest form of the item; what is left over is given back at the end.
-    const std::size_t before = body_.size();
+    const std::size_t before = used_;
     const auto* t = std::get_if<TextItem>(&item);
     std::size_t room = 1 + 5 * sizeof(double) + 8;
-    if (t) room += 1 + sizeof(double) + 1 + kMaxLength + t->font.family.str().size() + kMaxLength + t->text.size();
-    body_.resize(before + room);
+    if (t) room += 1 + sizeof(double) + 1 + kMaxLength + t->font.family.str().size() + kMaxLength + t->text.size() + kMaxLength;
+    // The buffer only grows (doubling), and what lies past the bytes in use is written over
+    // without being cleared first.
+    if (body_.size() < before + room) body_.resize(std::max(before + room, 2 * body_.size()));
     Cursor out{body_.data() + before};
     if (t) {
         // The fonts of the page are written once each ('F' records, numbered in order of use); a
@@ -272,11 +274,19 @@ void PageEncoder::add(const Item& item, double dy) {
             fonts_.push_back(t->font);
             f = fonts_.end() - 1;
         }
-        putBox(out, 'T', {t->x, t->y + dy, t->w, t->h});
+        // Blanks that end a text (a fixed-pitch line padded to its width) go as their count: a
+        // 'B' record, read back as the same text.
+        std::string_view texto = t->text;
+        std::size_t brancos = 0;
+        while (brancos < texto.size() && texto[texto.size() - 1 - brancos] == ' ') ++brancos;
+        if (brancos < 2) brancos = 0;
+        texto.remove_suffix(brancos);
+        putBox(out, brancos ? 'B' : 'T', {t->x, t->y + dy, t->w, t->h});
         out.put(static_cast<std::uint8_t>(t->align));
         out.put(static_cast<std::uint16_t>(f - fonts_.begin()));
-        out.length(t->text.size());
-        out.put(std::string_view(t->text));
+        out.length(texto.size());
+        out.put(texto);
+        if (brancos) out.length(brancos);
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
         putBox(out, 'L', {l->x1, l->y1 + dy, l->x2, l->y2 + dy, l->width});
     } else if (const auto* r = std::get_if<RectItem>(&item)) {
@@ -284,17 +294,17 @@ void PageEncoder::add(const Item& item, double dy) {
         out.put(r->fill);
         out.put(static_cast<std::uint8_t>(r->outline ? 1 : 0));
     }
-    body_.resize(static_cast<std::size_t>(out.p - body_.data()));
+    used_ = static_cast<std::size_t>(out.p - body_.data());
     ++count_;
 }
 
 void PageEncoder::appendTo(std::string& out) const {
     put(out, count_);
-    out += body_;
+    out.append(body_.data(), used_);
 }
 
 void PageEncoder::clear() {
-    body_.clear();  // keeps its room for the next page
+    used_ = 0;  // the buffer keeps its room for the next page
     fonts_.clear();
     count_ = 0;
 }
@@ -335,7 +345,8 @@ Page decodePage(std::string_view bytes) {
             fonts.push_back(f);
             continue;  // not an item
         }
-        case 'T': {
+        case 'T':
+        case 'B': {
             TextItem t;
             double box[4];
             getBox(in, curto, box);
@@ -348,6 +359,11 @@ Page decodePage(std::string_view bytes) {
             if (in.in.size() < len) throw Error("Página danificada no arquivo temporário de páginas.");
             t.text.assign(in.in.substr(0, len));
             in.in.remove_prefix(len);
+            if (tag == 'B' || tag == 'b') {
+                const std::size_t brancos = getLength(in);
+                if (brancos > 0xFFFF) throw Error("Página danificada no arquivo temporário de páginas.");
+                t.text.append(brancos, ' ');
+            }
             page.items.push_back(std::move(t));
             break;
         }

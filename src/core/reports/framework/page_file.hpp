@@ -40,7 +40,8 @@ public:
     void clear();
 
 private:
-    std::string body_;         // the items, each font written before its first text
+    std::string body_;         // the items, each font written before its first text, in
+    std::size_t used_ = 0;     // its first used_ bytes
     std::vector<Font> fonts_;  // the page's fonts, numbered in order of use
     std::uint32_t count_ = 0;
 };

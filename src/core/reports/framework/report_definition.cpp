@@ -188,9 +188,8 @@ void Totals::reset() {
     rows_ = 0;
 }
 
-std::vector<std::int64_t> Totals::amounts(const std::vector<TotalDef>& defs, const Row& row) {
-    std::vector<std::int64_t> out;
-    out.reserve(defs.size());
+void Totals::amounts(const std::vector<TotalDef>& defs, const Row& row, std::vector<std::int64_t>& out) {
+    out.clear();
     for (const auto& d : defs) {
         const bool money = d.aggregate == Aggregate::Sum && d.format == ValueFormat::Money;
         if (d.when && !d.when(row)) out.push_back(0);
@@ -199,12 +198,13 @@ std::vector<std::int64_t> Totals::amounts(const std::vector<TotalDef>& defs, con
         else if (money) out.push_back(std::llround(row.real(d.column) * 100.0));
         else out.push_back(row.integer(d.column));
     }
-    return out;
 }
 
 void Totals::add(const std::vector<TotalDef>& defs, const Row& row) {
     if (accs_.size() != defs.size()) declare(defs);
-    add(amounts(defs, row));
+    std::vector<std::int64_t> a;
+    amounts(defs, row, a);
+    add(a);
 }
 
 void Totals::add(const std::vector<std::int64_t>& amounts) {

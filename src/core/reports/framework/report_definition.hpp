@@ -168,9 +168,9 @@ public:
     void declare(const std::vector<TotalDef>& defs);
     void reset();
     void add(const std::vector<TotalDef>& defs, const Row& row);
-    // What a row adds to each total, in the order of the definitions (cents for money): worked
-    // out once per row and added to every group's totals and the report's.
-    static std::vector<std::int64_t> amounts(const std::vector<TotalDef>& defs, const Row& row);
+    // What a row adds to each total, in the order of the definitions (cents for money), written
+    // over `out`: worked out once per row and added to every group's totals and the report's.
+    static void amounts(const std::vector<TotalDef>& defs, const Row& row, std::vector<std::int64_t>& out);
     void add(const std::vector<std::int64_t>& amounts);
 
 private:

@@ -453,6 +453,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     std::vector<int> colunasDaPlanilha;
     for (const auto& c : def.data) colunasDaPlanilha.push_back(c.value || c.text ? -1 : colunas.find(c.column));
     Band detalhe;
+    std::vector<std::int64_t> soma;  // what a row adds to the totals, its room kept
 
     // A group changes when its own or an outer key does.
     Row previous;
@@ -467,7 +468,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             totals[i].reset();
             header(i, r);
         }
-        const std::vector<std::int64_t> soma = Totals::amounts(def.totals, r);
+        Totals::amounts(def.totals, r, soma);
         for (auto& t : totals) t.add(soma);
         grand.add(soma);
         if (def.detail) {

@@ -1,7 +1,6 @@
 #include "reports/laih25/campos.hpp"
 
 #include "shell/format.hpp"
-#include "shell/text_functions.hpp"
 #include "util/text.hpp"
 
 namespace zav::reports::laih25 {
@@ -146,7 +145,7 @@ std::string converteFixo(Conversao c, std::string_view valor) {
 
 std::vector<std::string> fluiPecas(const std::vector<std::string>& pecas) {
     std::vector<std::string> linhas;
-    Fluxo fluxo([&linhas](std::string&& l) { linhas.push_back(std::move(l)); });
+    Fluxo fluxo([&linhas](std::string&& l, std::size_t) { linhas.push_back(std::move(l)); });
     for (const auto& p : pecas) fluxo.texto(p);
     fluxo.fim();
     return linhas;
@@ -175,6 +174,11 @@ std::string peca(std::string_view legenda, std::string_view valor) {
     return p;
 }
 
-std::string valorImpresso(double valor) { return shell::lpad(shell::fmt::number(valor, 2), 14, ' '); }
+std::string valorImpresso(double valor) {
+    // The formatted number is ASCII without blanks: its bytes are its characters.
+    std::string n = shell::fmt::number(valor, 2);
+    if (n.size() < 14) n.insert(0, 14 - n.size(), ' ');
+    return n;
+}
 
 } // namespace zav::reports::laih25

@@ -4,6 +4,7 @@
 // columns ever reach a statement.
 #include "util/text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -65,9 +66,9 @@ struct LinhaNova {
 };
 
 // The same flow made as the pieces come: each line goes to `linha` (a callable taking
-// std::string&&) as soon as it is complete, and a piece is written straight into its line, so an
-// admission's text is built without a string for every piece. `nova` gives the (empty) string
-// each line is written in.
+// std::string&& and the line's characters) as soon as it is complete, and a piece is written
+// straight into its line, so an admission's text is built without a string for every piece.
+// `nova` gives the (empty) string each line is written in.
 template <class Linha, class Nova = LinhaNova> class Fluxo {
 public:
     explicit Fluxo(Linha linha, Nova nova = {}) : linha_(std::move(linha)), nova_(std::move(nova)), atual_(nova_()) {}
@@ -88,7 +89,7 @@ public:
     }
     // Hands over the last line.
     void fim() {
-        if (tamanho_ > 0) linha_(std::move(atual_));
+        if (tamanho_ > 0) linha_(std::move(atual_), tamanho_);
         atual_.clear();
         tamanho_ = 0;
     }
@@ -102,7 +103,7 @@ private:
         }
         if (tamanho_ > 0) {
             if (kLargura > tamanho_) atual_.append(kLargura - tamanho_, ' ');
-            linha_(std::move(atual_));
+            linha_(std::move(atual_), std::max(tamanho_, kLargura));
             atual_ = nova_();  // the line handed over took its room along
         }
         tamanho_ = n;

@@ -252,8 +252,8 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
             y += kLinhaTexto;
         };
         Fluxo fluxo(
-            [&](std::string&& l) {
-                if (l.size() <= kLargura || util::characters(l) <= kLargura) return poe(std::move(l));
+            [&](std::string&& l, std::size_t letras) {
+                if (letras <= kLargura) return poe(std::move(l));
                 for (auto& parte : quebraLinha(std::move(l))) poe(std::move(parte));
             },
             [&b] { return b.spareText(); });
