@@ -78,10 +78,10 @@ public:
         atual_.append(legenda).append(" : ").append(valor).append(6, ' ');
     }
     // A piece made of two texts whose characters the caller has counted (a field's
-    // "caption : " and its "value      ", each made once).
-    void junta(std::string_view a, std::size_t letrasA, std::string_view b, std::size_t letrasB) {
-        abre(letrasA + letrasB);
-        atual_.append(a).append(b);
+    // "caption : " and its value) and `brancos` blanks after them.
+    void junta(std::string_view a, std::size_t letrasA, std::string_view b, std::size_t letrasB, std::size_t brancos) {
+        abre(letrasA + letrasB + brancos);
+        atual_.append(a).append(b).append(brancos, ' ');
     }
     void texto(std::string_view p) {
         abre(util::characters(p));

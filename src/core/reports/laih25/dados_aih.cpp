@@ -36,65 +36,68 @@ struct HashTexto {
     std::size_t operator()(std::string_view t) const noexcept { return std::hash<std::string_view>{}(t); }
 };
 
-// The part of a piece after its caption ("value      ", as peca() ends it) and its characters.
-struct Texto {
-    std::string resto;
+// A field's value in a row: as it prints after its caption (six blanks follow it) and as the
+// spreadsheet takes it (trimmed; the fixed lists pad theirs), with its printed characters. The
+// views lie in the row's own values, in the field's converted text or in a code's kept text:
+// they hold until the next row, after the row's spreadsheet cells are taken.
+struct Valor {
+    std::string_view impresso, planilha;
     std::size_t letras = 0;
-    // Writes the value and the blanks after it.
-    void poe(std::string_view valor) {
-        resto.assign(valor).append(kBrancos, ' ');
-        letras = util::characters(valor) + kBrancos;
-        const std::string_view aparado = util::trimView(valor);
-        inicio_ = aparado.empty() ? 0 : static_cast<std::size_t>(aparado.data() - valor.data());
-        tamanho_ = aparado.size();
+    void de(std::string_view v) {
+        impresso = v;
+        planilha = util::trimView(v);
+        letras = util::characters(v);
     }
-    // The value alone, trimmed (the spreadsheet's cell; the fixed lists pad theirs).
-    std::string_view valor() const { return std::string_view(resto).substr(inicio_, tamanho_); }
-    static constexpr std::size_t kBrancos = 6;
+};
+constexpr std::size_t kBrancos = 6;
 
-private:
-    std::size_t inicio_ = 0, tamanho_ = 0;
+// The text of a code kept for the run, and its value (views into the text).
+struct TextoDeCodigo {
+    std::string texto;
+    Valor valor;
 };
 
 // The texts of a coded field's codes met so far. Most coded fields have a handful of codes,
 // compared in a short list; a field with many (procedures) goes on in a hash table. A text
-// found stays where it is for the run.
+// kept never moves for the run (the list's room is reserved, the table's entries are nodes).
 class Codigos {
 public:
     Codigos() { poucos_.reserve(kPoucos); }
-    const Texto* busca(std::string_view codigo) const {
+    const Valor* busca(std::string_view codigo) const {
         if (!muitos_.empty()) {
             const auto it = muitos_.find(codigo);
-            if (it != muitos_.end()) return &it->second;
+            if (it != muitos_.end()) return &it->second.valor;
         }
         for (const auto& [c, t] : poucos_)
-            if (c == codigo) return &t;
+            if (c == codigo) return &t.valor;
         return nullptr;
     }
-    const Texto& guarda(std::string_view codigo, Texto t) {
-        if (poucos_.size() < kPoucos) return poucos_.emplace_back(std::string(codigo), std::move(t)).second;
-        return muitos_.emplace(std::string(codigo), std::move(t)).first->second;
+    const Valor& guarda(std::string_view codigo, std::string texto) {
+        TextoDeCodigo& t = poucos_.size() < kPoucos
+                               ? poucos_.emplace_back(std::string(codigo), TextoDeCodigo{std::move(texto), {}}).second
+                               : muitos_.emplace(std::string(codigo), TextoDeCodigo{std::move(texto), {}}).first->second;
+        t.valor.de(t.texto);  // once the text is where it stays
+        return t.valor;
     }
 
 private:
     static constexpr std::size_t kPoucos = 12;
-    std::vector<std::pair<std::string, Texto>> poucos_;  // its room reserved: never moves
-    std::unordered_map<std::string, Texto, HashTexto, std::equal_to<>> muitos_;
+    std::vector<std::pair<std::string, TextoDeCodigo>> poucos_;
+    std::unordered_map<std::string, TextoDeCodigo, HashTexto, std::equal_to<>> muitos_;
 };
 
 // What the bands of one run share: the columns of the fields found once in the statement's
-// columns, each field's "caption : "; the texts of the row just printed, which its spreadsheet
+// columns, each field's "caption : "; the values of the row just printed, which its spreadsheet
 // row takes again (the engine fills a row's spreadsheet values right after its detail band);
 // and, for each coded field (a lookup or a fixed list), the text of every code met so far.
 struct Linha {
     const RowColumns* colunas = nullptr;
     std::vector<std::size_t> posicoes;
-    std::vector<std::string> legendas;  // "caption : "
-    std::vector<std::size_t> letras;    // its characters
-    std::vector<Texto> proprios;        // the texts converted for this row
-    std::vector<const Texto*> atuais;   // each field's text in this row: its own or a code's
+    std::vector<std::string> legendas;     // "caption : "
+    std::vector<std::size_t> letras;       // its characters
+    std::vector<Valor> atuais;             // each field's value in this row
+    std::vector<std::string> convertidos;  // each field's own converted text in this row
     std::vector<Codigos> codigos;
-    std::string convertido;  // room for a date's conversion
 };
 
 bool codificado(Conversao c) { return c != Conversao::Texto && c != Conversao::Data && c != Conversao::Valor; }
@@ -111,33 +114,32 @@ std::string textoDoCodigo(const Campo& c, std::string_view codigo, Print& pr) {
     }
 }
 
-// Points linha.atuais[i] at field i's text of the row.
+// Sets linha.atuais[i], field i's value in the row.
 void escreveValor(Linha& linha, std::size_t i, const Campo& c, const Row& r, Print& pr) {
-    Texto& proprio = linha.proprios[i];
-    linha.atuais[i] = &proprio;
+    Valor& valor = linha.atuais[i];
+    std::string& proprio = linha.convertidos[i];
     if (c.conversao == Conversao::Valor) {
-        proprio.poe(valorImpresso(r.real(kColunaValor)));
-        return;
+        proprio = valorImpresso(r.real(kColunaValor));
+        return valor.de(proprio);
     }
     // The column's text as the engine gave it, read in place when it is text.
     std::string apoio;
-    const std::size_t coluna = linha.posicoes[i];
-    const auto* texto = std::get_if<std::string>(&r.values()[coluna]);
-    const std::string_view bruto = util::trimView(texto ? std::string_view(*texto) : std::string_view(apoio = r.text(coluna)));
+    const auto* texto = std::get_if<std::string>(&r.values()[linha.posicoes[i]]);
+    const std::string_view bruto =
+        util::trimView(texto ? std::string_view(*texto) : std::string_view(apoio = r.text(linha.posicoes[i])));
     if (codificado(c.conversao)) {
         auto& vistos = linha.codigos[i];
-        const Texto* t = vistos.busca(bruto);
-        if (!t) {
-            Texto novo;
-            novo.poe(textoDoCodigo(c, bruto, pr));
-            t = &vistos.guarda(bruto, std::move(novo));
-        }
-        linha.atuais[i] = t;
+        const Valor* v = vistos.busca(bruto);
+        valor = v ? *v : vistos.guarda(bruto, textoDoCodigo(c, bruto, pr));
         return;
     }
-    if (c.conversao == Conversao::Texto) return proprio.poe(bruto);
-    converteFixo(linha.convertido, c.conversao, bruto);  // `bruto` may lie in `apoio`
-    proprio.poe(linha.convertido);
+    if (c.conversao == Conversao::Texto) {
+        if (texto) return valor.de(bruto);  // in the row itself
+        proprio.assign(bruto);
+        return valor.de(proprio);
+    }
+    converteFixo(proprio, c.conversao, bruto);
+    valor.de(proprio);
 }
 
 // A total footer: its caption and the value total of the admissions under it.
@@ -241,8 +243,8 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
                 linha->legendas.push_back(std::string(c->legenda) + " : ");
                 linha->letras.push_back(util::characters(linha->legendas.back()));
             }
-            linha->proprios.resize(campos.size());
             linha->atuais.resize(campos.size());
+            linha->convertidos.resize(campos.size());
             linha->codigos.resize(campos.size());
         }
         b.text(0, 0, kXTexto - 4, kLinhaTexto, r.text("AH_NUM_AIH"), kAih);
@@ -259,8 +261,8 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
             [&b] { return b.spareText(); });
         for (std::size_t i = 0; i < campos.size(); ++i) {
             escreveValor(*linha, i, *campos[i], r, pr);
-            const Texto& t = *linha->atuais[i];
-            fluxo.junta(linha->legendas[i], linha->letras[i], t.resto, t.letras);
+            const Valor& v = linha->atuais[i];
+            fluxo.junta(linha->legendas[i], linha->letras[i], v.impresso, v.letras, kBrancos);
         }
         fluxo.fim();
         b.setHeight(std::max(y, kLinhaTexto) + 3);
@@ -279,7 +281,7 @@ void monta(ReportDefinition& d, const std::vector<const Campo*>& campos, const A
         d.data.push_back({std::string(c->legenda), ColumnType::Text, {}, {},
                           [linha, i](const Row&, Print&) {
                               // The value printed last, trimmed (the fixed lists pad theirs).
-                              return linha->atuais[i]->valor();
+                              return linha->atuais[i].planilha;
                           }});
     }
 }
