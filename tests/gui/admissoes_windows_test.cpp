@@ -48,35 +48,14 @@ TEST(AdmissoesWindows, RunFromTheMenuIntoThePreview) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
-        QString objeto, titulo, cmpt;
-        bool cmptVisivel = !c.competencia;
-        int paginas = -1;
-        std::string tituloImpresso;
-        std::vector<std::string> textos;
-        test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
-            objeto = w->objectName();
-            titulo = w->windowTitle();
-            cmpt = w->competencias()->currentText();
-            cmptVisivel = w->competencias()->isVisible();
-            test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
-                paginas = p->pageCount();
-                tituloImpresso = p->report()->title;
-                textos = p->report()->allTexts();
-                p->reject();
-            });
-            w->botaoImprimir()->click();
-            test::waitFor([w] { return !w->executando(); });
-            w->botaoSair()->click();
-        });
-        ASSERT_NE(r.window->action(c.item), nullptr);
-        r.window->action(c.item)->trigger();
-        EXPECT_EQ(objeto.toStdString(), c.windowClass);
-        EXPECT_EQ(titulo.toStdString(), c.item);
-        EXPECT_EQ(cmpt.toStdString(), "201201");  // the list's row still names the header's month
-        EXPECT_EQ(cmptVisivel, c.competencia);
-        EXPECT_EQ(paginas, c.pages);
-        EXPECT_EQ(tituloImpresso, reports::tituloImpresso(c.item));
-        EXPECT_NE(std::find(textos.begin(), textos.end(), "Competência: 01/2012"), textos.end());
+        const test::PeloMenu m = test::executaPeloMenu(r, c.item);
+        EXPECT_EQ(m.objeto.toStdString(), c.windowClass);
+        EXPECT_EQ(m.titulo.toStdString(), c.item);
+        EXPECT_EQ(m.cmpt.toStdString(), "201201");  // the list's row still names the header's month
+        EXPECT_EQ(m.cmptVisivel, c.competencia);
+        EXPECT_EQ(m.paginas, c.pages);
+        EXPECT_EQ(m.tituloImpresso, reports::tituloImpresso(c.item));
+        EXPECT_TRUE(m.tem("Competência: 01/2012"));
     }
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }

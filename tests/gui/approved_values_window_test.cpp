@@ -51,33 +51,14 @@ TEST(ApprovedWindows, RunFromTheMenuIntoThePreview) {
     ASSERT_TRUE(r.settle());
     for (const auto& c : kCasos) {
         SCOPED_TRACE(c.code);
-        QString objeto, titulo, cmpt;
-        int paginas = -1;
-        std::string tituloImpresso;
-        std::vector<std::string> primeira;
-        test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
-            objeto = w->objectName();
-            titulo = w->windowTitle();
-            cmpt = w->competencias()->currentText();
-            test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
-                paginas = p->pageCount();
-                tituloImpresso = p->report()->title;
-                primeira = p->report()->texts(0);
-                p->reject();
-            });
-            w->botaoImprimir()->click();
-            test::waitFor([w] { return !w->executando(); });
-            w->botaoSair()->click();
-        });
-        ASSERT_NE(r.window->action(c.item), nullptr);
-        r.window->action(c.item)->trigger();
-        EXPECT_EQ(objeto.toStdString(), std::string("TFo") + c.code);
-        EXPECT_EQ(titulo.toStdString(), c.item);
-        EXPECT_EQ(cmpt.toStdString(), a::kCmpt);
+        const test::PeloMenu m = test::executaPeloMenu(r, c.item);
+        EXPECT_EQ(m.objeto.toStdString(), std::string("TFo") + c.code);
+        EXPECT_EQ(m.titulo.toStdString(), c.item);
+        EXPECT_EQ(m.cmpt.toStdString(), a::kCmpt);
         // A page per manager at least, the state manager's first.
-        EXPECT_GE(paginas, 2);
-        EXPECT_EQ(tituloImpresso, reports::tituloImpresso(c.item));
-        EXPECT_NE(std::find(primeira.begin(), primeira.end(), "Gestor : E350000000 - SES SAO PAULO"), primeira.end());
+        EXPECT_GE(m.paginas, 2);
+        EXPECT_EQ(m.tituloImpresso, reports::tituloImpresso(c.item));
+        EXPECT_TRUE(m.temNaPagina(0, "Gestor : E350000000 - SES SAO PAULO"));
     }
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }

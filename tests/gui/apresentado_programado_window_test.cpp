@@ -41,40 +41,20 @@ TEST(ApresentadoProgramadoWindow, RunsFromTheMenuIntoThePreview) {
     r.prompt.answers = {{"Admin", "segredo"}};
     r.start(inst);
     ASSERT_TRUE(r.settle());
-    QString objeto, titulo;
     bool listas = false;
-    int paginas = -1;
-    std::string tituloImpresso;
-    std::vector<std::string> primeira;
-    test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
-        objeto = w->objectName();
-        titulo = w->windowTitle();
+    const test::PeloMenu m = test::executaPeloMenu(r, kItem, [&](TFoRelatorio* w) {
         listas = w->gradeGestor()->isVisible() && w->gradeMunicipio()->isVisible() && w->gradeHospital()->isVisible();
         w->competencias()->setCurrentText(QString::fromStdString(t::kCmpt));
-        test::onModal<app::TQRPreview>([&](app::TQRPreview* pv) {
-            paginas = pv->pageCount();
-            tituloImpresso = pv->report()->title;
-            primeira = pv->report()->texts(0);
-            pv->reject();
-        });
-        w->botaoImprimir()->click();
-        test::waitFor([w] { return !w->executando(); });
-        w->botaoSair()->click();
     });
-    ASSERT_NE(r.window->action(kItem), nullptr);
-    r.window->action(kItem)->trigger();
-    EXPECT_EQ(objeto.toStdString(), "TFoLAIH13");
-    EXPECT_EQ(titulo.toStdString(), kItem);
+    EXPECT_EQ(m.objeto.toStdString(), "TFoLAIH13");
+    EXPECT_EQ(m.titulo.toStdString(), kItem);
     EXPECT_TRUE(listas);
-    EXPECT_EQ(tituloImpresso, reports::tituloImpresso(kItem));
+    EXPECT_EQ(m.tituloImpresso, reports::tituloImpresso(kItem));
     // The three managers on one page at least, the state manager first; the month chosen.
-    ASSERT_GE(paginas, 1);
-    auto tem = [](const std::vector<std::string>& t, const std::string& s) {
-        return std::find(t.begin(), t.end(), s) != t.end();
-    };
-    EXPECT_TRUE(tem(primeira, "Gestor : E350000000 - SES SAO PAULO"));
-    EXPECT_TRUE(tem(primeira, "Competência: 11/2011"));
-    EXPECT_TRUE(tem(primeira, "133,33"));
+    ASSERT_GE(m.paginas, 1);
+    EXPECT_TRUE(m.temNaPagina(0, "Gestor : E350000000 - SES SAO PAULO"));
+    EXPECT_TRUE(m.temNaPagina(0, "Competência: 11/2011"));
+    EXPECT_TRUE(m.temNaPagina(0, "133,33"));
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }
 

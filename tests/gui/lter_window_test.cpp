@@ -93,30 +93,13 @@ TEST(LterWindows, EachOpensFromItsMenuItemAndRunsIntoThePreview) {
     };
     for (const auto& [item, classe] : itens) {
         SCOPED_TRACE(item);
-        QString objeto, titulo;
-        std::string tituloImpresso;
-        int paginas = -1;
         bool temEscolha = false;
-        test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
-            objeto = w->objectName();
-            titulo = w->windowTitle();
-            temEscolha = w->findChild<QGroupBox*>("rgAgrupamento") != nullptr;
-            test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
-                paginas = p->pageCount();
-                tituloImpresso = p->report()->title;
-                p->reject();
-            });
-            w->botaoImprimir()->click();
-            test::waitFor([w] { return !w->executando(); });
-            w->botaoSair()->click();
-        });
-        QAction* a = r.window->action(item);
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-        EXPECT_EQ(objeto.toStdString(), classe);
-        EXPECT_EQ(titulo.toStdString(), item);
-        EXPECT_GE(paginas, 1);
-        EXPECT_EQ(tituloImpresso, reports::tituloImpresso(item));
+        const test::PeloMenu m = test::executaPeloMenu(
+            r, item, [&](TFoRelatorio* w) { temEscolha = w->findChild<QGroupBox*>("rgAgrupamento") != nullptr; });
+        EXPECT_EQ(m.objeto.toStdString(), classe);
+        EXPECT_EQ(m.titulo.toStdString(), item);
+        EXPECT_GE(m.paginas, 1);
+        EXPECT_EQ(m.tituloImpresso, reports::tituloImpresso(item));
         EXPECT_EQ(temEscolha, std::string(classe) == "TFoLTER20");
     }
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;

@@ -55,31 +55,13 @@ TEST(OpmWindows, RunFromTheMenuIntoThePreview) {
         SCOPED_TRACE(c.item);
         ASSERT_NE(r.window->action(c.item), nullptr);
         EXPECT_TRUE(r.window->action(c.item)->isEnabled());
-        QString objeto, titulo, cmpt;
-        int paginas = -1;
-        std::string tituloImpresso;
-        bool paisagem = false;
-        test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
-            objeto = w->objectName();
-            titulo = w->windowTitle();
-            cmpt = w->competencias()->currentText();
-            test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
-                paginas = p->pageCount();
-                tituloImpresso = p->report()->title;
-                paisagem = p->report()->setup.orientation == reports::Orientation::Landscape;
-                p->reject();
-            });
-            w->botaoImprimir()->click();
-            test::waitFor([w] { return !w->executando(); });
-            w->botaoSair()->click();
-        });
-        r.window->action(c.item)->trigger();
-        EXPECT_EQ(objeto.toStdString(), c.windowClass);
-        EXPECT_EQ(titulo.toStdString(), c.item);
-        EXPECT_EQ(cmpt.toStdString(), opm::kCmpt);
-        EXPECT_EQ(paginas, c.paginas);
-        EXPECT_EQ(tituloImpresso, c.titulo);
-        EXPECT_TRUE(paisagem);
+        const test::PeloMenu m = test::executaPeloMenu(r, c.item);
+        EXPECT_EQ(m.objeto.toStdString(), c.windowClass);
+        EXPECT_EQ(m.titulo.toStdString(), c.item);
+        EXPECT_EQ(m.cmpt.toStdString(), opm::kCmpt);
+        EXPECT_EQ(m.paginas, c.paginas);
+        EXPECT_EQ(m.tituloImpresso, c.titulo);
+        EXPECT_TRUE(m.paisagem);
     }
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }

@@ -78,31 +78,13 @@ TEST(ProcedenciaDistribuicaoWindows, RunFromTheMenuIntoThePreview) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
-        QString objeto, titulo;
-        int paginas = -1;
-        std::string tituloImpresso;
-        std::vector<std::string> textos;
-        test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
-            objeto = w->objectName();
-            titulo = w->windowTitle();
-            test::onModal<app::TQRPreview>([&](app::TQRPreview* p) {
-                paginas = p->pageCount();
-                tituloImpresso = p->report()->title;
-                textos = p->report()->allTexts();
-                p->reject();
-            });
-            w->botaoImprimir()->click();
-            test::waitFor([w] { return !w->executando(); });
-            w->botaoSair()->click();
-        });
-        ASSERT_NE(r.window->action(c.item), nullptr);
-        r.window->action(c.item)->trigger();
-        EXPECT_EQ(objeto.toStdString(), c.windowClass);
-        EXPECT_EQ(titulo.toStdString(), c.item);
-        EXPECT_EQ(paginas, 1);
-        EXPECT_EQ(tituloImpresso, reports::tituloImpresso(c.item));
-        EXPECT_NE(std::find(textos.begin(), textos.end(), "Competência: 01/2012"), textos.end());
-        for (const auto& t : c.textos) EXPECT_NE(std::find(textos.begin(), textos.end(), t), textos.end()) << t;
+        const test::PeloMenu m = test::executaPeloMenu(r, c.item);
+        EXPECT_EQ(m.objeto.toStdString(), c.windowClass);
+        EXPECT_EQ(m.titulo.toStdString(), c.item);
+        EXPECT_EQ(m.paginas, 1);
+        EXPECT_EQ(m.tituloImpresso, reports::tituloImpresso(c.item));
+        EXPECT_TRUE(m.tem("Competência: 01/2012"));
+        for (const auto& t : c.textos) EXPECT_TRUE(m.tem(t)) << t;
     }
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
     // The analytic report's runs left nothing in its work table.

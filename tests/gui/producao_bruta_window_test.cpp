@@ -41,41 +41,20 @@ TEST(ProducaoBrutaWindow, RunsFromTheMenuIntoThePreview) {
     r.prompt.answers = {{"Admin", "segredo"}};
     r.start(inst);
     ASSERT_TRUE(r.settle());
-    QString objeto, titulo;
     bool listas = false;
-    int paginas = -1;
-    std::string tituloImpresso;
-    std::vector<std::string> primeira, segunda;
-    test::onModal<TFoRelatorio>([&](TFoRelatorio* w) {
-        objeto = w->objectName();
-        titulo = w->windowTitle();
+    const test::PeloMenu m = test::executaPeloMenu(r, kItem, [&](TFoRelatorio* w) {
         listas = w->gradeGestor()->isVisible() && w->gradeMunicipio()->isVisible() && w->gradeHospital()->isVisible();
         w->competencias()->setCurrentText(QString::fromStdString(p::kCmpt));
-        test::onModal<app::TQRPreview>([&](app::TQRPreview* pv) {
-            paginas = pv->pageCount();
-            tituloImpresso = pv->report()->title;
-            primeira = pv->report()->texts(0);
-            if (paginas > 1) segunda = pv->report()->texts(1);
-            pv->reject();
-        });
-        w->botaoImprimir()->click();
-        test::waitFor([w] { return !w->executando(); });
-        w->botaoSair()->click();
     });
-    ASSERT_NE(r.window->action(kItem), nullptr);
-    r.window->action(kItem)->trigger();
-    EXPECT_EQ(objeto.toStdString(), "TFoLAIH16");
-    EXPECT_EQ(titulo.toStdString(), kItem);
+    EXPECT_EQ(m.objeto.toStdString(), "TFoLAIH16");
+    EXPECT_EQ(m.titulo.toStdString(), kItem);
     EXPECT_TRUE(listas);
-    EXPECT_EQ(tituloImpresso, reports::tituloImpresso(kItem));
+    EXPECT_EQ(m.tituloImpresso, reports::tituloImpresso(kItem));
     // A page per manager, the state manager's first; the month chosen, not the approved one.
-    ASSERT_EQ(paginas, 2);
-    auto tem = [](const std::vector<std::string>& t, const std::string& s) {
-        return std::find(t.begin(), t.end(), s) != t.end();
-    };
-    EXPECT_TRUE(tem(primeira, "Gestor : E350000000 - SES SAO PAULO"));
-    EXPECT_TRUE(tem(segunda, "EXECUTOR : (CPF)  12345678901 - MARIA DA SILVA"));
-    EXPECT_TRUE(tem(segunda, "423,50"));
+    ASSERT_EQ(m.paginas, 2);
+    EXPECT_TRUE(m.temNaPagina(0, "Gestor : E350000000 - SES SAO PAULO"));
+    EXPECT_TRUE(m.temNaPagina(1, "EXECUTOR : (CPF)  12345678901 - MARIA DA SILVA"));
+    EXPECT_TRUE(m.temNaPagina(1, "423,50"));
     EXPECT_TRUE(r.hooks.shown.empty()) << r.hooks.shown.front().text;
 }
 
