@@ -56,17 +56,7 @@ protected:
 
     // The selection as conditions on the admissions (alias a), nested as the windows choose.
     std::string onde(const Sel& sel, db::Params& p) {
-        std::string w;
-        if (sel.gestor.empty()) return w;
-        w += " and a.ah_oe_gestor = :g";
-        p.emplace_back("g", sel.gestor);
-        if (sel.mun.empty()) return w;
-        w += " and a.ah_mun_hosp = :m";
-        p.emplace_back("m", sel.mun);
-        if (sel.cnes.empty()) return w;
-        w += " and a.ah_cnes = :h";
-        p.emplace_back("h", sel.cnes);
-        return w;
+        return m::condicoes(sel, p);
     }
 
     RunContext contexto(const Sel& sel, const std::string& cmpt) {

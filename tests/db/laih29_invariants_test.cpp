@@ -40,19 +40,7 @@ protected:
     // Per manager and executing municipality ("M|<gestor>|<mun>") and per manager ("G|<gestor>").
     std::map<std::string, Figuras> esperado(const Sel& sel, const std::string& cmpt) {
         db::Params p{{"c", cmpt}};
-        std::string w;
-        if (!sel.gestor.empty()) {
-            w += " and a.ah_oe_gestor = :g";
-            p.emplace_back("g", sel.gestor);
-            if (!sel.mun.empty()) {
-                w += " and a.ah_mun_hosp = :m";
-                p.emplace_back("m", sel.mun);
-                if (!sel.cnes.empty()) {
-                    w += " and a.ah_cnes = :h";
-                    p.emplace_back("h", sel.cnes);
-                }
-            }
-        }
+        const std::string w = m::condicoes(sel, p);
         auto par = [](const char* c, const char* f) {
             return std::string("sum(case when x.pa_complexidade = '") + c + "' and x.pa_financiamento = '" + f +
                    "' then x.pa_valor else 0 end)";

@@ -98,20 +98,7 @@ protected:
 
     // The selection's nested rule on the AIH `a` and the line `p`.
     static std::string where(const Sel& sel, db::Params& p) {
-        std::string w;
-        if (!sel.gestor.empty()) {
-            w += " and p.pa_oe_gestor = :g";
-            p.emplace_back("g", sel.gestor);
-            if (!sel.mun.empty()) {
-                w += " and a.ah_mun_hosp = :m";
-                p.emplace_back("m", sel.mun);
-                if (!sel.cnes.empty()) {
-                    w += " and p.pa_cnes = :h";
-                    p.emplace_back("h", sel.cnes);
-                }
-            }
-        }
-        return w;
+        return m::condicoes(sel, p, "p.pa_oe_gestor", "a.ah_mun_hosp", "p.pa_cnes");
     }
 
     // Cents keyed by the statement's first column, summed from its second.

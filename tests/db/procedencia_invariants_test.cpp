@@ -40,19 +40,7 @@ protected:
     // the AIHs of specialities 01 to 14 counted once per establishment, and their values.
     std::map<std::string, Figuras> esperado(const Sel& sel, const std::string& cmpt) {
         db::Params p{{"c", cmpt}};
-        std::string w;
-        if (!sel.gestor.empty()) {
-            w += " and a.ah_oe_gestor = :g";
-            p.emplace_back("g", sel.gestor);
-            if (!sel.mun.empty()) {
-                w += " and a.ah_mun_hosp = :m";
-                p.emplace_back("m", sel.mun);
-                if (!sel.cnes.empty()) {
-                    w += " and x.pa_cnes = :h";
-                    p.emplace_back("h", sel.cnes);
-                }
-            }
-        }
+        const std::string w = m::condicoes(sel, p, "a.ah_oe_gestor", "a.ah_mun_hosp", "x.pa_cnes");
         const std::string aihs =
             "select a.ah_oe_gestor g, a.ah_mun_hosp mu, x.pa_cnes h, a.ah_seq q, sum(x.pa_valor) v from tb_haih a "
             "join tb_hpa x on x.pa_oe_gestor = a.ah_oe_gestor and x.pa_cmpt = a.ah_cmpt and x.pa_seq_princ = a.ah_seq "

@@ -123,22 +123,7 @@ class Invariantes : public ::testing::Test {
 
     // The selection's conditions on an AIH row `a` of the history tables (the nested rule: a
     // municipality only under a chosen manager, a hospital only under a chosen municipality).
-    static std::string where(const Sel& s, db::Params& p) {
-        std::string w;
-        if (!s.gestor.empty()) {
-            w += " and a.ah_oe_gestor = :g";
-            p.emplace_back("g", s.gestor);
-            if (!s.mun.empty()) {
-                w += " and a.ah_mun_hosp = :m";
-                p.emplace_back("m", s.mun);
-                if (!s.cnes.empty()) {
-                    w += " and a.ah_cnes = :h";
-                    p.emplace_back("h", s.cnes);
-                }
-            }
-        }
-        return w;
-    }
+    static std::string where(const Sel& s, db::Params& p) { return m::condicoes(s, p); }
 
     // Figures keyed by text, summed over the rows of a statement whose first column is the key
     // and the second the figure.

@@ -91,19 +91,7 @@ protected:
     // By manager, from the admissions and their lines (history tables: no month is open).
     std::map<std::string, Figuras> esperado(Familia f, const Sel& sel, const std::string& cmpt) {
         db::Params p{{"c", cmpt}};
-        std::string w;
-        if (!sel.gestor.empty()) {
-            w += " and a.ah_oe_gestor = :g";
-            p.emplace_back("g", sel.gestor);
-            if (!sel.mun.empty()) {
-                w += " and a.ah_mun_hosp = :m";
-                p.emplace_back("m", sel.mun);
-                if (!sel.cnes.empty()) {
-                    w += " and a.ah_cnes = :h";
-                    p.emplace_back("h", sel.cnes);
-                }
-            }
-        }
+        const std::string w = m::condicoes(sel, p);
         // Per manager and class (1 FAEC, 0 MAC): quantity and value.
         std::string sql;
         if (f == Familia::Laih24) {

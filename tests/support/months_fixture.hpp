@@ -3,6 +3,8 @@
 // municipal manager whose hospitals share CNES numbers (the state manager's odd hospitals lie in
 // another municipality) and whose AIHs share numbers, three months loaded through the real import
 // of generated DTS archives. Report tests read it and must not write into it.
+#include "db/session.hpp"
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,26 @@ inline bool naSelecao(const Selecao& s, const std::string& gestor, const std::st
     if (s.mun.empty()) return true;
     if (mun != s.mun) return false;
     return s.cnes.empty() || cnes == s.cnes;
+}
+
+// The same rule as conditions of a test's own statement, each with its parameter: " and
+// <gestor> = :g", then " and <mun> = :m", then " and <cnes> = :h", as far as the selection goes
+// under a chosen manager; the arguments name the columns in that statement. `S` is a selection
+// with gestor, mun and cnes (Selecao, or a test's own with more choices).
+template <class S>
+std::string condicoes(const S& s, db::Params& p, const char* gestor = "a.ah_oe_gestor", const char* mun = "a.ah_mun_hosp",
+                      const char* cnes = "a.ah_cnes") {
+    std::string w;
+    if (s.gestor.empty()) return w;
+    w += std::string(" and ") + gestor + " = :g";
+    p.emplace_back("g", s.gestor);
+    if (s.mun.empty()) return w;
+    w += std::string(" and ") + mun + " = :m";
+    p.emplace_back("m", s.mun);
+    if (s.cnes.empty()) return w;
+    w += std::string(" and ") + cnes + " = :h";
+    p.emplace_back("h", s.cnes);
+    return w;
 }
 
 } // namespace zav::test::months
