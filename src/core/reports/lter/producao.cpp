@@ -333,6 +333,20 @@ ReportDefinition definicao(const Forma& f) {
     return d;
 }
 
+Grupo grupoGestor() {
+    Grupo g{Cabecalho::Gestor, {"GESTOR"}};
+    g.novaPagina = true;
+    g.rodape = "TOTAL GESTOR ";
+    return g;
+}
+
+Grupo grupoCnes(std::vector<std::string> chaves) {
+    Grupo g{Cabecalho::Cnes, std::move(chaves)};
+    g.colunas = true;
+    g.rodape = "TOTAL CNES";
+    return g;
+}
+
 ReportDefinition porAihSemCessao(const std::string& code, const std::string& executante) {
     Forma f;
     f.code = code;
@@ -342,14 +356,10 @@ ReportDefinition porAihSemCessao(const std::string& code, const std::string& exe
             "group by pa_oe_gestor, pa_pj_ident, pa_pj_doc, pa_cnes, pa_num_aih order by 1, 2, 3, 4, 5";
     f.linha = Linha::Valor;
     f.notaDaPagina = kNotaTerceiro;
-    Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
-    gestor.novaPagina = true;
-    gestor.rodape = "TOTAL GESTOR ";
+    const Grupo gestor = grupoGestor();
     Grupo terceiro{Cabecalho::Terceiro, {"PJ_IDENT", "PJ_DOC"}};
     terceiro.rodape = "TOTAL TERCEIRO";
-    Grupo cnes{Cabecalho::Cnes, {"CNES"}};
-    cnes.colunas = true;
-    cnes.rodape = "TOTAL CNES";
+    const Grupo cnes = grupoCnes({"CNES"});
     f.grupos = {gestor, terceiro, cnes};
     return definicao(f);
 }
@@ -365,14 +375,10 @@ ReportDefinition porAihComCessao(const std::string& code, const std::string& exe
             kCondicoesComuns + " and " + executante + " " +
             "group by pa_oe_gestor, pa_pj_ident, pa_pj_doc, ah_mun_hosp, pa_cnes, pa_num_aih order by 1, 2, 3, 4, 5, 6";
     f.linha = Linha::SpSh;
-    Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
-    gestor.novaPagina = true;
-    gestor.rodape = "TOTAL GESTOR ";
+    const Grupo gestor = grupoGestor();
     Grupo empresa{Cabecalho::Empresa, {"PJ_IDENT", "PJ_DOC"}};
     empresa.rodape = "TOTAL EMPRESA";
-    Grupo cnes{Cabecalho::Cnes, {"MUN", "CNES"}};
-    cnes.colunas = true;
-    cnes.rodape = "TOTAL CNES";
+    const Grupo cnes = grupoCnes({"MUN", "CNES"});
     f.grupos = {gestor, empresa, cnes};
     return definicao(f);
 }

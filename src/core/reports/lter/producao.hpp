@@ -103,6 +103,12 @@ struct Forma {
     std::string notaDaPagina;
 };
 
+// The groups most production reports share: the manager's, on a page of its own under its
+// header, with the footer "TOTAL GESTOR "; a hospital's by `chaves`, its header carrying the
+// column heads, with the footer "TOTAL CNES".
+Grupo grupoGestor();
+Grupo grupoCnes(std::vector<std::string> chaves);
+
 // The definition of a production report: statement and selection parameters, groups with their
 // headers and footers, the totals the footers print, the line, the page note and the spreadsheet
 // columns.

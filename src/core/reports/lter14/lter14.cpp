@@ -23,9 +23,7 @@ ReportDefinition definicao() {
     profissional.novaPagina = true;
     profissional.comGestor = true;
     profissional.rodape = "TOTAL PROFISSIONAL";
-    Grupo cnes{Cabecalho::Cnes, {"MUN", "CNES"}};
-    cnes.colunas = true;
-    cnes.rodape = "TOTAL CNES";
+    const Grupo cnes = grupoCnes({"MUN", "CNES"});
     f.grupos = {gestor, profissional, cnes};
     return definicao(f);
 }

@@ -15,12 +15,8 @@ ReportDefinition definicao() {
             "group by pa_oe_gestor, pa_cnes, pa_num_aih order by 1, 2, 3";
     f.linha = Linha::Valor;
     f.notaDaPagina = kNotaTerceiro;
-    Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
-    gestor.novaPagina = true;
-    gestor.rodape = "TOTAL GESTOR ";
-    Grupo cnes{Cabecalho::Cnes, {"CNES"}};
-    cnes.colunas = true;
-    cnes.rodape = "TOTAL CNES";
+    const Grupo gestor = grupoGestor();
+    const Grupo cnes = grupoCnes({"CNES"});
     f.grupos = {gestor, cnes};
     return definicao(f);
 }

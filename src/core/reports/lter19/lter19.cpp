@@ -31,9 +31,7 @@ ReportDefinition definicao() {
     profissional.novaPagina = true;
     profissional.comGestor = true;
     profissional.rodape = "TOTAL PROFISSIONAL";
-    Grupo cnes{Cabecalho::Cnes, {"CNES"}};
-    cnes.colunas = true;
-    cnes.rodape = "TOTAL CNES";
+    const Grupo cnes = grupoCnes({"CNES"});
     f.grupos = {gestor, profissional, cnes};
     return definicao(f);
 }

@@ -45,9 +45,7 @@ lter::Forma forma(bool porCooperativa) {
         f.grupos = {gestor, cooperativa, cnes, profissional};
     } else {
         f.sql = consulta("pa_oe_gestor, pa_cnes, pa_pj_ident, pa_pj_doc, pa_pf_ident, pa_pf_doc, pa_num_aih");
-        Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
-        gestor.novaPagina = true;
-        gestor.rodape = "TOTAL GESTOR ";
+        const Grupo gestor = grupoGestor();
         cnes.rodape = "TOTAL  CNES ";
         f.grupos = {gestor, cnes, cooperativa, profissional};
     }

@@ -24,9 +24,7 @@ ReportDefinition definicao() {
             "pa_seq_princ";
     f.linha = Linha::SpShVazio;
     f.notaDaPagina = kNotaSh;
-    Grupo gestor{Cabecalho::Gestor, {"GESTOR"}};
-    gestor.novaPagina = true;
-    gestor.rodape = "TOTAL GESTOR ";
+    const Grupo gestor = grupoGestor();
     Grupo cnes{Cabecalho::Cnes, {"PJ_IDENT", "PJ_DOC"}};
     cnes.rodape = "TOTAL CNES";
     Grupo profissional{Cabecalho::Profissional, {"PF_IDENT", "PF_DOC"}};
