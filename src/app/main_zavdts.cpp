@@ -4,6 +4,7 @@
 #include "shell/translations.hpp"
 
 #include "common/quit_on_signal.hpp"
+#include "db/interrupt.hpp"
 #include "reports/framework/page_file.hpp"
 
 #include <QApplication>
@@ -11,6 +12,9 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    // Before the toolkit starts its threads: signals are taken by a thread of their own that
+    // cancels the engine's work and quits the event loop (see quitOnSignals).
+    zav::db::installInterruptHandling();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZAVDTS"));
     QApplication::setApplicationDisplayName(QString());

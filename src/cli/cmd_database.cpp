@@ -6,6 +6,7 @@
 #include "access/users.hpp"
 #include "consulta/usuario_consulta.hpp"
 #include "db/db_error.hpp"
+#include "db/lock_folder.hpp"
 #include "db/session.hpp"
 #include "line_sink.hpp"
 #include "release/ladder.hpp"
@@ -47,15 +48,6 @@ namespace {
 // however it ends, never leaves a half database under the name the next attempt needs.
 std::string partialName(const fs::path& target, long pid) {
     return (target.parent_path() / ("." + target.filename().string() + ".criando-" + std::to_string(pid))).string();
-}
-
-// The partial file of the run in hand, for the signal handler (fixed storage: a handler may
-// not allocate).
-char partialPath[4096] = {};
-
-void removePartialAndExit(int sig) {
-    if (partialPath[0]) ::unlink(partialPath);
-    ::_exit(128 + sig);
 }
 
 // Partial files of the same target left by runs that were killed (their process is gone).
@@ -105,8 +97,12 @@ int cmdInitDb(Context& ctx) {
         removeLeftPartials(target);
         // Made under a name of its own and renamed when complete.
         params.database = partialName(target, static_cast<long>(::getpid()));
-        std::snprintf(partialPath, sizeof partialPath, "%s", params.database.c_str());
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, removePartialAndExit);
+        // The engine's lock folder is the new database's own from the start; the file under
+        // its partial name is this process's alone.
+        db::locks::declareMain(target.string());
+        db::locks::markPrivate(params.database);
+        // A signal cancels the creation through the engine (see main); the failure path below
+        // then removes the partial file.
     }
     auto discard = [&] {
         try {
@@ -139,7 +135,6 @@ int cmdInitDb(Context& ctx) {
                                       : "Não foi possível gravar " + path + ": " + std::strerror(e)};
         }
         ::unlink(params.database.c_str());
-        partialPath[0] = '\0';
     }
     std::cout << "Banco de dados criado: " << path << " (versão " << shell::TextoVersao(release::kVersaoPrograma, 0) << " / "
               << shell::TextoVersao(release::kVersaoBanco, 0) << "), administrador " << *admin << '\n';

@@ -5,6 +5,7 @@
 #include "logon.hpp"
 #include "stdout_lines.hpp"
 
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "importdts/import_run.hpp"
 #include "importdts/removal.hpp"
@@ -73,8 +74,21 @@ int cmdImport(Context& ctx) {
     auto detail = [&](const std::string& text) {
         if (verbose && !text.empty()) std::cerr << text << '\n';
     };
+    // Ctrl+C or SIGTERM: the archive in hand was rolled back; those finished before stay.
+    auto interrupted = [&] {
+        std::size_t loaded = 0;
+        for (const auto& r : run.results()) loaded += importdts::isLoaded(r.outcome) ? 1 : 0;
+        std::cerr << "zavdts-cli: importação interrompida (" << db::interruptSignalName()
+                  << "): nada do arquivo em andamento foi mantido";
+        if (loaded > 0) std::cerr << "; " << loaded << (loaded == 1 ? " arquivo concluído antes continua carregado" : " arquivos concluídos antes continuam carregados");
+        std::cerr << ".\n";
+        std::cout << importdts::kImportFailed << '\n';
+        return 128 + db::interruptSignal();
+    };
     try {
-        if (!run.run(archives)) {
+        const bool ok = run.run(archives);
+        if (db::interruptRequested()) return interrupted();
+        if (!ok) {
             std::cerr << "zavdts-cli: " << run.lastFailure() << '\n';
             detail(run.lastFailureDetail());
             std::cout << importdts::kImportFailed << '\n';
@@ -83,11 +97,13 @@ int cmdImport(Context& ctx) {
     } catch (const shell::SistemaOcupado&) {
         throw;
     } catch (const importdts::ImportError& e) {
+        if (db::interruptRequested()) return interrupted();
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         detail(e.detail());
         std::cout << importdts::kImportFailed << '\n';
         return 1;
     } catch (const zav::Error& e) {
+        if (db::interruptRequested()) return interrupted();
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         std::cout << importdts::kImportFailed << '\n';
         return 1;

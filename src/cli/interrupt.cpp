@@ -1,19 +1,12 @@
 #include "interrupt.hpp"
 
-#include <csignal>
+#include "db/interrupt.hpp"
 
 namespace zav::cli {
 
-namespace {
-volatile std::sig_atomic_t requested = 0;
-void onInterrupt(int) { requested = 1; }
-} // namespace
+// main() hands the signals to the database layer's handling before anything else runs.
+void catchInterrupt() { db::installInterruptHandling(); }
 
-void catchInterrupt() {
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-}
-
-bool interruptRequested() { return requested != 0; }
+bool interruptRequested() { return db::interruptRequested(); }
 
 } // namespace zav::cli

@@ -2,6 +2,8 @@
 #include "cli_context.hpp"
 #include "commands.hpp"
 #include "access/errors.hpp"
+#include "db/interrupt.hpp"
+#include "db/lock_folder.hpp"
 #include "shell/module_lock.hpp"
 #include "error.hpp"
 
@@ -132,7 +134,27 @@ std::string usage() {
 
 } // namespace
 
+namespace {
+int run(int argc, char** argv);
+}
+
 int main(int argc, char** argv) {
+    // Before any thread starts: signals cancel the engine's work instead of ending the
+    // program inside it.
+    zav::db::installInterruptHandling();
+    const int code = run(argc, argv);
+    // A command that said itself what the interruption left returns 128 + the signal.
+    if (zav::db::interruptRequested() && code != 128 + zav::db::interruptSignal()) {
+        std::cerr << "zavdts-cli: interrompido (" << zav::db::interruptSignalName()
+                  << "); o trabalho em andamento foi desfeito.\n";
+        return 128 + zav::db::interruptSignal();
+    }
+    return code;
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     Context ctx;
     std::string command;
     try {
@@ -196,6 +218,9 @@ int main(int argc, char** argv) {
         std::erase(msg, '\r');
         std::cerr << msg << '\n';
         return 4;
+    } catch (const zav::db::locks::LockFolderError& e) {
+        std::cerr << "zavdts-cli: " << e.what() << '\n';
+        return 4;
     } catch (const zav::access::AccessError& e) {
         std::string msg = e.what();
         if (heldByAnotherProgram(msg + e.detail())) {
@@ -222,3 +247,5 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+} // namespace

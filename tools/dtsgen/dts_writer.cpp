@@ -1,5 +1,6 @@
 #include "dts_writer.hpp"
 
+#include "db/lock_folder.hpp"
 #include "db/session.hpp"
 #include "dts_layout.hpp"
 #include "error.hpp"
@@ -141,6 +142,7 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     params.charset = "WIN1252";
     // A generated archive's database is written once and zipped: no need to wait for the disk.
     params.forcedWrites = false;
+    db::locks::markPrivate(params.database);  // written by this process alone, then zipped
     db::Session session(db::Connection::create(params, 4096));
 
     std::vector<DtsTable> layout;

@@ -1,4 +1,5 @@
 // dtsgen: writes synthetic DTS archives for tests, benchmarks and demonstrations.
+#include "db/interrupt.hpp"
 #include "dts_writer.hpp"
 #include "error.hpp"
 
@@ -44,6 +45,9 @@ int number(const std::string& text, const std::string& option) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a signal cancels the engine's work, the archive in hand is
+    // removed and the program ends, never inside the engine.
+    zav::db::installInterruptHandling();
     zav::dtsgen::DtsOptions o;
     std::string out;
     std::vector<std::string> months;
@@ -98,6 +102,10 @@ int main(int argc, char** argv) {
                   << " tabelas (último arquivo)\n";
         return 0;
     } catch (const std::exception& e) {
+        if (zav::db::interruptRequested()) {
+            std::cerr << "dtsgen: interrompido (" << zav::db::interruptSignalName() << ")\n";
+            return 128 + zav::db::interruptSignal();
+        }
         std::cerr << "dtsgen: " << e.what() << '\n';
         return 1;
     }

@@ -2,11 +2,18 @@
 
 #include "db/charset.hpp"
 #include "db/fb_internal.hpp"
+#include "db/interrupt.hpp"
+#include "db/lock_folder.hpp"
 #include "util/text.hpp"
 
 #include <ibase.h>
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +51,40 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const ConnectParams& p, bool creat
     return dpb;
 }
 
+// An attachment that waits on the engine's start-up or on its shared lock area longer than a
+// few seconds says so once, naming the lock folder, instead of waiting in silence.
+class AttachWatch {
+public:
+    explicit AttachWatch(const std::string& database) {
+        if (isRemoteName(database)) return;
+        thread_ = std::thread([this, database] {
+            std::unique_lock lock(m_);
+            if (cv_.wait_for(lock, std::chrono::seconds(15), [this] { return done_; })) return;
+            std::fprintf(stderr,
+                         "O motor do banco de dados ainda não abriu %s após 15 s (pasta de travas %s); se nenhum "
+                         "outro programa usa este banco, encerre este e apague essa pasta.\n",
+                         database.c_str(), locks::engineFolder().c_str());
+        });
+    }
+    ~AttachWatch() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    AttachWatch(const AttachWatch&) = delete;
+    AttachWatch& operator=(const AttachWatch&) = delete;
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 Connection::~Connection() {
@@ -70,8 +111,12 @@ Connection& Connection::operator=(Connection&& o) noexcept {
 }
 
 Connection Connection::attach(const ConnectParams& params) {
-    IAttachment* att = detail::call(
-        [&](ThrowStatusWrapper* st) {
+    const bool local = !isRemoteName(params.database);
+    if (local) locks::enter(params.database);
+    IAttachment* att = nullptr;
+    try {
+        AttachWatch watch(params.database);
+        att = locks::retryWhileEngineFilesBusy(params.database, [&] { return detail::call([&](ThrowStatusWrapper* st) {
             IXpbBuilder* dpb = buildDpb(st, params, false);
             IAttachment* a = nullptr;
             try {
@@ -83,25 +128,42 @@ Connection Connection::attach(const ConnectParams& params) {
             }
             dpb->dispose();
             return a;
-        });
+        }); });
+    } catch (...) {
+        if (local) locks::leave(params.database);
+        throw;
+    }
+    if (local) locks::shareEngineFiles();
+    detail::registerAttachment(att);
     return Connection(att, params);
 }
 
 Connection Connection::create(const ConnectParams& params, int pageSize) {
-    IAttachment* att = detail::call([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* dpb = buildDpb(st, params, true);
-        dpb->insertInt(st, isc_dpb_page_size, pageSize);
-        IAttachment* a = nullptr;
-        try {
-            a = detail::master()->getDispatcher()->createDatabase(
-                st, utf8ToCp1252(params.database).c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
-        } catch (...) {
+    const bool local = !isRemoteName(params.database);
+    if (local) locks::enter(params.database);
+    IAttachment* att = nullptr;
+    try {
+        AttachWatch watch(params.database);
+        att = detail::call([&](ThrowStatusWrapper* st) {
+            IXpbBuilder* dpb = buildDpb(st, params, true);
+            dpb->insertInt(st, isc_dpb_page_size, pageSize);
+            IAttachment* a = nullptr;
+            try {
+                a = detail::master()->getDispatcher()->createDatabase(
+                    st, utf8ToCp1252(params.database).c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
+            } catch (...) {
+                dpb->dispose();
+                throw;
+            }
             dpb->dispose();
-            throw;
-        }
-        dpb->dispose();
-        return a;
-    });
+            return a;
+        });
+    } catch (...) {
+        if (local) locks::leave(params.database);
+        throw;
+    }
+    if (local) locks::shareEngineFiles();
+    detail::registerAttachment(att);
     return Connection(att, params);
 }
 
@@ -109,12 +171,19 @@ void Connection::detach() {
     if (!att_) return;
     IAttachment* a = att_;
     att_ = nullptr;
+    detail::unregisterAttachment(a);
+    const bool local = !isRemoteName(params_.database);
     try {
         // On success the engine releases the interface itself.
         detail::call([&](ThrowStatusWrapper* st) { a->detach(st); });
     } catch (...) {
         a->release();
+        if (local) locks::leave(params_.database);
         throw;
+    }
+    if (local) {
+        locks::shareEngineFiles();
+        locks::leave(params_.database);
     }
 }
 
@@ -122,12 +191,16 @@ void Connection::dropDatabase() {
     if (!att_) return;
     IAttachment* a = att_;
     att_ = nullptr;
+    detail::unregisterAttachment(a);
+    const bool local = !isRemoteName(params_.database);
     try {
         detail::call([&](ThrowStatusWrapper* st) { a->dropDatabase(st); });
     } catch (...) {
         a->release();
+        if (local) locks::leave(params_.database);
         throw;
     }
+    if (local) locks::leave(params_.database);
 }
 
 namespace {
@@ -142,7 +215,10 @@ IService* attachServices(ThrowStatusWrapper* st, const std::string& database, co
     try {
         spb->insertString(st, isc_spb_user_name, user.empty() ? "SYSDBA" : user.c_str());
         if (!password.empty()) spb->insertString(st, isc_spb_password, utf8ToCp1252(password).c_str());
-        if (!isRemoteName(database)) spb->insertString(st, isc_spb_config, "Providers=Engine12");
+        if (!isRemoteName(database)) {
+            locks::ensureEngineFolder();
+            spb->insertString(st, isc_spb_config, "Providers=Engine12");
+        }
         IService* svc = detail::master()->getDispatcher()->attachServiceManager(st, service.c_str(),
                                                                                 spb->getBufferLength(st),
                                                                                 spb->getBuffer(st));
@@ -245,7 +321,18 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
 void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
                      const std::function<void(const std::string&)>& progress) {
     if (!isRemoteName(target.database)) {
-        restoreLocally(backupFile, target, progress);
+        // The tool runs with this process's engine and lock folder (inherited from the
+        // environment), recorded on the new file like an attachment of this process.
+        locks::enter(target.database);
+        try {
+            restoreLocally(backupFile, target, progress);
+        } catch (...) {
+            locks::shareEngineFiles();
+            locks::leave(target.database);
+            throw;
+        }
+        locks::shareEngineFiles();
+        locks::leave(target.database);
         return;
     }
     detail::call([&](ThrowStatusWrapper* st) {

@@ -117,16 +117,8 @@ std::string prepare() {
     }
     ::setenv("FIREBIRD", root.c_str(), 1);
 
-    // The engine keeps its lock files in /tmp/firebird. When that folder belongs to a server
-    // account we cannot write to, use a private one (nothing else opens our files then).
-    if (!std::getenv("FIREBIRD_LOCK")) {
-        const fs::path lockDir = "/tmp/firebird";
-        if (fs::exists(lockDir, ec) && ::access(lockDir.c_str(), W_OK | X_OK) != 0) {
-            const fs::path own = cacheBase() / "firebird-lock";
-            fs::create_directories(own, ec);
-            ::setenv("FIREBIRD_LOCK", own.c_str(), 1);
-        }
-    }
+    // The engine's lock folder is not chosen here: it follows the first database the process
+    // opens (db/lock_folder), and is set before the engine itself is first loaded.
     return root.string();
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/charset.hpp"
 #include "db/connection.hpp"
+#include "db/lock_folder.hpp"
 
 #include <zip.h>
 
@@ -240,6 +241,7 @@ OpenedDts::OpenedDts(const fs::path& archive, const ArchiveOptions& options) {
     }
     db::ConnectParams params;
     params.database = file_.string();
+    db::locks::markPrivate(params.database);  // the extracted copy is this process's alone
     params.user = options.dbUser;
     params.password = options.dbPassword;
     params.charset = "WIN1252";
