@@ -17,5 +17,7 @@ int main(int argc, char** argv) {
     zav::app::quitOnSignals();
     zav::app::rel::TFoPrincipal window{zav::app::rel::TFoPrincipal::Options{}};
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // Ended by a signal: the work in hand was cancelled and the windows closed.
+    return zav::db::interruptRequested() ? 128 + zav::db::interruptSignal() : code;
 }

@@ -28,5 +28,7 @@ int main(int argc, char** argv) {
     }
     zav::app::TFoPrincipal window{zav::app::TFoPrincipal::Options{}};
     window.showMaximized();
-    return app.exec();
+    const int code = app.exec();
+    // Ended by a signal: the work in hand was cancelled and the windows closed.
+    return zav::db::interruptRequested() ? 128 + zav::db::interruptSignal() : code;
 }

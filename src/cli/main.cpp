@@ -222,6 +222,7 @@ int run(int argc, char** argv) {
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         return 4;
     } catch (const zav::access::AccessError& e) {
+        if (zav::db::interruptRequested()) return 1;
         std::string msg = e.what();
         if (heldByAnotherProgram(msg + e.detail())) {
             std::cerr << "zavdts-cli: " << kHeldByAnotherProgram << '\n';
@@ -233,6 +234,8 @@ int run(int argc, char** argv) {
         std::cerr << "zavdts-cli: " << msg << '\n';
         return 1;
     } catch (const zav::Error& e) {
+        // The engine's "operation was cancelled" of an interruption: main() says what happened.
+        if (zav::db::interruptRequested()) return 1;
         std::string msg = e.what();
         if (heldByAnotherProgram(msg)) {
             std::cerr << "zavdts-cli: " << kHeldByAnotherProgram << '\n';

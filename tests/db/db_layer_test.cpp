@@ -1,6 +1,7 @@
 // The database layer on the embedded engine.
 #include "db/connection.hpp"
 #include "db/db_error.hpp"
+#include "db/lock_folder.hpp"
 #include "db/session.hpp"
 #include "support/db_behaviour.hpp"
 #include "support/scratch.hpp"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -110,7 +114,9 @@ struct Child {
     FILE* in = nullptr;
 };
 
-Child spawnHolder(const std::string& database) {
+// `engineLocks`: the engine lock folder the child is told to use (ZAVDTS_ENGINE_LOCKS), or
+// empty for the one its own rule gives it.
+Child spawnHolder(const std::string& database, const std::string& engineLocks) {
     int toChild[2], fromChild[2];
     EXPECT_EQ(pipe(toChild), 0);
     EXPECT_EQ(pipe(fromChild), 0);
@@ -122,8 +128,15 @@ Child spawnHolder(const std::string& database) {
     posix_spawn_file_actions_addclose(&fa, fromChild[0]);
     std::string exe = ZAV_HOLDER_PATH;
     char* argv[] = {exe.data(), const_cast<char*>(database.c_str()), nullptr};
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("ZAVDTS_ENGINE_LOCKS=", 0) != 0) envStore.push_back(*e);
+    if (!engineLocks.empty()) envStore.push_back("ZAVDTS_ENGINE_LOCKS=" + engineLocks);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
     Child c;
-    EXPECT_EQ(posix_spawn(&c.pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+    EXPECT_EQ(posix_spawn(&c.pid, exe.c_str(), &fa, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     close(toChild[0]);
     close(fromChild[1]);
@@ -146,8 +159,9 @@ TEST(EmbeddedEngine, TwoProcessesOpenOneDatabaseAtOnce) {
     s->execRaw("create table T_SHARED (WHO VARCHAR(10))");
     s->exec("insert into T_SHARED values ('parent')");
 
-    // The other process attaches while this one holds its attachment open.
-    Child child = spawnHolder(scratch.path());
+    // The other process attaches while this one holds its attachment open, with the lock folder
+    // this process's engine uses.
+    Child child = spawnHolder(scratch.path(), db::locks::engineFolder().string());
     ASSERT_EQ(readLine(child.out), "ready 1");  // it sees our committed row and adds its own
     {
         auto rs = s->query("select count(*) from T_SHARED where WHO = 'child'");
@@ -164,6 +178,45 @@ TEST(EmbeddedEngine, TwoProcessesOpenOneDatabaseAtOnce) {
     int status = 0;
     waitpid(child.pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A process whose engine would use another lock folder than the one in use on the file (each
+// would think it is alone on it and the file would be damaged) is refused while the file is
+// open, naming both folders; once the file is closed everywhere it opens it with its own.
+TEST(EmbeddedEngine, AnotherLockFolderOnAnOpenFileIsRefused) {
+    test::ScratchDatabase scratch;
+    auto s = scratch.open();
+    s->execRaw("create table T_SHARED (WHO VARCHAR(10))");
+    s->exec("insert into T_SHARED values ('parent')");
+    const std::string mine = db::locks::engineFolder().string();
+    const std::string other = (std::filesystem::path(scratch.path()).parent_path() / "outra-pasta").string();
+    ASSERT_NE(mine, other);
+
+    Child refused = spawnHolder(scratch.path(), other);
+    const std::string line = readLine(refused.out);
+    EXPECT_NE(line.find("error O banco de dados " + scratch.path() + " está aberto por outro programa que usa outra pasta de travas (" + mine), std::string::npos) << line;
+    EXPECT_NE(line.find("este programa usa " + other), std::string::npos) << line;
+    fclose(refused.in);
+    fclose(refused.out);
+    int status = 0;
+    waitpid(refused.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+
+    // Closed here: the other folder may take the file now.
+    s.reset();
+    Child alone = spawnHolder(scratch.path(), other);
+    EXPECT_EQ(readLine(alone.out), "ready 1");
+    // While it has the file, this process (with its own folder) is the one refused.
+    EXPECT_THROW(scratch.open(), db::locks::LockFolderError);
+    fputs("go\n", alone.in);
+    fflush(alone.in);
+    EXPECT_EQ(readLine(alone.out), "parents 1");
+    fclose(alone.in);
+    fclose(alone.out);
+    waitpid(alone.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Closed everywhere again: this process opens it as before.
+    EXPECT_NO_THROW(scratch.open());
 }
 
 } // namespace

@@ -206,15 +206,12 @@ TEST_F(Cli, InterruptedInitDbDoesNotBlockTheNextOne) {
     };
     for (int sig : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(sig);
-        // The engine's lock table of a process killed in the middle of its work may stay held:
-        // the killed program gets a lock folder of its own, shared with no other program.
-        const std::string lockDir = (dir / ("lock-" + std::to_string(sig))).string();
-        fs::create_directories(lockDir);
+        // What the engine of a process killed in the middle of its work leaves in the database's
+        // lock folder is cleared by the next program on it.
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (const auto& [k, v] : env()) ::setenv(k.c_str(), v.c_str(), 1);
-            ::setenv("FIREBIRD_LOCK", lockDir.c_str(), 1);
             ::execl(kCli.c_str(), kCli.c_str(), "init-db", db.c_str(), "--admin", "admin", "--admin-password-file",
                     pwFile.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);

@@ -23,6 +23,18 @@ namespace {
 
 class Signals : public zav::test::CliArchives {
 protected:
+    // The programs follow their own rule (the lock folder beside the database), not the test
+    // run's shared folder.
+    std::string runFolder;
+    void SetUp() override {
+        CliArchives::SetUp();
+        if (const char* f = std::getenv("ZAVDTS_ENGINE_LOCKS")) runFolder = f;
+        ::unsetenv("ZAVDTS_ENGINE_LOCKS");
+    }
+    void TearDown() override {
+        if (!runFolder.empty()) ::setenv("ZAVDTS_ENGINE_LOCKS", runFolder.c_str(), 1);
+    }
+
     // Starts a program with output to files; returns its pid.
     pid_t start(const std::string& program, const std::vector<std::string>& args) {
         std::vector<std::string> store{program};

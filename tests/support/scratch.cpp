@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -28,6 +29,22 @@ fs::path uniqueDir(const std::string& stem) {
         if (fs::create_directory(p)) return p;
     }
 }
+// A test program's databases live in folders that vanish with each test: its engine keeps its
+// lock files in one folder of the run instead of beside the first database it happens to open,
+// and the programs the tests start share it (they inherit the variable), so a test may hold a
+// database open while a program it started works on it. Tests of the rule itself (two accounts,
+// signals) start their programs without it. The record beside each database still refuses any
+// process with another folder while the file is open.
+[[maybe_unused]] const bool engineFolderChosen = [] {
+    if (!std::getenv("ZAVDTS_ENGINE_LOCKS")) {
+        const fs::path folder = scratchRoot() / "engine-locks";
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        ::setenv("ZAVDTS_ENGINE_LOCKS", folder.c_str(), 1);
+    }
+    return true;
+}();
+
 } // namespace
 
 ScratchDir::ScratchDir() : path_(uniqueDir("t")) {}

@@ -28,8 +28,9 @@ std::vector<std::function<void()>> hooks;
 std::atomic<int> received{0};
 std::once_flag installed;
 
-// How long the program's flow has to unwind after the first signal.
-constexpr auto kGrace = std::chrono::seconds(8);
+// How long the program's flow has to unwind after the first signal (rolling back a large
+// import on a loaded machine takes seconds).
+constexpr auto kGrace = std::chrono::seconds(20);
 
 sigset_t handledSignals() {
     sigset_t set;
@@ -63,8 +64,8 @@ void watch() {
         std::thread([sig] {
             const auto until = std::chrono::steady_clock::now() + kGrace;
             while (std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                cancelAllAttachments();  // a statement started by the unwinding flow
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                cancelAllAttachments();  // a statement the flow started after the first cancel
             }
             std::fprintf(stderr, "interrompido (%s): o programa não terminou a tempo e foi encerrado\n",
                          interruptSignalName());
