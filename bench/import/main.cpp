@@ -14,8 +14,6 @@
 #include "dts_writer.hpp"
 #include "importdts/import_run.hpp"
 #include "importdts/removal.hpp"
-#include "release/ladder.hpp"
-#include "schema/create_database.hpp"
 #include "shell/settings.hpp"
 
 #include <chrono>
@@ -76,11 +74,7 @@ const char* envOr(const char* name, const char* fallback) {
 
 // Imports the two archives into a fresh database named by `p` and prints the figures.
 bool measure(const char* label, const db::ConnectParams& p, const fs::path& a, const fs::path& b, bool engineCopy) {
-    {
-        db::Session s(schema::createBaseDatabase(p));
-        NullLineSink quiet;
-        release::runLadder(s, 100, quiet);
-    }
+    bench::createDatabase(p);
     db::Session s(p);
     NullLineSink memo;
     NullProgress progress;
