@@ -163,8 +163,8 @@ int run(int argc, char** argv) {
     if (server.empty()) server = envOr("ZAVDTS_TEST_SERVER", "");
     if (serverDir.empty()) serverDir = envOr("ZAVDTS_TEST_SERVER_DIR", "");
     if (serverPassword.empty()) serverPassword = envOr("ZAVDTS_TEST_SERVER_PASSWORD", "");
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const bench::WorkFolder work("import", "");
+    const fs::path& dir = work.path();
 
     dtsgen::DtsOptions o;
     o.admissions = admissions;
@@ -195,7 +195,6 @@ int run(int argc, char** argv) {
         } catch (const std::exception&) {
         }
     }
-    fs::remove_all(dir);
     return ok ? 0 : 1;
 }
 

@@ -44,7 +44,8 @@ Options parse(int argc, char** argv) {
 
 int run(int argc, char** argv) {
     const Options args = parse(argc, argv);
-    const fs::path dir = workFolder("painel", args.keep);
+    const WorkFolder work("painel", args.keep);
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     // Kept from an earlier run with the same figures: read it again as it is.
@@ -131,7 +132,6 @@ int run(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::printf("database size: %.1f MB\n", static_cast<double>(fs::file_size(p.database)) / (1024.0 * 1024.0));
-    if (args.keep.empty()) fs::remove_all(dir);
     return 0;
 }
 

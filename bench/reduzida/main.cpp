@@ -29,7 +29,8 @@ int run(int argc, char** argv) {
     const int admissions = args.operand("admissions", 50000, "approved admissions of the month");
     const int rounds = args.operand("rounds", 3, "rounds, the best one counts");
     args.done();
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-reduzida-" + std::to_string(::getpid()));
+    const bench::WorkFolder work("reduzida", "");
+    const fs::path& dir = work.path();
     fs::create_directories(dir / "saida");
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
@@ -123,8 +124,6 @@ int run(int argc, char** argv) {
     std::printf("export (best):                %.2f s: %.0f REDUZIDA records/s, %.0f SP records/s\n", best_export,
                 static_cast<double>(result.gravados) / best_export, static_cast<double>(result.linhasSP) / best_export);
     std::printf("ratio export / statements:    %.2f (target <= 1.50)\n", best_export / best_statements);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }
 

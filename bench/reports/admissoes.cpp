@@ -88,7 +88,8 @@ int run(int argc, char** argv) {
     bench::Args args(argc, argv, "The births, elective surgery and cardiac surgery reports against their statements.");
     const int admissions = args.operand("admissions", 50000, "admissions of the generated month");
     args.done();
-    const fs::path dir = bench::workFolder("admissoes", "");
+    const bench::WorkFolder work("admissoes", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, kCmpt);
@@ -108,8 +109,6 @@ int run(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
     bench::printComparisonTarget(1.30);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }
 

@@ -142,7 +142,8 @@ int run(int argc, char** argv) {
         "CODE", {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17", "LAIH16", "LAIH13"},
         "the reports to run");
     args.done();
-    const fs::path dir = bench::workFolder("approved", "");
+    const bench::WorkFolder work("approved", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, kCmpt);
@@ -161,8 +162,6 @@ int run(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
     bench::printComparisonTarget(1.30);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }
 

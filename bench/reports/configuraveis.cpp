@@ -35,7 +35,8 @@ int run(int argc, char** argv) {
     const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and use it again");
     const std::string only = args.text("--only", "CASE", "", "only the cases whose name starts so (\"LAIH25A 81\")");
     args.done();
-    const fs::path dir = bench::workFolder("conf", keep);
+    const bench::WorkFolder work("conf", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -84,10 +85,6 @@ int run(int argc, char** argv) {
         bench::printComparison(c.codigo, bench::compareReport(s, c.codigo, sel, rounds, nullptr, &opcoes));
     }
     bench::printComparisonTarget(1.30);
-    if (keep.empty()) {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     return 0;
 }
 

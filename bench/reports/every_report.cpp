@@ -42,7 +42,8 @@ int run(int argc, char** argv) {
     int qargc = 1;
     QGuiApplication app(qargc, argv);
 
-    const fs::path dir = workFolder("all", keep);
+    const WorkFolder work("all", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -66,10 +67,6 @@ int run(int argc, char** argv) {
         }
     }
     printComparisonTarget(1.30);
-    if (keep.empty()) {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     return 0;
 }
 

@@ -26,7 +26,8 @@ int run(int argc, char** argv) {
     const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
     const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and use it again");
     args.done();
-    const fs::path dir = bench::workFolder("lter", keep);
+    const bench::WorkFolder work("lter", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -41,7 +42,6 @@ int run(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, rounds));
     }
     bench::printComparisonTarget(1.30);
-    if (keep.empty()) fs::remove_all(dir);
     return 0;
 }
 

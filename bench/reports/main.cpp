@@ -114,8 +114,8 @@ int run(int argc, char** argv) {
     args.done();
     if (pageCounts != 0) pagesAndMemory();  // first, before the engine is loaded
     if (admissions <= 0) return 0;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-reports-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const bench::WorkFolder work("reports", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of 201201...\n", admissions);
@@ -212,8 +212,6 @@ int run(int argc, char** argv) {
     std::printf("report prepared:              %.2f s, %zu pages (best of 3)\n", tr, pages);
     std::printf("ratio report / statement:     %.2f (target <= 1.30)\n", tr / tq);
     std::printf("peak memory:                  %.0f MB (before the runs %.0f MB)\n", memAfter / 1024.0, memBefore / 1024.0);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }
 

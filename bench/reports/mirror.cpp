@@ -94,7 +94,8 @@ int run(int argc, char** argv) {
     int qargc = 1;
     QGuiApplication app(qargc, argv);
 
-    const fs::path dir = bench::workFolder("mirror", keep);
+    const bench::WorkFolder work("mirror", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -261,7 +262,6 @@ int run(int argc, char** argv) {
         std::printf("ratio PDF / detail statements:     %.2f (detail statements %.3f s in the same rounds)\n",
                     tPdf / tPdfRef, tPdfRef);
     }
-    if (keep.empty()) fs::remove_all(dir);
     return 0;
 }
 

@@ -96,7 +96,8 @@ int run(int argc, char** argv) {
     const int admissions = args.operand("admissions", 50000, "admissions of the generated month");
     const std::vector<std::string> codes = args.operands("CODE", {"LAIH66", "LAIH67", "LAIH68"}, "the reports to run");
     args.done();
-    const fs::path dir = bench::workFolder("opm", "");
+    const bench::WorkFolder work("opm", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, "201201");
@@ -115,8 +116,6 @@ int run(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
     bench::printComparisonTarget(1.30);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }
 

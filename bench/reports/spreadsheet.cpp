@@ -70,8 +70,8 @@ void exportLines(std::size_t lines, const fs::path& dir, int pipeFd) {
 int run(int argc, char** argv) {
     bench::Args args(argc, argv, "The .xlsx and .csv export's memory and rates by line count.");
     args.done();
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-planilha-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const bench::WorkFolder work("planilha", "");
+    const fs::path& dir = work.path();
     std::printf("spreadsheet export, peak memory by line count (each in a process of its own):\n");
     std::fflush(stdout);
     long first = 0;
@@ -93,8 +93,6 @@ int run(int argc, char** argv) {
         if (!first) first = peak;
         std::printf("%7zu lines: peak against 1,000 lines: %.2f\n", lines, static_cast<double>(peak) / first);
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }
 

@@ -77,7 +77,8 @@ Elapsed best(int rounds, F&& f) {
 
 int run(int argc, char** argv) {
     const Options args = parse(argc, argv);
-    const fs::path dir = workFolder("scale", args.keep);
+    const WorkFolder work("scale", args.keep);
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     createDatabase(p);
@@ -200,7 +201,6 @@ int run(int argc, char** argv) {
     std::printf("\nimport per month: first %.2f s, last %.2f s, ratio %.2f\n", importSeconds.front(),
                 importSeconds.back(), importSeconds.back() / importSeconds.front());
     std::printf("database size: %.1f MB\n", static_cast<double>(fs::file_size(p.database)) / (1024.0 * 1024.0));
-    if (args.keep.empty()) fs::remove_all(dir);
     return 0;
 }
 

@@ -238,11 +238,17 @@ bool inChildProcess(const std::function<void()>& work) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-fs::path workFolder(const std::string& bench, const std::string& keep) {
-    const fs::path dir =
-        keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-" + bench + "-" + std::to_string(::getpid())) : fs::path(keep);
-    fs::create_directories(dir / "in");
-    return dir;
+WorkFolder::WorkFolder(const std::string& bench, const std::string& keep)
+    : path_(keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-" + bench + "-" + std::to_string(::getpid()))
+                         : fs::path(keep)),
+      kept_(!keep.empty()) {
+    fs::create_directories(path_ / "in");
+}
+
+WorkFolder::~WorkFolder() {
+    if (kept_) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
 }
 
 void createDatabase(const db::ConnectParams& p) {

@@ -109,9 +109,22 @@ std::string monthAfter(const std::string& first, int k);
 // as interrupted.
 bool inChildProcess(const std::function<void()>& work);
 
-// The folder of a run: `keep` when given (kept afterwards), otherwise a fresh folder under the
-// temporary folder named after the bench and this process.
-std::filesystem::path workFolder(const std::string& bench, const std::string& keep);
+// The folder of a run, with an "in" folder for archives: `keep` when given (kept afterwards),
+// otherwise a fresh folder under the temporary folder named after the bench and this process,
+// removed when the run ends however it ends (a failure or a signal too). Made before the
+// sessions on a database in it, so they close first.
+class WorkFolder {
+public:
+    WorkFolder(const std::string& bench, const std::string& keep);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool kept_;
+};
 
 // A new consolidated database at the current schema (the base database and the release ladder).
 void createDatabase(const db::ConnectParams& p);
