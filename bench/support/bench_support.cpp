@@ -140,7 +140,7 @@ std::string Args::usageLine() const { return "usage: " + program_ + synopsis_ + 
 
 void Args::done() {
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
-        if (taken_[i]) continue;
+        // Asked for anywhere, even where an option's value was due (`--keep --help`).
         if (tokens_[i] == "--help" || tokens_[i] == "-h") {
             std::string text = usageLine() + about_ + "\n";
             std::size_t width = 10;  // "-h, --help"
@@ -155,7 +155,7 @@ void Args::done() {
             std::fputs(text.c_str(), stdout);
             std::exit(0);
         }
-        if (refusal_.empty())
+        if (!taken_[i] && refusal_.empty())
             refusal_ = (tokens_[i].rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + tokens_[i];
     }
     if (refusal_.empty()) return;

@@ -16,9 +16,10 @@ namespace zav::bench {
 
 // The command line of a bench. Each option and operand is taken by one call, with its default
 // and a line of help; the calls also make the usage. Options are taken first, then the operands
-// in their order. done() prints the usage and ends with 0 on --help or -h, and refuses (one line
-// naming the argument, then the usage, status 2) an argument no call took, an option without
-// its value or a number that is not one. Nothing a bench does before done() may do any work.
+// in their order. done() prints the usage and ends with 0 on --help or -h (anywhere), and
+// refuses (one line naming the argument, then the usage, status 2) an argument no call took, an
+// option without its value or a number that is not one. Nothing a bench does before done() may
+// do any work.
 class Args {
 public:
     // `about`: one line saying what the bench measures, printed under the usage by --help.
