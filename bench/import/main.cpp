@@ -151,8 +151,10 @@ bool measure(const char* label, const db::ConnectParams& p, const fs::path& a, c
 }
 
 int run(int argc, char** argv) {
-    bench::Args args(argc, argv, "A generated month imported into a fresh database, embedded and through a server.");
-    std::string server = args.text("--server", "HOST/PORT", "", "import through this server too (ZAVDTS_TEST_SERVER)");
+    bench::Args args(argc, argv,
+                     "A generated month imported into a fresh database, embedded and through a server.");
+    std::string server =
+        args.text("--server", "HOST/PORT", "", "import through this server too (ZAVDTS_TEST_SERVER)");
     std::string serverDir =
         args.text("--server-dir", "DIR", "", "a folder the server may write (ZAVDTS_TEST_SERVER_DIR)");
     std::string serverPassword =

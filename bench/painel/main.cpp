@@ -31,12 +31,15 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
-    Args args(argc, argv, "The monthly panel's opening on a database of N months loaded through the real import.");
+    Args args(argc, argv,
+              "The monthly panel's opening on a database of N months loaded through the real import.");
     Options a;
     a.months = args.integer("--months", a.months, "months loaded");
-    a.admissions = args.integer("--admissions", a.admissions, "admissions a month, the two managers together");
+    a.admissions =
+        args.integer("--admissions", a.admissions, "admissions a month, the two managers together");
     a.hospitals = args.integer("--hospitals", a.hospitals, "hospitals");
-    a.rounds = std::max(1, args.integer("--rounds", a.rounds, "rounds after the first read, the best one counts"));
+    a.rounds =
+        std::max(1, args.integer("--rounds", a.rounds, "rounds after the first read, the best one counts"));
     a.keep = args.text("--keep", "DIR", "", "keep the database in DIR and read it again on a later run");
     args.done();
     return a;

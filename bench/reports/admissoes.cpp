@@ -85,7 +85,8 @@ void fill(db::Session& s, int admissions) {
 }
 
 int run(int argc, char** argv) {
-    bench::Args args(argc, argv, "The births, elective surgery and cardiac surgery reports against their statements.");
+    bench::Args args(argc, argv,
+                     "The births, elective surgery and cardiac surgery reports against their statements.");
     const int admissions = args.operand("admissions", 50000, "admissions of the generated month");
     args.done();
     const bench::WorkFolder work("admissoes", "");

@@ -28,12 +28,14 @@ namespace def = zav::reports::definicoes;
 namespace {
 
 int run(int argc, char** argv) {
-    bench::Args args(argc, argv, "The AIH data and CID reports run from stored definitions against their statements.");
+    bench::Args args(argc, argv,
+                     "The AIH data and CID reports run from stored definitions against their statements.");
     const int admissions = args.integer("--admissions", 50000, "admissions of the generated month");
     const int hospitals = args.integer("--hospitals", 40, "hospitals of the generated month");
     const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
     const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and use it again");
-    const std::string only = args.text("--only", "CASE", "", "only the cases whose name starts so (\"LAIH25A 81\")");
+    const std::string only =
+        args.text("--only", "CASE", "", "only the cases whose name starts so (\"LAIH25A 81\")");
     args.done();
     const bench::WorkFolder work("conf", keep);
     const fs::path& dir = work.path();

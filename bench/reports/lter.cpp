@@ -21,7 +21,8 @@ using namespace zav;
 namespace {
 
 int run(int argc, char** argv) {
-    bench::Args args(argc, argv, "The production reports by executor and credit receiver against their statements.");
+    bench::Args args(argc, argv,
+                     "The production reports by executor and credit receiver against their statements.");
     const int admissions = args.integer("--admissions", 50000, "admissions of the generated month");
     const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
     const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and use it again");

@@ -108,7 +108,8 @@ void pagesAndMemory() {
 }
 
 int run(int argc, char** argv) {
-    bench::Args args(argc, argv, "\"AIHs Rejeitadas\" against its statement; the peak memory of 2,000 to 100,000 pages.");
+    bench::Args args(argc, argv,
+                     "\"AIHs Rejeitadas\" against its statement; the peak memory of 2,000 to 100,000 pages.");
     const int admissions = args.operand("admissions", 50000, "admissions of the generated month (0: none)");
     const int pageCounts = args.operand("pages", 1, "0: without the simple report's page counts");
     args.done();

@@ -82,7 +82,8 @@ struct Contador : db::PrepareObserver {
 };
 
 int run(int argc, char** argv) {
-    Args args(argc, argv, "The AIH mirror against its detail statements, one hospital's time per AIH, pages to PDF.");
+    Args args(argc, argv,
+              "The AIH mirror against its detail statements, one hospital's time per AIH, pages to PDF.");
     const int admissions = args.integer("--admissions", 20000, "admissions of the generated month");
     const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
     const std::string keep = args.text("--keep", "DIR", "", "keep the database and espelho.pdf in DIR");

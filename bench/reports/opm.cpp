@@ -94,7 +94,8 @@ void fill(db::Session& s, int admissions) {
 int run(int argc, char** argv) {
     bench::Args args(argc, argv, "The material (OPM) reports against their statements.");
     const int admissions = args.operand("admissions", 50000, "admissions of the generated month");
-    const std::vector<std::string> codes = args.operands("CODE", {"LAIH66", "LAIH67", "LAIH68"}, "the reports to run");
+    const std::vector<std::string> codes =
+        args.operands("CODE", {"LAIH66", "LAIH67", "LAIH68"}, "the reports to run");
     args.done();
     const bench::WorkFolder work("opm", "");
     const fs::path& dir = work.path();

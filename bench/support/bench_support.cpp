@@ -77,7 +77,8 @@ int Args::integer(const std::string& option, int fallback, const std::string& he
     return v.empty() ? fallback : number(option, v.back());
 }
 
-std::vector<int> Args::integers(const std::string& option, const std::vector<int>& fallback, const std::string& help) {
+std::vector<int> Args::integers(const std::string& option, const std::vector<int>& fallback,
+                                const std::string& help) {
     std::string shown;
     for (int n : fallback) shown += (shown.empty() ? "" : ",") + std::to_string(n);
     declare(options_, option + " N,N...", "[" + option + " " + shown + "]", help + " (" + shown + ")");
@@ -100,7 +101,8 @@ std::string Args::text(const std::string& option, const std::string& placeholder
 
 std::vector<std::string> Args::repeated(const std::string& option, const std::string& placeholder,
                                         const std::string& help) {
-    declare(options_, option + " " + placeholder, "[" + option + " " + placeholder + "]...", help + " (repeatable)");
+    declare(options_, option + " " + placeholder, "[" + option + " " + placeholder + "]...",
+            help + " (repeatable)");
     return values(option);
 }
 
@@ -156,7 +158,8 @@ void Args::done() {
             std::exit(0);
         }
         if (!taken_[i] && refusal_.empty())
-            refusal_ = (tokens_[i].rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + tokens_[i];
+            refusal_ =
+                (tokens_[i].rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + tokens_[i];
     }
     if (refusal_.empty()) return;
     std::fprintf(stderr, "%s: %s\n%s", program_.c_str(), refusal_.c_str(), usageLine().c_str());
@@ -239,8 +242,9 @@ bool inChildProcess(const std::function<void()>& work) {
 }
 
 WorkFolder::WorkFolder(const std::string& bench, const std::string& keep)
-    : path_(keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-" + bench + "-" + std::to_string(::getpid()))
-                         : fs::path(keep)),
+    : path_(keep.empty()
+                ? fs::temp_directory_path() / ("zavdts-bench-" + bench + "-" + std::to_string(::getpid()))
+                : fs::path(keep)),
       kept_(!keep.empty()) {
     fs::create_directories(path_ / "in");
 }

@@ -28,12 +28,14 @@ public:
     // --option N.
     int integer(const std::string& option, int fallback, const std::string& help);
     // --option N,N,...
-    std::vector<int> integers(const std::string& option, const std::vector<int>& fallback, const std::string& help);
+    std::vector<int> integers(const std::string& option, const std::vector<int>& fallback,
+                              const std::string& help);
     // --option VALUE; the default is shown when it is not empty.
     std::string text(const std::string& option, const std::string& placeholder, const std::string& fallback,
                      const std::string& help);
     // --option VALUE, as many times as given.
-    std::vector<std::string> repeated(const std::string& option, const std::string& placeholder, const std::string& help);
+    std::vector<std::string> repeated(const std::string& option, const std::string& placeholder,
+                                      const std::string& help);
     // --option, off by default.
     bool flag(const std::string& option, const std::string& help);
     // The next operand, a number.
