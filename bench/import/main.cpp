@@ -8,12 +8,12 @@
 //
 // The server options default to ZAVDTS_TEST_SERVER, ZAVDTS_TEST_SERVER_DIR and
 // ZAVDTS_TEST_SERVER_PASSWORD (scripts/test-server.sh starts a private server and sets them).
+#include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "dts_writer.hpp"
 #include "importdts/import_run.hpp"
 #include "importdts/removal.hpp"
-#include "release/ladder.hpp"
-#include "schema/create_database.hpp"
 #include "shell/settings.hpp"
 
 #include <chrono>
@@ -74,11 +74,7 @@ const char* envOr(const char* name, const char* fallback) {
 
 // Imports the two archives into a fresh database named by `p` and prints the figures.
 bool measure(const char* label, const db::ConnectParams& p, const fs::path& a, const fs::path& b, bool engineCopy) {
-    {
-        db::Session s(schema::createBaseDatabase(p));
-        NullLineSink quiet;
-        release::runLadder(s, 100, quiet);
-    }
+    bench::createDatabase(p);
     db::Session s(p);
     NullLineSink memo;
     NullProgress progress;
@@ -154,23 +150,23 @@ bool measure(const char* label, const db::ConnectParams& p, const fs::path& a, c
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> positional;
-    std::string server = envOr("ZAVDTS_TEST_SERVER", ""), serverDir = envOr("ZAVDTS_TEST_SERVER_DIR", ""),
-                serverPassword = envOr("ZAVDTS_TEST_SERVER_PASSWORD", "");
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--server" && i + 1 < argc) server = argv[++i];
-        else if (arg == "--server-dir" && i + 1 < argc) serverDir = argv[++i];
-        else if (arg == "--server-password" && i + 1 < argc) serverPassword = argv[++i];
-        else positional.push_back(arg);
-    }
-    const int admissions = positional.size() > 0 ? std::atoi(positional[0].c_str()) : 5000;
-    const int links = positional.size() > 1 ? std::atoi(positional[1].c_str()) : 20000;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv,
+                     "A generated month imported into a fresh database, embedded and through a server.");
+    std::string server =
+        args.text("--server", "HOST/PORT", "", "import through this server too (ZAVDTS_TEST_SERVER)");
+    std::string serverDir =
+        args.text("--server-dir", "DIR", "", "a folder the server may write (ZAVDTS_TEST_SERVER_DIR)");
+    std::string serverPassword =
+        args.text("--server-password", "P", "", "the server's SYSDBA password (ZAVDTS_TEST_SERVER_PASSWORD)");
+    const int admissions = args.operand("ADMISSIONS", 5000, "admissions of the generated month");
+    const int links = args.operand("LINKS", 20000, "rows of each national link table");
+    args.done();
+    if (server.empty()) server = envOr("ZAVDTS_TEST_SERVER", "");
+    if (serverDir.empty()) serverDir = envOr("ZAVDTS_TEST_SERVER_DIR", "");
+    if (serverPassword.empty()) serverPassword = envOr("ZAVDTS_TEST_SERVER_PASSWORD", "");
+    const bench::WorkFolder work("import", "");
+    const fs::path& dir = work.path();
 
     dtsgen::DtsOptions o;
     o.admissions = admissions;
@@ -201,6 +197,13 @@ int main(int argc, char** argv) {
         } catch (const std::exception&) {
         }
     }
-    fs::remove_all(dir);
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

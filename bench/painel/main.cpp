@@ -9,6 +9,7 @@
 // With --keep the database stays in DIR, and a later run with the same DIR and figures reads it
 // again without importing. Prints figures; it is not a test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "painel/painel.hpp"
 
 #include <algorithm>
@@ -24,40 +25,30 @@ using namespace zav::bench;
 
 namespace {
 
-struct Args {
+struct Options {
     int months = 12, admissions = 50000, hospitals = 40, rounds = 3;
     std::string keep;
 };
 
-Args parse(int argc, char** argv) {
-    Args a;
-    for (int i = 1; i < argc; ++i) {
-        const std::string o = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n", o.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (o == "--months") a.months = std::atoi(value().c_str());
-        else if (o == "--admissions") a.admissions = std::atoi(value().c_str());
-        else if (o == "--hospitals") a.hospitals = std::atoi(value().c_str());
-        else if (o == "--rounds") a.rounds = std::max(1, std::atoi(value().c_str()));
-        else if (o == "--keep") a.keep = value();
-        else {
-            std::fprintf(stderr, "usage: bench_painel [--months N] [--admissions M] [--hospitals H] [--rounds R] [--keep DIR]\n");
-            std::exit(2);
-        }
-    }
+Options parse(int argc, char** argv) {
+    Args args(argc, argv,
+              "The monthly panel's opening on a database of N months loaded through the real import.");
+    Options a;
+    a.months = args.integer("--months", a.months, "months loaded");
+    a.admissions =
+        args.integer("--admissions", a.admissions, "admissions a month, the two managers together");
+    a.hospitals = args.integer("--hospitals", a.hospitals, "hospitals");
+    a.rounds =
+        std::max(1, args.integer("--rounds", a.rounds, "rounds after the first read, the best one counts"));
+    a.keep = args.text("--keep", "DIR", "", "keep the database in DIR and read it again on a later run");
+    args.done();
     return a;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const Args args = parse(argc, argv);
-    const fs::path dir = workFolder("painel", args.keep);
+int run(int argc, char** argv) {
+    const Options args = parse(argc, argv);
+    const WorkFolder work("painel", args.keep);
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     // Kept from an earlier run with the same figures: read it again as it is.
@@ -144,6 +135,13 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::printf("database size: %.1f MB\n", static_cast<double>(fs::file_size(p.database)) / (1024.0 * 1024.0));
-    if (args.keep.empty()) fs::remove_all(dir);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

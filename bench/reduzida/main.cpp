@@ -2,6 +2,8 @@
 // admissions by default, four lines each) written as REDUZIDA and SP files, against the time
 // of the statements the export runs, alone, fetched to the end, in the same run.
 // Prints figures; it is not a test.
+#include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "reduzida/gera_reduzida.hpp"
 #include "release/ladder.hpp"
@@ -21,12 +23,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 const std::string kG = "M355030000";
-} // namespace
 
-int main(int argc, char** argv) {
-    const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-reduzida-" + std::to_string(::getpid()));
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv, "The REDUZIDA export of a generated month against the statements it runs.");
+    const int admissions = args.operand("admissions", 50000, "approved admissions of the month");
+    const int rounds = args.operand("rounds", 3, "rounds, the best one counts");
+    args.done();
+    const bench::WorkFolder work("reduzida", "");
+    const fs::path& dir = work.path();
     fs::create_directories(dir / "saida");
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
@@ -120,7 +124,13 @@ int main(int argc, char** argv) {
     std::printf("export (best):                %.2f s: %.0f REDUZIDA records/s, %.0f SP records/s\n", best_export,
                 static_cast<double>(result.gravados) / best_export, static_cast<double>(result.linhasSP) / best_export);
     std::printf("ratio export / statements:    %.2f (target <= 1.50)\n", best_export / best_statements);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

@@ -3,6 +3,7 @@
 // statement alone, fetched to the end in the same run (best of three), and the peak memory.
 // Prints figures; it is not a test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
 #include "reports/framework/report_run.hpp"
@@ -83,11 +84,13 @@ void fill(db::Session& s, int admissions) {
     s.commit();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const fs::path dir = bench::workFolder("admissoes", "");
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv,
+                     "The births, elective surgery and cardiac surgery reports against their statements.");
+    const int admissions = args.operand("admissions", 50000, "admissions of the generated month");
+    args.done();
+    const bench::WorkFolder work("admissoes", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, kCmpt);
@@ -107,7 +110,13 @@ int main(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
     bench::printComparisonTarget(1.30);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

@@ -6,6 +6,7 @@
 // Usage: bench_reports_approved [admissions, default 50000] [CODE...]. Prints figures; it is not a
 // test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
 #include "reports/framework/report_run.hpp"
@@ -134,11 +135,15 @@ void fill(db::Session& s, int admissions) {
     std::printf("  %ld value lines, as many prévia lines and one more per AIH\n", n);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const fs::path dir = bench::workFolder("approved", "");
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv, "The approved-values reports against their statements.");
+    const int admissions = args.operand("admissions", 50000, "admissions of the generated month");
+    const std::vector<std::string> codes = args.operands(
+        "CODE", {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17", "LAIH16", "LAIH13"},
+        "the reports to run");
+    args.done();
+    const bench::WorkFolder work("approved", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, kCmpt);
@@ -150,8 +155,6 @@ int main(int argc, char** argv) {
     }
     db::Session s(p);
     std::printf("peak memory before the runs: %ld MB\n", bench::peakKb() / 1024);
-    std::vector<std::string> codes = {"LAIH30", "LAIH31", "LAIH32", "LAIH33", "LAIH35", "LAIH15", "LAIH17", "LAIH16", "LAIH13"};
-    if (argc > 2) codes.assign(argv + 2, argv + argc);
     bench::printComparisonHeading();
     for (const std::string& code : codes) {
         reports::Selection sel;
@@ -159,7 +162,13 @@ int main(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
     bench::printComparisonTarget(1.30);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

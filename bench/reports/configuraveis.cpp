@@ -7,6 +7,7 @@
 //
 // Prints figures; it is not a test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "reports/definicoes/definicoes.hpp"
 #include "reports/definicoes/opcao_definicao.hpp"
 #include "util/text.hpp"
@@ -24,23 +25,20 @@ namespace fs = std::filesystem;
 using namespace zav;
 namespace def = zav::reports::definicoes;
 
-int main(int argc, char** argv) {
-    int admissions = 50000, hospitals = 40, rounds = 3;
-    std::string keep, only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string o = argv[i];
-        if (o == "--admissions" && i + 1 < argc) admissions = std::atoi(argv[++i]);
-        else if (o == "--hospitals" && i + 1 < argc) hospitals = std::atoi(argv[++i]);
-        else if (o == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (o == "--keep" && i + 1 < argc) keep = argv[++i];
-        else if (o == "--only" && i + 1 < argc) only = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: bench_reports_configuraveis [--admissions N] [--hospitals H] [--rounds R] "
-                                 "[--keep DIR] [--only CASE]\n");
-            return 2;
-        }
-    }
-    const fs::path dir = bench::workFolder("conf", keep);
+namespace {
+
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv,
+                     "The AIH data and CID reports run from stored definitions against their statements.");
+    const int admissions = args.integer("--admissions", 50000, "admissions of the generated month");
+    const int hospitals = args.integer("--hospitals", 40, "hospitals of the generated month");
+    const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
+    const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and use it again");
+    const std::string only =
+        args.text("--only", "CASE", "", "only the cases whose name starts so (\"LAIH25A 81\")");
+    args.done();
+    const bench::WorkFolder work("conf", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -89,9 +87,13 @@ int main(int argc, char** argv) {
         bench::printComparison(c.codigo, bench::compareReport(s, c.codigo, sel, rounds, nullptr, &opcoes));
     }
     bench::printComparisonTarget(1.30);
-    if (keep.empty()) {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

@@ -8,6 +8,7 @@
 //
 // Prints figures; it is not a test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/registry.hpp"
 
@@ -26,30 +27,23 @@ namespace fs = std::filesystem;
 using namespace zav;
 using namespace zav::bench;
 
-int main(int argc, char** argv) {
-    int admissions = 50000, hospitals = 40, rounds = 3;
-    bool pdf = false;
-    std::string keep;
-    std::vector<std::string> only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string o = argv[i];
-        if (o == "--admissions" && i + 1 < argc) admissions = std::atoi(argv[++i]);
-        else if (o == "--hospitals" && i + 1 < argc) hospitals = std::atoi(argv[++i]);
-        else if (o == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (o == "--keep" && i + 1 < argc) keep = argv[++i];
-        else if (o == "--only" && i + 1 < argc) only.push_back(argv[++i]);
-        else if (o == "--pdf") pdf = true;
-        else {
-            std::fprintf(stderr, "usage: bench_reports_all [--admissions N] [--hospitals H] [--rounds R] [--keep DIR] "
-                                 "[--pdf] [--only CODE]...\n");
-            return 2;
-        }
-    }
+namespace {
+
+int run(int argc, char** argv) {
+    Args args(argc, argv, "Every built report against its statement alone, on a generated month.");
+    const int admissions = args.integer("--admissions", 50000, "admissions of the generated month");
+    const int hospitals = args.integer("--hospitals", 40, "hospitals of the generated month");
+    const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
+    const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and use it again");
+    const bool pdf = args.flag("--pdf", "write each report's pages to PDF too");
+    const std::vector<std::string> only = args.repeated("--only", "CODE", "only this report");
+    args.done();
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qargc = 1;
     QGuiApplication app(qargc, argv);
 
-    const fs::path dir = workFolder("all", keep);
+    const WorkFolder work("all", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -73,9 +67,13 @@ int main(int argc, char** argv) {
         }
     }
     printComparisonTarget(1.30);
-    if (keep.empty()) {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

@@ -7,6 +7,7 @@
 //
 // Prints figures; it is not a test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,20 +18,17 @@
 namespace fs = std::filesystem;
 using namespace zav;
 
-int main(int argc, char** argv) {
-    int admissions = 50000, rounds = 3;
-    std::string keep;
-    for (int i = 1; i < argc; ++i) {
-        const std::string o = argv[i];
-        if (o == "--admissions" && i + 1 < argc) admissions = std::atoi(argv[++i]);
-        else if (o == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (o == "--keep" && i + 1 < argc) keep = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: bench_reports_lter [--admissions N] [--rounds R] [--keep DIR]\n");
-            return 2;
-        }
-    }
-    const fs::path dir = bench::workFolder("lter", keep);
+namespace {
+
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv,
+                     "The production reports by executor and credit receiver against their statements.");
+    const int admissions = args.integer("--admissions", 50000, "admissions of the generated month");
+    const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
+    const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and use it again");
+    args.done();
+    const bench::WorkFolder work("lter", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -45,6 +43,13 @@ int main(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, rounds));
     }
     bench::printComparisonTarget(1.30);
-    if (keep.empty()) fs::remove_all(dir);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

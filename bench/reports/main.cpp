@@ -3,6 +3,8 @@
 // peak memory of a simple report of 2,000, 20,000 and 100,000 pages, each run in a process of its
 // own, prepared and written out as text and as a saved report.
 // Prints figures; it is not a test.
+#include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "release/ladder.hpp"
 #include "reports/framework/band.hpp"
@@ -20,7 +22,6 @@
 #include <ostream>
 #include <streambuf>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -101,26 +102,21 @@ void simpleReport(std::size_t pages) {
 void pagesAndMemory() {
     std::printf("simple report, peak memory by page count (each in a process of its own):\n");
     std::fflush(stdout);
-    for (std::size_t pages : {std::size_t{2000}, std::size_t{20000}, std::size_t{100000}}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            simpleReport(pages);
-            std::exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%8zu pages: the run failed\n", pages);
-    }
+    for (std::size_t pages : {std::size_t{2000}, std::size_t{20000}, std::size_t{100000}})
+        if (!bench::inChildProcess([pages] { simpleReport(pages); }))
+            std::printf("%8zu pages: the run failed\n", pages);
 }
-} // namespace
 
-int main(int argc, char** argv) {
-    const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    // Usage: bench_reports [admissions (0: none)] [0: without the simple report's page counts]
-    if (argc <= 2 || std::atoi(argv[2]) != 0) pagesAndMemory();  // first, before the engine is loaded
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv,
+                     "\"AIHs Rejeitadas\" against its statement; the peak memory of 2,000 to 100,000 pages.");
+    const int admissions = args.operand("admissions", 50000, "admissions of the generated month (0: none)");
+    const int pageCounts = args.operand("pages", 1, "0: without the simple report's page counts");
+    args.done();
+    if (pageCounts != 0) pagesAndMemory();  // first, before the engine is loaded
     if (admissions <= 0) return 0;
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-reports-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const bench::WorkFolder work("reports", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of 201201...\n", admissions);
@@ -217,7 +213,13 @@ int main(int argc, char** argv) {
     std::printf("report prepared:              %.2f s, %zu pages (best of 3)\n", tr, pages);
     std::printf("ratio report / statement:     %.2f (target <= 1.30)\n", tr / tq);
     std::printf("peak memory:                  %.0f MB (before the runs %.0f MB)\n", memAfter / 1024.0, memBefore / 1024.0);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

@@ -13,6 +13,7 @@
 //
 // Prints figures; it is not a test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
 #include "reports/framework/report_run.hpp"
@@ -80,30 +81,22 @@ struct Contador : db::PrepareObserver {
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    int admissions = 20000, rounds = 3;
-    bool pdf = true, planos = false;
-    std::string keep, salva;
-    for (int i = 1; i < argc; ++i) {
-        const std::string o = argv[i];
-        if (o == "--admissions" && i + 1 < argc) admissions = std::atoi(argv[++i]);
-        else if (o == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (o == "--keep" && i + 1 < argc) keep = argv[++i];
-        else if (o == "--no-pdf") pdf = false;
-        else if (o == "--plans") planos = true;
-        else if (o == "--save" && i + 1 < argc) salva = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: bench_reports_mirror [--admissions N] [--rounds R] [--keep DIR] [--no-pdf] [--plans] [--save FILE]\n");
-            return 2;
-        }
-    }
+int run(int argc, char** argv) {
+    Args args(argc, argv,
+              "The AIH mirror against its detail statements, one hospital's time per AIH, pages to PDF.");
+    const int admissions = args.integer("--admissions", 20000, "admissions of the generated month");
+    const int rounds = std::max(1, args.integer("--rounds", 3, "rounds, the best one counts"));
+    const std::string keep = args.text("--keep", "DIR", "", "keep the database and espelho.pdf in DIR");
+    const bool pdf = !args.flag("--no-pdf", "without the PDF");
+    const bool planos = args.flag("--plans", "print each statement the mirror prepares, its count and plan");
+    const std::string salva = args.text("--save", "FILE", "", "write the pages in the saved-report form");
+    args.done();
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qargc = 1;
     QGuiApplication app(qargc, argv);
 
-    const fs::path dir = bench::workFolder("mirror", keep);
+    const bench::WorkFolder work("mirror", keep);
+    const fs::path& dir = work.path();
     dtsgen::DtsOptions gen;
     gen.month = "201101";
     gen.admissions = admissions;
@@ -270,6 +263,13 @@ int main(int argc, char** argv) {
         std::printf("ratio PDF / detail statements:     %.2f (detail statements %.3f s in the same rounds)\n",
                     tPdf / tPdfRef, tPdfRef);
     }
-    if (keep.empty()) fs::remove_all(dir);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

@@ -8,6 +8,7 @@
 // Run it at two sizes to see the memory stay flat as the pages grow. Prints figures; it is not
 // a test.
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "db/session.hpp"
 #include "db/statement.hpp"
 #include "reports/framework/report_run.hpp"
@@ -90,11 +91,14 @@ void fill(db::Session& s, int admissions) {
     s.commit();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int admissions = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const fs::path dir = bench::workFolder("opm", "");
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv, "The material (OPM) reports against their statements.");
+    const int admissions = args.operand("admissions", 50000, "admissions of the generated month");
+    const std::vector<std::string> codes =
+        args.operands("CODE", {"LAIH66", "LAIH67", "LAIH68"}, "the reports to run");
+    args.done();
+    const bench::WorkFolder work("opm", "");
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     std::printf("preparing a consolidated database with %d admissions of %s...\n", admissions, "201201");
@@ -106,8 +110,6 @@ int main(int argc, char** argv) {
     }
     db::Session s(p);
     std::printf("peak memory before the runs: %ld MB\n", bench::peakKb() / 1024);
-    std::vector<std::string> codes = {"LAIH66", "LAIH67", "LAIH68"};
-    if (argc > 2) codes.assign(argv + 2, argv + argc);
     bench::printComparisonHeading();
     for (const std::string& code : codes) {
         reports::Selection sel;
@@ -115,7 +117,13 @@ int main(int argc, char** argv) {
         bench::printComparison(code, bench::compareReport(s, code, sel, 3));
     }
     bench::printComparisonTarget(1.30);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

@@ -4,6 +4,8 @@
 // memory after each step, the rates and the file sizes, and the peak of each size against the
 // smallest one's: memory stays flat when the ratio stays near 1.
 // Prints figures; it is not a test.
+#include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "export/spreadsheet_writer.hpp"
 #include "reports/framework/data_table.hpp"
 
@@ -13,7 +15,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ long peakKb() {
 }
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-void run(std::size_t lines, const fs::path& dir, int pipeFd) {
+void exportLines(std::size_t lines, const fs::path& dir, int pipeFd) {
     const auto t0 = Clock::now();
     reports::DataTable t;
     t.about = {{"Relatório", "AIHS REJEITADAS"}, {"Competência", "01/2012"}, {"Seleção", "Todos os gestores"}};
@@ -66,38 +67,39 @@ void run(std::size_t lines, const fs::path& dir, int pipeFd) {
     if (::write(pipeFd, &peak, sizeof peak) != sizeof peak) std::exit(1);
 }
 
-} // namespace
-
-int main() {
-    const fs::path dir = fs::temp_directory_path() / ("zavdts-bench-planilha-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+int run(int argc, char** argv) {
+    bench::Args args(argc, argv, "The .xlsx and .csv export's memory and rates by line count.");
+    args.done();
+    const bench::WorkFolder work("planilha", "");
+    const fs::path& dir = work.path();
     std::printf("spreadsheet export, peak memory by line count (each in a process of its own):\n");
     std::fflush(stdout);
     long first = 0;
     for (std::size_t lines : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000}}) {
         int fds[2];
         if (::pipe(fds) != 0) return 1;
-        std::fflush(stdout);  // the child must not print the parent's buffered lines again
-        const pid_t child = ::fork();
-        if (child == 0) {
+        const bool ended = bench::inChildProcess([&] {
             ::close(fds[0]);
-            run(lines, dir, fds[1]);
-            std::exit(0);
-        }
+            exportLines(lines, dir, fds[1]);
+        });
         ::close(fds[1]);
         long peak = 0;
         const bool got = ::read(fds[0], &peak, sizeof peak) == sizeof peak;
         ::close(fds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!got || !ended) {
             std::printf("%7zu lines: the run failed\n", lines);
             continue;
         }
         if (!first) first = peak;
         std::printf("%7zu lines: peak against 1,000 lines: %.2f\n", lines, static_cast<double>(peak) / first);
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

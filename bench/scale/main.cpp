@@ -13,6 +13,7 @@
 // statements of a report with the plans the engine chose, with every month loaded.
 #include "bench_definicoes.hpp"
 #include "bench_support.hpp"
+#include "db/interrupt.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,7 @@ using namespace zav::bench;
 
 namespace {
 
-struct Args {
+struct Options {
     int months = 24, admissions = 2000, hospitals = 20, rounds = 5;
     std::vector<int> at = {1, 6, 12, 24};
     std::string keep;
@@ -42,37 +42,19 @@ struct Args {
     std::vector<std::string> only;     // reports timed (all built ones when empty)
 };
 
-Args parse(int argc, char** argv) {
-    Args a;
-    for (int i = 1; i < argc; ++i) {
-        const std::string o = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n", o.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (o == "--months") a.months = std::atoi(value().c_str());
-        else if (o == "--admissions") a.admissions = std::atoi(value().c_str());
-        else if (o == "--hospitals") a.hospitals = std::atoi(value().c_str());
-        else if (o == "--rounds") a.rounds = std::max(1, std::atoi(value().c_str()));
-        else if (o == "--keep") a.keep = value();
-        else if (o == "--without") a.without.push_back(value());
-        else if (o == "--plans") a.plans.push_back(value());
-        else if (o == "--only") a.only.push_back(value());
-        else if (o == "--at") {
-            a.at.clear();
-            std::stringstream ss(value());
-            std::string part;
-            while (std::getline(ss, part, ',')) a.at.push_back(std::atoi(part.c_str()));
-        } else {
-            std::fprintf(stderr,
-                         "usage: bench_scale [--months N] [--admissions M] [--hospitals H] [--at 1,6,12,24] "
-                         "[--rounds R] [--keep DIR] [--without INDEX]... [--plans CODE]... [--only CODE]...\n");
-            std::exit(2);
-        }
-    }
+Options parse(int argc, char** argv) {
+    Args args(argc, argv, "Report times as months pile up in one database.");
+    Options a;
+    a.months = args.integer("--months", a.months, "months loaded");
+    a.admissions = args.integer("--admissions", a.admissions, "admissions a month");
+    a.hospitals = args.integer("--hospitals", a.hospitals, "hospitals");
+    a.at = args.integers("--at", a.at, "months loaded at which the reports are timed; the last month always");
+    a.rounds = std::max(1, args.integer("--rounds", a.rounds, "rounds at each point, the best one counts"));
+    a.keep = args.text("--keep", "DIR", "", "keep the database in DIR");
+    a.without = args.repeated("--without", "INDEX", "drop this index first");
+    a.plans = args.repeated("--plans", "CODE", "print this report's statements and plans at the end");
+    a.only = args.repeated("--only", "CODE", "time only this report");
+    args.done();
     a.at.erase(std::remove_if(a.at.begin(), a.at.end(), [&](int n) { return n < 1 || n > a.months; }), a.at.end());
     if (a.at.empty() || a.at.back() != a.months) a.at.push_back(a.months);
     return a;
@@ -93,11 +75,10 @@ Elapsed best(int rounds, F&& f) {
     return b;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const Args args = parse(argc, argv);
-    const fs::path dir = workFolder("scale", args.keep);
+int run(int argc, char** argv) {
+    const Options args = parse(argc, argv);
+    const WorkFolder work("scale", args.keep);
+    const fs::path& dir = work.path();
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
     createDatabase(p);
@@ -220,6 +201,13 @@ int main(int argc, char** argv) {
     std::printf("\nimport per month: first %.2f s, last %.2f s, ratio %.2f\n", importSeconds.front(),
                 importSeconds.back(), importSeconds.back() / importSeconds.front());
     std::printf("database size: %.1f MB\n", static_cast<double>(fs::file_size(p.database)) / (1024.0 * 1024.0));
-    if (args.keep.empty()) fs::remove_all(dir);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // First, before any thread: a signal cancels the engine's statement and the run unwinds.
+    zav::db::installInterruptHandling();
+    return zav::bench::guarded([&] { return run(argc, argv); });
 }

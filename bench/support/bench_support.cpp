@@ -2,6 +2,9 @@
 
 #include "bench_definicoes.hpp"
 
+#include "db/interrupt.hpp"
+#include "error.hpp"
+
 #include "importdts/import_run.hpp"
 #include "line_sink.hpp"
 #include "progress.hpp"
@@ -12,16 +15,171 @@
 #include "schema/create_database.hpp"
 #include "shell/settings.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <sstream>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace zav::bench {
+
+Args::Args(int argc, char** argv, std::string about)
+    : program_(fs::path(argc > 0 ? argv[0] : "bench").filename().string()), about_(std::move(about)),
+      tokens_(argv + std::min(argc, 1), argv + argc), taken_(tokens_.size(), false) {}
+
+void Args::declare(std::vector<Entry>& to, const std::string& shape, const std::string& synopsis,
+                   const std::string& help) {
+    to.push_back({shape, help});
+    synopsis_ += " " + synopsis;
+}
+
+std::vector<std::string> Args::values(const std::string& option) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        if (taken_[i] || tokens_[i] != option) continue;
+        taken_[i] = true;
+        if (i + 1 >= tokens_.size()) {
+            if (refusal_.empty()) refusal_ = option + " needs a value";
+            continue;
+        }
+        taken_[++i] = true;
+        found.push_back(tokens_[i]);
+    }
+    return found;
+}
+
+int Args::number(const std::string& what, const std::string& text) {
+    int v = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc{} || at != end || text.empty()) {
+        if (refusal_.empty()) refusal_ = what + " wants a whole number, not \"" + text + "\"";
+        return 0;
+    }
+    return v;
+}
+
+int Args::integer(const std::string& option, int fallback, const std::string& help) {
+    declare(options_, option + " N", "[" + option + " N]", help + " (" + std::to_string(fallback) + ")");
+    const auto v = values(option);
+    return v.empty() ? fallback : number(option, v.back());
+}
+
+std::vector<int> Args::integers(const std::string& option, const std::vector<int>& fallback,
+                                const std::string& help) {
+    std::string shown;
+    for (int n : fallback) shown += (shown.empty() ? "" : ",") + std::to_string(n);
+    declare(options_, option + " N,N...", "[" + option + " " + shown + "]", help + " (" + shown + ")");
+    const auto v = values(option);
+    if (v.empty()) return fallback;
+    std::vector<int> list;
+    std::stringstream parts(v.back());
+    std::string part;
+    while (std::getline(parts, part, ',')) list.push_back(number(option, part));
+    return list;
+}
+
+std::string Args::text(const std::string& option, const std::string& placeholder, const std::string& fallback,
+                       const std::string& help) {
+    declare(options_, option + " " + placeholder, "[" + option + " " + placeholder + "]",
+            fallback.empty() ? help : help + " (" + fallback + ")");
+    const auto v = values(option);
+    return v.empty() ? fallback : v.back();
+}
+
+std::vector<std::string> Args::repeated(const std::string& option, const std::string& placeholder,
+                                        const std::string& help) {
+    declare(options_, option + " " + placeholder, "[" + option + " " + placeholder + "]...",
+            help + " (repeatable)");
+    return values(option);
+}
+
+bool Args::flag(const std::string& option, const std::string& help) {
+    declare(options_, option, "[" + option + "]", help);
+    bool on = false;
+    for (std::size_t i = 0; i < tokens_.size(); ++i)
+        if (!taken_[i] && tokens_[i] == option) on = taken_[i] = true;
+    return on;
+}
+
+int Args::operand(const std::string& name, int fallback, const std::string& help) {
+    declare(operands_, name, "[" + name + "]", help + " (" + std::to_string(fallback) + ")");
+    for (std::size_t i = 0; i < tokens_.size(); ++i)
+        if (!taken_[i] && tokens_[i].rfind('-', 0) != 0) {
+            taken_[i] = true;
+            return number(name, tokens_[i]);
+        }
+    return fallback;
+}
+
+std::vector<std::string> Args::operands(const std::string& name, const std::vector<std::string>& fallback,
+                                        const std::string& help) {
+    std::string shown;
+    for (const auto& f : fallback) shown += (shown.empty() ? "" : " ") + f;
+    declare(operands_, name + "...", "[" + name + "...]", shown.empty() ? help : help + " (" + shown + ")");
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < tokens_.size(); ++i)
+        if (!taken_[i] && tokens_[i].rfind('-', 0) != 0) {
+            taken_[i] = true;
+            found.push_back(tokens_[i]);
+        }
+    return found.empty() ? fallback : found;
+}
+
+std::string Args::usageLine() const { return "usage: " + program_ + synopsis_ + "\n"; }
+
+void Args::done() {
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        // Asked for anywhere, even where an option's value was due (`--keep --help`).
+        if (tokens_[i] == "--help" || tokens_[i] == "-h") {
+            std::string text = usageLine() + about_ + "\n";
+            std::size_t width = 10;  // "-h, --help"
+            for (const auto* list : {&operands_, &options_})
+                for (const Entry& e : *list) width = std::max(width, e.shape.size());
+            auto line = [&](const std::string& shape, const std::string& help) {
+                text += "  " + shape + std::string(width - shape.size() + 3, ' ') + help + "\n";
+            };
+            for (const auto* list : {&operands_, &options_})
+                for (const Entry& e : *list) line(e.shape, e.help);
+            line("-h, --help", "this text");
+            std::fputs(text.c_str(), stdout);
+            std::exit(0);
+        }
+        if (!taken_[i] && refusal_.empty())
+            refusal_ =
+                (tokens_[i].rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + tokens_[i];
+    }
+    if (refusal_.empty()) return;
+    std::fprintf(stderr, "%s: %s\n%s", program_.c_str(), refusal_.c_str(), usageLine().c_str());
+    std::exit(2);
+}
+
+int guarded(const std::function<int()>& body) {
+    int status = 1;
+    try {
+        status = body();
+    } catch (const std::exception& e) {
+        if (!db::interruptRequested()) std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        if (!db::interruptRequested()) std::fprintf(stderr, "failed\n");
+    }
+    if (!db::interruptRequested()) return status;
+    std::fflush(stdout);
+    std::fprintf(stderr, "interrompido (%s)\n", db::interruptSignalName());
+    return 128 + db::interruptSignal();
+}
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -46,16 +204,55 @@ std::string monthAfter(const std::string& first, int k) {
     return b;
 }
 
-void fail(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::exit(1);
+void fail(const std::string& message) { throw Error(message); }
+
+namespace {
+// The child at work, ended by a signal to this process (0 when none).
+std::atomic<pid_t> childAtWork{0};
+std::once_flag childHook;
+
+void endChildAtWork() {
+    if (const pid_t child = childAtWork.load()) ::kill(child, SIGTERM);
+}
+} // namespace
+
+bool inChildProcess(const std::function<void()>& work) {
+    std::call_once(childHook, [] { db::onInterrupt(endChildAtWork); });
+    std::fflush(stdout);  // the child must not print this process's buffered lines again
+    const pid_t child = ::fork();
+    if (child < 0) fail("could not start a child process");
+    if (child == 0) {
+        // Blocked here for the signal thread, which the child does not have.
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        work();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    childAtWork = child;
+    if (db::interruptRequested()) endChildAtWork();  // a signal that came before the child was known
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    childAtWork = 0;
+    if (db::interruptRequested()) fail("interrupted");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-fs::path workFolder(const std::string& bench, const std::string& keep) {
-    const fs::path dir =
-        keep.empty() ? fs::temp_directory_path() / ("zavdts-bench-" + bench + "-" + std::to_string(::getpid())) : fs::path(keep);
-    fs::create_directories(dir / "in");
-    return dir;
+WorkFolder::WorkFolder(const std::string& bench, const std::string& keep)
+    : path_(keep.empty()
+                ? fs::temp_directory_path() / ("zavdts-bench-" + bench + "-" + std::to_string(::getpid()))
+                : fs::path(keep)),
+      kept_(!keep.empty()) {
+    fs::create_directories(path_ / "in");
+}
+
+WorkFolder::~WorkFolder() {
+    if (kept_) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
 }
 
 void createDatabase(const db::ConnectParams& p) {

@@ -1,16 +1,74 @@
 #pragma once
-// What the benchmark programs share: clocks (wall and processor), the peak memory, the folder of
-// a run, and consolidated databases filled through the real import from generated months.
+// What the benchmark programs share: the command line, the end of main() (on a failure or a
+// signal), clocks (wall and processor), the peak memory, the folder of a run, work in a child
+// process, and consolidated databases filled through the real import from generated months.
 #include "db/session.hpp"
 #include "dts_writer.hpp"
 #include "reports/framework/report_run.hpp"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace zav::bench {
+
+// The command line of a bench. Each option and operand is taken by one call, with its default
+// and a line of help; the calls also make the usage. Options are taken first, then the operands
+// in their order. done() prints the usage and ends with 0 on --help or -h (anywhere), and
+// refuses (one line naming the argument, then the usage, status 2) an argument no call took, an
+// option without its value or a number that is not one. Nothing a bench does before done() may
+// do any work.
+class Args {
+public:
+    // `about`: one line saying what the bench measures, printed under the usage by --help.
+    Args(int argc, char** argv, std::string about);
+
+    // --option N.
+    int integer(const std::string& option, int fallback, const std::string& help);
+    // --option N,N,...
+    std::vector<int> integers(const std::string& option, const std::vector<int>& fallback,
+                              const std::string& help);
+    // --option VALUE; the default is shown when it is not empty.
+    std::string text(const std::string& option, const std::string& placeholder, const std::string& fallback,
+                     const std::string& help);
+    // --option VALUE, as many times as given.
+    std::vector<std::string> repeated(const std::string& option, const std::string& placeholder,
+                                      const std::string& help);
+    // --option, off by default.
+    bool flag(const std::string& option, const std::string& help);
+    // The next operand, a number.
+    int operand(const std::string& name, int fallback, const std::string& help);
+    // Every operand left; `fallback` when none is.
+    std::vector<std::string> operands(const std::string& name, const std::vector<std::string>& fallback,
+                                      const std::string& help);
+
+    void done();
+
+private:
+    struct Entry {
+        std::string shape, help;
+    };
+    std::string program_, about_;
+    std::vector<std::string> tokens_;
+    std::vector<bool> taken_;
+    std::vector<Entry> options_, operands_;
+    std::string synopsis_;  // the usage's line, as the calls make it
+    std::string refusal_;   // the first argument refused
+    void declare(std::vector<Entry>& to, const std::string& shape, const std::string& synopsis,
+                 const std::string& help);
+    // The values of every occurrence of `option`, each taken with it.
+    std::vector<std::string> values(const std::string& option);
+    int number(const std::string& what, const std::string& text);
+    std::string usageLine() const;
+};
+
+// The whole of a bench's main() after the interrupt handling is installed: what `body` returns,
+// or, when it throws, the failure's text on standard error and 1. When SIGINT or SIGTERM
+// interrupted the run (the engine's statement cancelled, the flow unwound), "interrompido" and
+// 128 + the signal, however the body ended.
+int guarded(const std::function<int()>& body);
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,12 +102,32 @@ Elapsed measure(F&& f) {
 // The competência `k` months after `first` (both YYYYMM).
 std::string monthAfter(const std::string& first, int k);
 
-// Prints `message` on standard error and ends the program with status 1.
+// Fails the run with `message`: thrown, so the open sessions roll back and detach on the way to
+// guarded(), which prints it and ends with status 1.
 [[noreturn]] void fail(const std::string& message);
 
-// The folder of a run: `keep` when given (kept afterwards), otherwise a fresh folder under the
-// temporary folder named after the bench and this process.
-std::filesystem::path workFolder(const std::string& bench, const std::string& keep);
+// Runs `work` in a child process (a figure of its own, such as its peak memory) and waits for
+// it; whether it ended with status 0. The child does no database work and takes the signals
+// as a plain program does; a signal to this process ends the child too, and the run fails here
+// as interrupted.
+bool inChildProcess(const std::function<void()>& work);
+
+// The folder of a run, with an "in" folder for archives: `keep` when given (kept afterwards),
+// otherwise a fresh folder under the temporary folder named after the bench and this process,
+// removed when the run ends however it ends (a failure or a signal too). Made before the
+// sessions on a database in it, so they close first.
+class WorkFolder {
+public:
+    WorkFolder(const std::string& bench, const std::string& keep);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool kept_;
+};
 
 // A new consolidated database at the current schema (the base database and the release ladder).
 void createDatabase(const db::ConnectParams& p);
