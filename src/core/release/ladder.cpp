@@ -1,5 +1,6 @@
 #include "release/ladder.hpp"
 
+#include "db/interrupt.hpp"
 #include "db/db_error.hpp"
 #include "db/session.hpp"
 #include "db/sql_literal.hpp"
@@ -702,6 +703,8 @@ bool runLadder(db::Session& session, int recordedVersion, LineSink& out, std::st
         const std::set<std::string> before = schema::supportIndexTables(session);
         for (const auto& step : ladderSteps()) {
             const bool due = step.number == 141 ? recordedVersion <= 140 : step.number > recordedVersion;
+            // An interruption (SIGINT/SIGTERM) stops between steps: each step commits its own.
+            if (due && db::interruptRequested()) throw zav::Error("instalação interrompida");
             if (due) runStep(session, step.number, out);
         }
         std::set<std::string> created;

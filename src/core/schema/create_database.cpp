@@ -1,5 +1,6 @@
 #include "schema/create_database.hpp"
 
+#include "db/interrupt.hpp"
 #include "db/charset.hpp"
 #include "db/session.hpp"
 #include "error.hpp"
@@ -74,8 +75,14 @@ db::Connection createBaseDatabase(const db::ConnectParams& params) {
                                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                          std::filesystem::perm_options::replace);
         db::Session session(std::move(created));
-        for (const auto& sql : baseSchemaStatements()) session.execRaw(sql);
-        for (const auto& sql : baseSeedStatements()) session.execRaw(sql);
+        // Each statement commits on its own and a commit cannot be cancelled: an interruption
+        // (SIGINT/SIGTERM) is looked at between them.
+        auto run = [&](const std::string& sql) {
+            if (db::interruptRequested()) throw zav::Error("criação do banco de dados interrompida");
+            session.execRaw(sql);
+        };
+        for (const auto& sql : baseSchemaStatements()) run(sql);
+        for (const auto& sql : baseSeedStatements()) run(sql);
         loadStatesAndMunicipalities(session);
     } catch (...) {
         // Never leave a half-made database behind.
