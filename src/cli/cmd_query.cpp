@@ -67,8 +67,8 @@ int cmdQuery(Context& ctx) {
     db::ResultSet rs;
     try {
         rs = tool.executar(sql);
-    } catch (const consulta::ComandoRecusado&) {
-        std::cerr << consulta::kVerifique << '\n';
+    } catch (const consulta::ComandoRecusado& e) {
+        std::cerr << e.what() << '\n';
         return 2;
     }
     if (out) {

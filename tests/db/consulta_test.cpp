@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -233,6 +234,117 @@ TEST_F(Consulta, LargeResultStreamsToAFile) {
     const auto out = dir / "big.txt";
     EXPECT_EQ(exportar(rs, out, ";"), 5570 * 27);
     EXPECT_EQ(std::filesystem::file_size(out), 5570u * 27u * 11u);  // "MMMMMM;UU\r\n"
+}
+
+// Comments end where the engine ends them: a "--" comment at the end of its line, whatever
+// quoted text or q'…' literal holds comment marks. Each statement gives the tool the count the
+// engine gives for the same text read with its line breaks (as isql reads it).
+TEST_F(Consulta, CommentsAndQuotesReadAsTheEngineReadsThem) {
+    const struct {
+        const char* sql;
+        int count;  // over TB_UF's 27 rows
+    } cases[] = {
+        {"select count(*) from tb_uf -- x\nwhere 1=0", 0},
+        {"select count(*) from tb_uf -- x\r\nwhere 1=0", 0},
+        {"select count(*) from tb_uf -- x", 27},
+        {"select count(*) from tb_uf -- where 1=0", 27},
+        {"select count(*) -- total\nfrom tb_uf -- the states\nwhere uf_sigla = 'SP' -- one\n", 1},
+        {"select count(*) from tb_uf -- /* not a block\nwhere 1=0 -- */", 0},
+        {"select count(*) from tb_uf /* -- x\n */ where 1=0", 0},
+        {"select count(*) from tb_uf /* x\nwhere 1=0 */", 27},
+        {"select count(*) from tb_uf where uf_sigla <> '--' and 1=0", 0},
+        {"select count(*) from tb_uf where uf_sigla <> '/*' and 1=0 -- */", 0},
+        {"select count(*) from tb_uf where uf_sigla = '--'\nor uf_sigla = 'RJ'", 1},
+        {"select count(*) from tb_uf where uf_nome <> 'a\n-- b' and 1=0", 0},
+        {"select count(*) from tb_uf where uf_nome <> 'it''s -- x' and 1=0", 0},
+        {"select count(*) from tb_uf where uf_nome <> q'{it's -- x}' and 1=0", 0},
+        {"select count(*) from tb_uf where uf_sigla in (q'[SP]', q'!RJ!') -- q'[\nand 1=1", 2},
+        {"select count(*) from tb_uf where uf_nome = q'(a /* b)' -- )'\nor 1=1", 27},
+    };
+    ConsultaBD tool(paramsConsulta());
+    for (const auto& c : cases) {
+        int engine = -1;
+        {
+            db::Statement st(s.transaction(), c.sql, db::ParamStyle::None);
+            auto rs = st.open();
+            ASSERT_TRUE(rs.next()) << c.sql;
+            engine = static_cast<int>(rs.integer(0));
+        }
+        EXPECT_EQ(engine, c.count) << c.sql;
+        auto rs = tool.executar(c.sql);
+        ASSERT_TRUE(rs.next()) << c.sql;
+        EXPECT_EQ(rs.integer(0), c.count) << c.sql;
+    }
+    s.transaction().rollback();
+}
+
+// No statement ends the program: a small table of malformed ones, then statements that grow
+// along every way of making an expression long or deep. Each is answered right or refused
+// with its reason; ordinary sizes are answered.
+TEST_F(Consulta, LongDeepAndMalformedStatementsAreAnsweredOrRefused) {
+    ConsultaBD tool(paramsConsulta());
+    const std::string malformed[] = {
+        "", "   ", "-- only a comment", "/* open", "select 'open from tb_uf", "select \"open from tb_uf",
+        "select q'{open from tb_uf", "select (((1 from tb_uf", "select 1 from tb_uf)))", "select 1 from tb_uf where",
+        "select count(*) from tb_uf; select 1 from tb_uf", std::string("select 1\0 from tb_uf", 20), "\x01\x02\xff",
+        std::string(100000, '('),
+    };
+    for (const auto& sql : malformed) EXPECT_THROW(tool.executar(sql), ComandoRecusado) << sql.substr(0, 60);
+
+    auto repeat = [](const std::string& piece, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += piece;
+        return r;
+    };
+    const std::string head = "select count(*) from tb_uf where ";
+    const struct {
+        const char* kind;
+        std::function<std::string(int)> sql;  // a statement whose answer is 27
+    } kinds[] = {
+        {"or", [&](int n) { return head + repeat("uf_cod = -1 or ", n) + "1 = 1"; }},
+        {"and", [&](int n) { return head + repeat("uf_cod <> -1 and ", n) + "1 = 1"; }},
+        {"concat", [&](int n) { return head + "uf_sigla <> 'x'" + repeat(" || 'x'", n); }},
+        {"plus", [&](int n) { return head + "uf_cod" + repeat(" + 0", n) + " > 0"; }},
+        {"not", [&](int n) { return head + repeat("not not ", n) + "1 = 1"; }},
+        {"parentheses", [&](int n) { return head + std::string(n, '(') + "1 = 1" + std::string(n, ')'); }},
+        {"case", [&](int n) { return head + repeat("case when 1 = 1 then ", n) + "1" + repeat(" end", n) + " = 1"; }},
+        {"coalesce", [&](int n) { return head + "uf_cod = " + repeat("coalesce(", n) + "uf_cod" + repeat(", 0)", n); }},
+        {"subquery", [&](int n) {
+             return head + "uf_cod in " + repeat("(select uf_cod from tb_uf where uf_cod in ", n) + "(select uf_cod from tb_uf)" + std::string(n, ')');
+         }},
+    };
+    for (const auto& k : kinds) {
+        for (int n : {1, 10, 100, 500, 1000, 3000, 10000, 60000}) {
+            const std::string sql = k.sql(n);
+            try {
+                auto rs = tool.executar(sql);
+                ASSERT_TRUE(rs.next()) << k.kind << " " << n;
+                EXPECT_EQ(rs.integer(0), 27) << k.kind << " " << n;
+                EXPECT_LE(sql.size(), kTamanhoMaximo) << k.kind << " " << n;
+            } catch (const ComandoRecusado& e) {
+                const std::string why = e.what();
+                if (sql.size() > kTamanhoMaximo)
+                    EXPECT_EQ(why, mensagemTamanho(sql.size())) << k.kind << " " << n;
+                else
+                    EXPECT_TRUE(why == mensagemEncadeamento() || why == kVerifique) << k.kind << " " << n << ": " << why;
+                EXPECT_GT(n, 100) << k.kind << " " << n << " refused: " << why << " " << e.detail();
+            }
+        }
+    }
+    // The long chain of conditions that ended the program (about 200 KB) is refused for its size.
+    const std::string chain =
+        "select count(*) from tb_haih where " + repeat("ah_num_aih = '3512100000001' or ", 6500) + "1 = 0";
+    try {
+        tool.executar(chain);
+        FAIL() << "ran a statement of " << chain.size() << " bytes";
+    } catch (const ComandoRecusado& e) {
+        EXPECT_EQ(std::string(e.what()), mensagemTamanho(chain.size()));
+    }
+    EXPECT_EQ(mensagemTamanho(200000), "O comando tem 200000 bytes, acima do limite de 65536 bytes (64 KB): divida a consulta.");
+    // The tool answers again afterwards.
+    auto rs = tool.executar("select count(*) from tb_uf");
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.integer(0), 27);
 }
 
 TEST_F(Consulta, SavedStatementsRoundTrip) {

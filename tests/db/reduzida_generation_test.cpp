@@ -225,13 +225,17 @@ TEST_F(Reduzida, AgeStayDeathAndSexRules) {
         const char* morte;
     } cases[] = {
         {"20120115", "11", "20120120", "12", "F", "2", " 0", "    5", "0"},  // born on the day of admission
-        {"20091015", "11", "20120120", "41", "M", "4", " 2", "    5", "1"},  // 2 years and 3 months
-        {"19070110", "11", "20120120", "51", "M", "5", " 5", "    5", "1"},  // 105 years
+        {"20091015", "11", "20120120", "41", "M", "4", " 2", "    5", "1"},  // 2 years and 3 months; death
+        {"19070110", "11", "20120120", "51", "M", "5", " 5", "    5", "0"},  // 105 years; 51 is no death
         {"18800101", "11", "20120120", "12", "M", "0", " 0", "    5", "0"},  // 132 years
-        {"20110920", "15", "20120207", "12", "M", "3", " 4", "    7", "0"},  // months; stay = day of discharge
+        {"20110920", "15", "20120207", "12", "M", "3", " 3", "    7", "0"},  // whole months; stay = day of discharge
         {"20120105", "11", "20120115", "12", "M", "2", "10", "    0", "0"},  // days in the same month
-        {"20111220", "11", "20120131", "12", "M", "3", " 1", "   16", "0"},  // under a year across the new year
-        {"20111225", "11", "20120120", "12", "M", "3", " 1", "    5", "0"},  // under a year: months, not days
+        {"20111220", "11", "20120131", "12", "M", "2", "26", "   16", "0"},  // under a month across the new year
+        {"20111225", "11", "20120120", "12", "M", "2", "21", "    5", "0"},  // under a month: days
+        {"20111215", "11", "20120120", "43", "F", "3", " 1", "    5", "1"},  // exactly one month; death
+        {"20111216", "11", "20120120", "49", "M", "2", "30", "    5", "0"},  // a day short of a month; 49
+        {"20110115", "11", "20120120", "42", "F", "4", " 1", "    5", "1"},  // exactly one year; death
+        {"20110116", "11", "20120120", "51", "F", "3", "11", "    5", "0"},  // a day short of a year
     };
     int seq = 0;
     for (const auto& c : cases) {
@@ -256,25 +260,8 @@ TEST_F(Reduzida, AgeStayDeathAndSexRules) {
     }
 }
 
-TEST(ReduzidaRules, AgeAndStay) {
-    const struct {
-        const char* internacao;
-        const char* nascimento;
-        char unidade;
-        int idade;
-    } cases[] = {
-        {"20120115", "20120115", '2', 0}, {"20120115", "20091015", '4', 2}, {"20120115", "19070110", '5', 5},
-        {"20120115", "18800101", '0', 0}, {"20120115", "20110920", '3', 4}, {"20120115", "20120105", '2', 10},
-        {"20120115", "20111225", '3', 1}, {"20120105", "20111210", '3', 1}, {"20120310", "20120215", '3', 1},
-        {"20120310", "20110315", '2', 25}, {"20120315", "20110315", '4', 1}, {"20120314", "20110315", '4', 0},
-        {"20120115", "19620120", '4', 49}, {"20120115", "19620115", '4', 50}, {"20120115", "19120116", '4', 99},
-        {"20120115", "19820116", '4', 29},
-    };
-    for (const auto& c : cases) {
-        const Idade i = calculaIdade(c.internacao, c.nascimento);
-        EXPECT_EQ(i.unidade, c.unidade) << c.internacao << " " << c.nascimento;
-        EXPECT_EQ(i.idade, c.idade) << c.internacao << " " << c.nascimento;
-    }
+// The age's cases are the shared rule's (tests/unit/idade_obito_test.cpp).
+TEST(ReduzidaRules, StayAndQuestion) {
     EXPECT_EQ(perguntaSubstituir("/tmp/x/REDUZIDAanoMes.DBF"),
               "O arquivo \"/tmp/x/REDUZIDAanoMes.DBF\" já existe. Deseja substituí-lo?");
     EXPECT_EQ(calculaPermanencia("15", "20120115", "20120207"), 7);

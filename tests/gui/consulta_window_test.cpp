@@ -1,5 +1,6 @@
 // "Consultar Banco de Dados" offscreen: a statement runs into the grid, a refused one says
-// "Verifique o comando.", clicking a cell copies its value, the export writes the file.
+// "Verifique o comando." (or the limit it is over), clicking a cell copies its value, the
+// export writes the file.
 #include "gui_support.hpp"
 
 #include "consulta/consulta_bd_window.hpp"
@@ -59,6 +60,30 @@ TEST(ConsultaWindow, RunRefuseCopyExport) {
         EXPECT_EQ(w.model()->rowCount(), 0);
         EXPECT_FALSE(w.botaoExportar()->isEnabled());
     }
+
+    // Statements over the limits say which limit; the window goes on answering.
+    std::string longo = "select count(*) from tb_uf where ";
+    for (int i = 0; i < 5000; ++i) longo += "uf_cod = " + std::to_string(i) + " or ";
+    longo += "1 = 0";
+    std::string fundo = "select count(*) from tb_uf where uf_sigla <> 'x'";
+    for (int i = 0; i < 9000; ++i) fundo += " || 'x'";
+    const std::pair<std::string, std::string> limites[] = {{longo, consulta::mensagemTamanho(longo.size())},
+                                                           {fundo, consulta::mensagemEncadeamento()}};
+    for (const auto& [sql, message] : limites) {
+        hooks.shown.clear();
+        w.editor()->setPlainText(QString::fromStdString(sql));
+        w.executar();
+        ASSERT_EQ(hooks.shown.size(), 1u);
+        EXPECT_EQ(hooks.shown[0].text, message);
+        EXPECT_EQ(w.model()->rowCount(), 0);
+    }
+    // A "--" comment ends at the end of its line.
+    hooks.shown.clear();
+    w.editor()->setPlainText(QStringLiteral("select count(*) from tb_uf -- all of them?\nwhere uf_sigla = 'SP'"));
+    w.executar();
+    EXPECT_TRUE(hooks.shown.empty());
+    ASSERT_EQ(w.model()->rowCount(), 1);
+    EXPECT_EQ(w.model()->data(w.model()->index(0, 0), Qt::DisplayRole).toString().toStdString(), "1");
 
     w.listaTabelas();
     EXPECT_GT(w.model()->rowCount(), 0);

@@ -24,6 +24,8 @@ TEST(NamedParams, PositionsAndSkippedText) {
         {"/* :skip */ a = :p_1$x", "/* :skip */ a = ?", {"P_1$X"}},
         {"a = :1 and b=:", "a = :1 and b=:", {}},
         {"unterminated ':p", "unterminated ':p", {}},
+        {"x = q'{it's :no}' and y = :p", "x = q'{it's :no}' and y = ?", {"P"}},
+        {"-- :skip\r:p", "-- :skip\r?", {"P"}},
     };
     for (const auto& c : cases) {
         const auto r = parseNamedParams(c.sql);

@@ -162,11 +162,11 @@ TFoConsultaBD::~TFoConsultaBD() {
     tool_.fechar();
 }
 
-void TFoConsultaBD::recusa() {
+void TFoConsultaBD::recusa(const char* message) {
     model_->clear();
     tool_.fechar();
     atualizaBotoes();
-    hooks().error(this, QString::fromUtf8(consulta::kVerifique), QString::fromUtf8(kAppTitle));
+    hooks().error(this, QString::fromUtf8(message), QString::fromUtf8(kAppTitle));
 }
 
 void TFoConsultaBD::atualizaBotoes() { exportar_->setEnabled(model_->rowCount() > 0); }
@@ -177,8 +177,8 @@ void TFoConsultaBD::executar() {
     ultimoFoiLista_ = false;
     try {
         model_->setResult(tool_.executar(ultimoComando_));
-    } catch (const consulta::ComandoRecusado&) {
-        recusa();
+    } catch (const consulta::ComandoRecusado& e) {
+        recusa(e.what());
         return;
     } catch (const std::exception& e) {
         // The tool could not attach as its user: the reason, not a verdict on the statement.

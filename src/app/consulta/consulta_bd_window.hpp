@@ -40,7 +40,8 @@ public:
     QPushButton* botaoExportar() const { return exportar_; }
 
 private:
-    void recusa();
+    // Empties the grid and shows why the statement was refused.
+    void recusa(const char* message = consulta::kVerifique);
     void atualizaBotoes();
 
     db::ConnectParams params_;

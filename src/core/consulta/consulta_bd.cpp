@@ -4,11 +4,15 @@
 #include "db/connection.hpp"
 #include "db/db_error.hpp"
 #include "db/sql_literal.hpp"
+#include "db/sql_scanner.hpp"
 #include "util/files.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace zav::consulta {
@@ -47,64 +51,18 @@ std::string upper(std::string_view s) {
     return r;
 }
 
-// The closing character of a q'…' literal opened with `c`.
-char fechamentoQ(char c) {
-    switch (c) {
-    case '(': return ')';
-    case '[': return ']';
-    case '{': return '}';
-    case '<': return '>';
-    default: return c;
-    }
-}
-
 bool inicioDePalavra(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool dentroDePalavra(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
-// Walks a statement as the engine reads it: quoted text (with doubled quotes), q'…' literals,
-// comments and words. `palavra` gets each word outside quotes and comments, upper-cased;
-// `trecho` gets every piece of the text with its kind.
-enum class Trecho { Codigo, Citacao, Comentario };
-template <class Palavra, class Parte>
-void percorre(std::string_view sql, Palavra&& palavra, Parte&& trecho) {
-    std::size_t i = 0;
-    const std::size_t n = sql.size();
-    while (i < n) {
-        const char c = sql[i];
-        std::size_t j = i + 1;
-        Trecho kind = Trecho::Codigo;
-        if (c == '\'' || c == '"') {
-            kind = Trecho::Citacao;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            kind = Trecho::Comentario;
-            while (j < n && sql[j] != '\n' && sql[j] != '\r') ++j;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            kind = Trecho::Comentario;
-            const auto e = sql.find("*/", i + 2);
-            j = e == std::string_view::npos ? n : e + 2;
-        } else if ((c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'' && (i == 0 || !dentroDePalavra(sql[i - 1]))) {
-            // q'<open>text<close>': the text may hold single quotes of its own.
-            kind = Trecho::Citacao;
-            const char fim = fechamentoQ(sql[i + 2]);
-            j = i + 3;
-            while (j < n && !(sql[j] == fim && j + 1 < n && sql[j + 1] == '\'')) ++j;
-            j = j < n ? j + 2 : n;
-        } else if (inicioDePalavra(c)) {
-            while (j < n && dentroDePalavra(sql[j])) ++j;
-            palavra(upper(sql.substr(i, j - i)));
+// The words of a stretch of code, upper-cased, each given to `palavra`.
+template <class Palavra> void palavrasDoCodigo(std::string_view code, Palavra&& palavra) {
+    for (std::size_t i = 0; i < code.size();) {
+        if (!inicioDePalavra(code[i])) {
+            ++i;
+            continue;
         }
-        trecho(sql.substr(i, j - i), kind);
+        std::size_t j = i + 1;
+        while (j < code.size() && db::sqlWordChar(code[j])) ++j;
+        palavra(upper(code.substr(i, j - i)));
         i = j;
     }
 }
@@ -125,26 +83,118 @@ bool contemPalavraProibida(const std::string& t) {
 } // namespace
 
 bool comandoPermitido(std::string_view text) {
-    const std::string t = paraFiltro(normaliza(text));
-    if (contemPalavraProibida(t)) return false;
+    if (contemPalavraProibida(paraFiltro(normaliza(text)))) return false;
     // The same text with each comment read as the blank the engine reads it as.
     std::string semComentarios;
-    percorre(
-        t, [](const std::string&) {},
-        [&](std::string_view parte, Trecho kind) {
-            if (kind == Trecho::Comentario)
-                semComentarios += ' ';
-            else
-                semComentarios += parte;
-        });
-    return !contemPalavraProibida(semComentarios);
+    db::scanSql(text, [&](std::string_view parte, db::SqlPiece kind) {
+        const bool comentario = kind == db::SqlPiece::LineComment || kind == db::SqlPiece::BlockComment;
+        semComentarios += comentario ? std::string_view(" ") : parte;
+    });
+    return !contemPalavraProibida(paraFiltro(semComentarios));
 }
 
 std::vector<std::string> palavrasDoComando(std::string_view sql) {
     std::vector<std::string> out;
-    percorre(
-        sql, [&](std::string w) { out.push_back(std::move(w)); }, [](std::string_view, Trecho) {});
+    db::scanSql(sql, [&](std::string_view parte, db::SqlPiece kind) {
+        if (kind == db::SqlPiece::Code) palavrasDoCodigo(parte, [&](std::string w) { out.push_back(std::move(w)); });
+    });
     return out;
+}
+
+std::string comandoExecutado(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    db::scanSql(text, [&](std::string_view parte, db::SqlPiece kind) {
+        if (kind == db::SqlPiece::LineComment)
+            out += ' ';
+        else
+            out += normaliza(parte);
+    });
+    return out;
+}
+
+std::string mensagemTamanho(std::size_t bytes) {
+    return "O comando tem " + std::to_string(bytes) + " bytes, acima do limite de " + std::to_string(kTamanhoMaximo) +
+           " bytes (64 KB): divida a consulta.";
+}
+
+std::string mensagemEncadeamento() {
+    return "O comando encadeia ou aninha mais de " + std::to_string(kEncadeamentoMaximo) +
+           " condições e operações: divida a consulta.";
+}
+
+namespace {
+
+// Kinds of operator the engine chains into a tree without parentheses, each kind a chain of
+// its own: conditions (AND, OR, NOT), comparisons, values (arithmetic and ||), CASE and WHEN.
+enum Classe { Condicao, Comparacao, Valor, Caso, kClasses };
+
+// The chains of one level of parentheses since its last comma.
+struct Nivel {
+    std::array<std::size_t, kClasses> cadeias{};
+    // How deep the level's own tree may go: its longest chain, one more for each other kind
+    // hanging under it.
+    std::size_t profundidade() const {
+        std::size_t longest = 0, kinds = 0;
+        for (std::size_t c : cadeias) {
+            longest = std::max(longest, c);
+            kinds += c > 0 ? 1 : 0;
+        }
+        return longest + (kinds > 0 ? kinds - 1 : 0);
+    }
+};
+
+std::optional<Classe> classeDaPalavra(std::string_view w) {
+    const std::string u = upper(w);
+    if (u == "AND" || u == "OR" || u == "NOT") return Condicao;
+    if (u == "CASE" || u == "WHEN") return Caso;
+    return std::nullopt;
+}
+
+bool simboloDeOperador(char c) { return std::string_view("+-*/|=<>!^~").find(c) != std::string_view::npos; }
+
+} // namespace
+
+std::size_t encadeamento(std::string_view sql) {
+    std::vector<Nivel> niveis(1);
+    std::size_t profundidade = 0;  // open parentheses plus the depth of every open level
+    std::size_t maximo = 0;
+    auto soma = [&](Classe c) {
+        Nivel& n = niveis.back();
+        const std::size_t antes = n.profundidade();
+        ++n.cadeias[c];
+        profundidade += n.profundidade() - antes;
+    };
+    db::scanSql(sql, [&](std::string_view parte, db::SqlPiece kind) {
+        if (kind != db::SqlPiece::Code) return;
+        for (std::size_t i = 0; i < parte.size();) {
+            const char c = parte[i];
+            std::size_t j = i + 1;
+            if (c == '(') {
+                niveis.emplace_back();
+                ++profundidade;
+            } else if (c == ')') {
+                if (niveis.size() > 1) {  // a parenthesis closed too often is the engine's to refuse
+                    profundidade -= niveis.back().profundidade() + 1;
+                    niveis.pop_back();
+                }
+            } else if (c == ',') {
+                profundidade -= niveis.back().profundidade();
+                niveis.back() = Nivel{};
+            } else if (simboloDeOperador(c)) {
+                while (j < parte.size() && simboloDeOperador(parte[j])) ++j;
+                const std::string_view op = parte.substr(i, j - i);
+                const bool comparacao = op.find_first_of("=<>!^~") != std::string_view::npos;
+                soma(comparacao ? Comparacao : Valor);
+            } else if (inicioDePalavra(c)) {
+                while (j < parte.size() && db::sqlWordChar(parte[j])) ++j;
+                if (const auto classe = classeDaPalavra(parte.substr(i, j - i))) soma(*classe);
+            }
+            maximo = std::max(maximo, profundidade);
+            i = j;
+        }
+    });
+    return maximo;
 }
 
 std::string comandoListaTabelas() {
@@ -274,8 +324,10 @@ void ConsultaBD::recusaGeradores(const std::string& sql) {
 
 db::ResultSet ConsultaBD::executar(std::string_view text) {
     fechar();
-    const std::string sql = normaliza(text);
-    if (!comandoPermitido(sql)) throw ComandoRecusado("palavra proibida");
+    if (text.size() > kTamanhoMaximo) throw ComandoRecusado("tamanho", mensagemTamanho(text.size()));
+    if (!comandoPermitido(text)) throw ComandoRecusado("palavra proibida");
+    const std::string sql = comandoExecutado(text);
+    if (encadeamento(sql) > kEncadeamentoMaximo) throw ComandoRecusado("encadeamento", mensagemEncadeamento());
     db::Connection& c = conexao();
     try {
         db::TransactionOptions ro;

@@ -18,10 +18,12 @@ namespace zav::consulta {
 inline constexpr const char* kVerifique = "Verifique o comando.";
 inline constexpr const char* kExportacaoConcluida = "Exportação concuída com sucesso";
 
-// A statement refused by the word check or by the engine; its text is "Verifique o comando.".
+// A statement refused by the word check or by the engine; its text is "Verifique o comando.",
+// or, for a statement too long or too deeply chained, the reason and the limit.
 class ComandoRecusado : public Error {
 public:
-    explicit ComandoRecusado(std::string detail = {}) : Error(kVerifique), detail_(std::move(detail)) {}
+    explicit ComandoRecusado(std::string detail = {}, const std::string& message = kVerifique)
+        : Error(message), detail_(std::move(detail)) {}
     const std::string& detail() const { return detail_; }
 
 private:
@@ -40,6 +42,25 @@ bool comandoPermitido(std::string_view text);
 // The words of a statement outside quoted text ('…', "…", q'{…}' and the other q'…' forms)
 // and comments, upper-cased, in order.
 std::vector<std::string> palavrasDoComando(std::string_view sql);
+// The statement as the engine gets it: each "--" comment, which ends at the end of its line,
+// becomes one blank, then every line break becomes one blank (normaliza).
+std::string comandoExecutado(std::string_view text);
+
+// Limits of a statement, checked before the engine sees it: the engine reads an expression
+// as a tree and walks it recursively on the caller's stack, so a chain of thousands of
+// conditions or operations, or as deep a nesting, would end the program.
+// The typed text, in bytes:
+inline constexpr std::size_t kTamanhoMaximo = 64 * 1024;
+// How deep the statement's expressions may go, counted from above: the parentheses open at
+// one point plus, on each open level, its longest chain of operators since the level's last
+// comma (conditions AND, OR, NOT; comparisons; arithmetic and ||; CASE and WHEN) and one for
+// each other kind of operator on that level.
+inline constexpr std::size_t kEncadeamentoMaximo = 2000;
+std::string mensagemTamanho(std::size_t bytes);
+std::string mensagemEncadeamento();
+// The depth of a statement as kEncadeamentoMaximo counts it; read in one pass, no recursion.
+std::size_t encadeamento(std::string_view sql);
+
 // The statement that lists user tables and their columns, without the protected tables.
 std::string comandoListaTabelas();
 
@@ -58,9 +79,10 @@ public:
     explicit ConsultaBD(db::ConnectParams params);
     ~ConsultaBD();
 
-    // Checks and opens a statement; ComandoRecusado on a forbidden word, a statement that is
-    // not a plain selection, or any failure of the engine. A failure to attach, or a database
-    // where the query user holds no privilege (never installed), raises zav::Error instead.
+    // Checks and opens a statement; ComandoRecusado on a statement over the limits above, a
+    // forbidden word, a statement that is not a plain selection, or any failure of the engine.
+    // A failure to attach, or a database where the query user holds no privilege (never
+    // installed), raises zav::Error instead.
     db::ResultSet executar(std::string_view text);
     db::ResultSet listaTabelas();
     void fechar();

@@ -5,8 +5,8 @@
 
 namespace zav::db {
 
-// SQL text with ":name" parameters turned into positional "?" markers. Quoted literals,
-// double-quoted text and comments are copied untouched. A name may repeat; every use is a
+// SQL text with ":name" parameters turned into positional "?" markers. Quoted text and
+// comments, as scanSql reads them (q'…' literals too), are copied untouched. A name may repeat; every use is a
 // position of its own. Names compare without regard to case.
 struct ParsedSql {
     std::string sql;

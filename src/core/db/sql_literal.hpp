@@ -11,9 +11,9 @@ namespace zav::db {
 // the result is one string literal and cannot change the statement around it.
 std::string sqlLiteral(std::string_view value);
 
-// Rewrites the code of an SQL text and leaves its literals ('...' and "..."), "--" line
-// comments and "/* */" comments as they are: every stretch of code between them goes through
-// `code`, with the character just before the stretch ('\0' at the start of the text).
+// Rewrites the code of an SQL text and leaves its quoted text and comments (as scanSql reads
+// them) as they are: every stretch of code between them goes through `code`, with the
+// character just before the stretch ('\0' at the start of the text).
 std::string rewriteCode(std::string_view sql,
                         const std::function<std::string(std::string_view part, char before)>& code);
 

@@ -2,6 +2,7 @@
 
 #include "db/session.hpp"
 #include "error.hpp"
+#include "schema/idade_obito.hpp"
 #include "shell/dates.hpp"
 #include "util/text.hpp"
 
@@ -94,7 +95,7 @@ int stayDays(std::string_view exitDate, std::string_view admissionDate, int iden
         s = shell::DiasEntre(admissionDate, exitDate) - 1;
     }
     const bool transferOrDeath = (exitReason >= 21 && exitReason <= 28) || exitReason == 31 ||
-                                 (exitReason >= 41 && exitReason <= 43);
+                                 schema::saidaPorObito(exitReason);
     if (identKind == 1 && !transferOrDeath && exitDate == "20071231" && exitReason == 51) s += 1;
     if (s == 0) s = 1;
     return s;

@@ -1,6 +1,7 @@
 #include "reduzida/gera_reduzida.hpp"
 
 #include "db/statement.hpp"
+#include "schema/idade_obito.hpp"
 #include "shell/dates.hpp"
 #include "shell/lookups.hpp"
 #include "shell/money.hpp"
@@ -155,7 +156,7 @@ private:
     std::int64_t acompanhante_ = 0;
     const char* marcaUti_ = "00";
     bool vdrl_ = false;
-    Idade idade_;
+    schema::Idade idade_;
     int permanencia_ = 0;
     std::int64_t seq_ = 0;
 
@@ -254,7 +255,7 @@ void Generation::run() {
 
         if (build_) {
             const std::string dtInt = val(ah, a.dtInt);
-            idade_ = calculaIdade(dtInt, val(ah, a.nasc));
+            idade_ = schema::idadeNaInternacao(dtInt, val(ah, a.nasc));
             permanencia_ = calculaPermanencia(ah.isNull(a.ident) ? std::string() : ah.text(a.ident), dtInt, val(ah, a.dtSai));
         }
 
@@ -378,7 +379,7 @@ void Generation::writeReduzida(const db::ResultSet& ah) {
             std::string(1, idade_.unidade),                     // COD_IDADE
             std::to_string(idade_.idade),                       // IDADE
             std::to_string(permanencia_),                       // DIAS_PERM
-            (motSaida.rfind("4", 0) == 0 || motSaida.rfind("5", 0) == 0) ? "1" : "0",  // MORTE
+            schema::saidaPorObito(motSaida) ? "1" : "0",         // MORTE
             sub(v(a.nacional), 1, 2),                           // NACIONAL
             "",                                                 // NUM_PROC
             v(a.carInt),                                        // CAR_INT
@@ -485,28 +486,6 @@ const std::vector<DbfField>& spFields() {
         {"SP_CO_FAEC", 'C', 6, 0},
     };
     return f;
-}
-
-Idade calculaIdade(const std::string& a, const std::string& b) {
-    const int n = shell::DiasEntre(b, a) - 1;  // validates both dates
-    auto part = [](const std::string& s, std::size_t pos, std::size_t len) { return std::stoi(s.substr(pos, len)); };
-    const int dy = part(a, 0, 4) - part(b, 0, 4);
-    const int dm = part(a, 4, 2) - part(b, 4, 2);
-    const int dd = part(a, 6, 2) - part(b, 6, 2);
-    if (n == 0) return {'2', 0};
-    if (dy != 0 && n >= 365) {
-        int age = dy;
-        if (dm < 0) --age;
-        if (dm == 0 && dd < 0) --age;
-        if (age >= 100) {
-            age -= 100;
-            if (age >= 30) return {'0', 0};
-            return {'5', age};
-        }
-        return {'4', age};
-    }
-    if (dm == 0) return {'2', dd < 0 ? dd + 30 : dd};
-    return {'3', dm < 0 ? dm + 12 : dm};
 }
 
 int calculaPermanencia(const std::string& ident, const std::string& dtInternacao, const std::string& dtSaida) {

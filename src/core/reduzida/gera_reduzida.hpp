@@ -68,13 +68,6 @@ std::string spFileName(const std::string& gestor, const std::string& cmpt);
 const std::vector<DbfField>& reduzidaFields();
 const std::vector<DbfField>& spFields();
 
-// Age unit and age (COD_IDADE, IDADE) from the admission and birth dates (AAAAMMDD); an invalid
-// date raises zav::Error with the date-conversion text.
-struct Idade {
-    char unidade = '2';
-    int idade = 0;
-};
-Idade calculaIdade(const std::string& dtInternacao, const std::string& dtNascimento);
 // Days of stay (DIAS_PERM).
 int calculaPermanencia(const std::string& ident, const std::string& dtInternacao, const std::string& dtSaida);
 
