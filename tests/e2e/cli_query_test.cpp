@@ -3,6 +3,7 @@
 // may read.
 #include "access/users.hpp"
 #include "db/session.hpp"
+#include "e2e/cli_month_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch.hpp"
 #include "util/files.hpp"
@@ -78,15 +79,9 @@ TEST(CliQuery, RowsRefusalsAndExport) {
 
 // What the query user may read: the tables it holds SELECT on, and their columns in order; a
 // protected table is refused by name, as a statement on it would be.
-TEST(CliQuery, TablesAndColumnsTheQueryUserMayRead) {
-    zav::test::ScratchDir dir;
-    const auto pw = dir / "pw";
-    std::ofstream(pw) << "segredo\n";
-    const std::string db = zav::test::copyFullDatabaseWithAdmin(dir.path(), "segredo");
-    auto cli = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), {"--db", db, "--user", "admin", "--password-file", pw.string()});
-        return runProgram(ZAV_CLI_PATH, args);
-    };
+class CliQueryListing : public zav::test::CliDatabase {};
+
+TEST_F(CliQueryListing, TablesAndColumnsTheQueryUserMayRead) {
     auto r = cli({"query", "--tabelas"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> tables;

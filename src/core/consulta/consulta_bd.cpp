@@ -370,21 +370,28 @@ db::ResultSet ConsultaBD::listaTabelas() {
     return st_->open();
 }
 
-std::vector<std::string> ConsultaBD::tabelasPermitidas() {
-    fechar();
-    db::Connection& c = conexao();
+namespace {
+// Reads the rows of a statement on the system tables, in a read-only transaction of its own.
+template <class Row>
+void leCatalogo(db::Connection& c, const std::string& sql, Row&& row) {
     db::TransactionOptions ro;
     ro.readOnly = true;
     db::Transaction tr(c, ro);
-    db::Statement st(tr,
-                     "select distinct trim(rdb$relation_name) from rdb$user_privileges "
-                     "where rdb$user = current_user and rdb$user_type = 8 and rdb$privilege = 'S' order by 1",
-                     db::ParamStyle::None);
-    std::vector<std::string> out;
+    db::Statement st(tr, sql, db::ParamStyle::None);
     auto rs = st.open();
-    while (rs.next()) out.push_back(rs.text(0));
+    while (rs.next()) row(rs);
     rs.close();
     tr.rollback();
+}
+} // namespace
+
+std::vector<std::string> ConsultaBD::tabelasPermitidas() {
+    fechar();
+    std::vector<std::string> out;
+    leCatalogo(conexao(),
+               "select distinct trim(rdb$relation_name) from rdb$user_privileges "
+               "where rdb$user = current_user and rdb$user_type = 8 and rdb$privilege = 'S' order by 1",
+               [&](const db::ResultSet& rs) { out.push_back(rs.text(0)); });
     return out;
 }
 
@@ -393,22 +400,16 @@ std::vector<ConsultaBD::Coluna> ConsultaBD::colunas(const std::string& tabela) {
     const auto permitidas = tabelasPermitidas();
     if (std::find(permitidas.begin(), permitidas.end(), nome) == permitidas.end())
         throw ComandoRecusado(kTabelaNaoPermitida + nome);
-    db::Connection& c = conexao();
-    db::TransactionOptions ro;
-    ro.readOnly = true;
-    db::Transaction tr(c, ro);
-    db::Statement st(tr,
-                     "select trim(a.rdb$field_name), trim(t.rdb$type_name), b.rdb$field_length "
-                     "from rdb$relation_fields a join rdb$fields b on b.rdb$field_name = a.rdb$field_source "
-                     "join rdb$types t on t.rdb$field_name = 'RDB$FIELD_TYPE' and t.rdb$type = b.rdb$field_type "
-                     "where a.rdb$relation_name = " +
-                         db::sqlLiteral(nome) + " order by a.rdb$field_position",
-                     db::ParamStyle::None);
     std::vector<Coluna> out;
-    auto rs = st.open();
-    while (rs.next()) out.push_back({rs.text(0), rs.text(1), static_cast<int>(rs.integer(2))});
-    rs.close();
-    tr.rollback();
+    leCatalogo(conexao(),
+               "select trim(a.rdb$field_name), trim(t.rdb$type_name), b.rdb$field_length "
+               "from rdb$relation_fields a join rdb$fields b on b.rdb$field_name = a.rdb$field_source "
+               "join rdb$types t on t.rdb$field_name = 'RDB$FIELD_TYPE' and t.rdb$type = b.rdb$field_type "
+               "where a.rdb$relation_name = " +
+                   db::sqlLiteral(nome) + " order by a.rdb$field_position",
+               [&](const db::ResultSet& rs) {
+                   out.push_back({rs.text(0), rs.text(1), static_cast<int>(rs.integer(2))});
+               });
     return out;
 }
 
