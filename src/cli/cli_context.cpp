@@ -1,5 +1,6 @@
 #include "cli_context.hpp"
 
+#include "importdts/import_run.hpp"
 #include "shell/settings.hpp"
 
 #include <fstream>
@@ -65,6 +66,11 @@ void checkWidth(const std::string& option, const std::string& value) {
             throw Failure{std::string("Valor longo demais para ") + w.option + ": " + w.what + " tem no máximo " +
                               std::to_string(w.width) + " caracteres.",
                           2};
+}
+
+void checkForm(const std::string& option, const std::string& value) {
+    if (option == "--cmpt" && !importdts::validMonth(value))
+        throw Failure{"Competência inválida: " + value + " (use AAAAMM, por exemplo 201202)", 2};
 }
 
 bool looksLikeOption(const std::string& a) {

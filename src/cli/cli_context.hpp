@@ -25,6 +25,8 @@ struct Context {
     // Application log-on given before the command name (--user, --password-file).
     std::optional<std::string> appUser;
     std::optional<std::string> appPasswordFile;
+    // --quiet: no progress lines (status lines, results and errors still print).
+    bool quiet = false;
 
     // Takes "--name VALUE" out of args; nothing when absent.
     std::optional<std::string> option(const std::string& name);
@@ -44,6 +46,9 @@ struct Context {
 // Refuses, in one line, a value longer than the database column the option ends up in
 // ("usuário" stands for a user name given as an argument).
 void checkWidth(const std::string& option, const std::string& value);
+
+// Refuses, in one line, a value in the wrong form: --cmpt must be a month AAAAMM.
+void checkForm(const std::string& option, const std::string& value);
 
 // Whether an argument is an option ("--name", no blanks in it).
 bool looksLikeOption(const std::string& a);

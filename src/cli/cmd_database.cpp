@@ -167,7 +167,9 @@ int cmdRestore(Context& ctx) {
 
     std::cout << "Restaurando " << backup << " em " << target << '\n' << std::flush;
     try {
-        db::restoreDatabase(backup, params, [](const std::string& line) { std::cout << line << '\n' << std::flush; });
+        db::restoreDatabase(backup, params, [quiet = ctx.quiet](const std::string& line) {
+            if (!quiet) std::cout << line << '\n' << std::flush;
+        });
     } catch (...) {
         // A restore that stopped half-way leaves no file behind.
         std::error_code ec;

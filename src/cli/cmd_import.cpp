@@ -23,19 +23,23 @@ namespace zav::cli {
 namespace {
 
 // Progress on standard error: one line when a table starts and one when it ends, with the rows.
-// Ctrl+C asks the run to stop; the archive in hand is rolled back.
+// Ctrl+C asks the run to stop; the archive in hand is rolled back. Quiet: no lines at all.
 class StderrProgress : public Progress {
 public:
+    explicit StderrProgress(bool quiet) : quiet_(quiet) {}
     void start(const std::string& stage, std::int64_t total) override {
         stage_ = stage;
         done_ = 0;
-        std::cerr << stage << " ...\n" << std::flush;
+        if (!quiet_) std::cerr << stage << " ...\n" << std::flush;
     }
     void advance(std::int64_t items) override { done_ += items; }
-    void finish() override { std::cerr << stage_ << ": " << done_ << " linhas\n" << std::flush; }
+    void finish() override {
+        if (!quiet_) std::cerr << stage_ << ": " << done_ << " linhas\n" << std::flush;
+    }
     bool cancelled() override { return interruptRequested(); }
 
 private:
+    bool quiet_;
     std::string stage_;
     std::int64_t done_ = 0;
 };
@@ -68,7 +72,7 @@ int cmdImport(Context& ctx) {
 
     db::Session session(ctx.connectParams());
     StdoutLines memo;
-    StderrProgress progress;
+    StderrProgress progress(ctx.quiet);
     catchInterrupt();
     importdts::ImportRun run(session, memo, progress, options);
     auto detail = [&](const std::string& text) {

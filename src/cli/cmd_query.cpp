@@ -9,6 +9,7 @@
 #include "shell/settings.hpp"
 
 #include <iostream>
+#include <memory>
 #include <iterator>
 
 #include <unistd.h>
@@ -41,6 +42,44 @@ std::string withoutLeadingComments(std::string sql) {
 int cmdQuery(Context& ctx) {
     const std::string sep = ctx.option("--sep").value_or(";");
     const auto out = ctx.option("--out");
+    const bool semCabecalho = ctx.flag("--sem-cabecalho");
+    const bool tabelas = ctx.flag("--tabelas");
+    const auto colunasDe = ctx.option("--colunas");
+    if (sep.size() > 5) throw Failure{"O separador de campo tem no máximo 5 caracteres.", 2};
+    auto conecta = [&] {
+        Logon logon = logOnCompatible(ctx, shell::menu::kConsultarBanco);
+        logon.control->disconnect();  // the tool attaches as its own user; the log-on's work is done
+        const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
+        return std::make_unique<consulta::ConsultaBD>(
+            consulta::conexaoConsulta(ctx.connectParams(), consulta::usuarioConsulta(deployment)));
+    };
+    auto recusa = [](const consulta::ComandoRecusado& e) {
+        // A statement over the limits says the limit as its text; any other, the reason.
+        if (std::string(e.what()) != consulta::kVerifique)
+            std::cerr << e.what() << '\n';
+        else
+            std::cerr << consulta::kVerifique << (e.detail().empty() ? "" : " (" + e.detail() + ")") << '\n';
+        return 2;
+    };
+    // What the query user may read: the tables, or the columns of one of them.
+    if (tabelas || colunasDe) {
+        if (tabelas && colunasDe) throw Failure{"Use --tabelas ou --colunas TABELA, não os dois.", 2};
+        if (out) throw Failure{"--out não vale com --tabelas nem com --colunas.", 2};
+        ctx.expectNoMore();
+        const auto tool = conecta();
+        if (tabelas) {
+            for (const auto& t : tool->tabelasPermitidas()) std::cout << t << '\n';
+            return 0;
+        }
+        try {
+            const auto cols = tool->colunas(*colunasDe);
+            if (!semCabecalho) std::cout << "COLUNA" << sep << "TIPO" << sep << "TAMANHO\n";
+            for (const auto& c : cols) std::cout << c.nome << sep << c.tipo << sep << c.tamanho << '\n';
+        } catch (const consulta::ComandoRecusado& e) {
+            return recusa(e);
+        }
+        return 0;
+    }
     // The statement: an argument (after "--" when it begins with a "--" comment), or standard
     // input with "-" or when no statement is given and the input is not a terminal.
     std::string sql;
@@ -58,23 +97,24 @@ int cmdQuery(Context& ctx) {
     sql = withoutLeadingComments(sql);
     if (sql.empty()) throw Failure{"O comando só tem comentários.", 2};
     ctx.expectNoMore();
-    if (sep.size() > 5) throw Failure{"O separador de campo tem no máximo 5 caracteres.", 2};
 
-    Logon logon = logOnCompatible(ctx, shell::menu::kConsultarBanco);
-    logon.control->disconnect();  // the tool attaches as its own user; the log-on's work is done
-    const auto deployment = shell::readDeploymentSettings(shell::settingsFolder() / shell::kDeploymentFileName);
-    consulta::ConsultaBD tool(consulta::conexaoConsulta(ctx.connectParams(), consulta::usuarioConsulta(deployment)));
+    const auto tool = conecta();
     db::ResultSet rs;
     try {
-        rs = tool.executar(sql);
+        rs = tool->executar(sql);
     } catch (const consulta::ComandoRecusado& e) {
-        std::cerr << e.what() << '\n';
-        return 2;
+        return recusa(e);
     }
     if (out) {
+        // The file is the query window's export: rows only.
         const auto rows = consulta::exportar(rs, *out, sep);
         std::cerr << rows << (rows == 1 ? " linha" : " linhas") << " em " << *out << '\n';
         return 0;
+    }
+    if (!semCabecalho) {
+        // The names of the columns, as the engine reports them (the alias when there is one).
+        for (int c = 0; c < rs.columnCount(); ++c) std::cout << (c > 0 ? sep : "") << rs.column(c).name;
+        std::cout << '\n';
     }
     while (rs.next()) {
         for (int c = 0; c < rs.columnCount(); ++c) {

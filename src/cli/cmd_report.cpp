@@ -39,13 +39,40 @@ std::string extension(const std::string& file) {
     return e;
 }
 
-// Writes the report in the format the file's extension names; returns what was written
-// ("3 páginas", "120 linhas") for the closing line.
-std::string writeOutput(const reports::PreparedReport& report, const std::string& out) {
-    const std::string ext = extension(out);
+// The output forms of --out, as the messages list them.
+constexpr const char* kFormasDeSaida = ".pdf, .txt, .zrel, .xlsx ou .csv";
+
+// "--out -": the report on standard output, as text or as the CSV of its rows.
+constexpr const char* kSaidaPadrao = "-";
+
+// Writes the report in the format the file's extension names (or, on standard output, the one
+// --formato names); returns what was written ("3 páginas", "120 linhas") for the closing line.
+std::string writeOutput(const reports::PreparedReport& report, const std::string& out, const std::string& formato = "txt") {
+    const bool toStdout = out == kSaidaPadrao;
+    const std::string ext = toStdout ? "." + formato : extension(out);
     const std::size_t pages = report.pages.size();
     std::string written = std::to_string(pages) + (pages == 1 ? " página" : " páginas");
-    if (ext == ".pdf") {
+    auto requireRows = [&] {
+        // A saved report keeps only its pages; a few reports have no lines of rows.
+        if (!report.data)
+            throw Failure{"Este relatório não tem linhas de dados para planilha (" + ext + "); use .pdf, .txt ou " +
+                              reports::kSavedReportExtension + ".",
+                          2};
+    };
+    if (toStdout) {
+        if (ext == ".txt") {
+            reports::renderText(report, std::cout);
+        } else if (ext == ".csv") {
+            requireRows();
+            exporting::writeCsv(*report.data, std::cout);
+            const std::size_t rows = report.data->rowCount();
+            written = std::to_string(rows) + (rows == 1 ? " linha" : " linhas");
+        } else {
+            throw Failure{"--formato aceita txt ou csv (a saída padrão, --out -).", 2};
+        }
+        std::cout << std::flush;
+        if (!std::cout) throw Failure{"Não foi possível escrever na saída padrão."};
+    } else if (ext == ".pdf") {
         ensureGuiApplication();
         render::writePdf(report, QString::fromStdString(out));
     } else if (ext == ".txt") {
@@ -53,21 +80,18 @@ std::string writeOutput(const reports::PreparedReport& report, const std::string
     } else if (ext == reports::kSavedReportExtension) {
         reports::saveReport(report, out);
     } else if (exporting::isSpreadsheetFile(out)) {
-        // A saved report keeps only its pages; a few reports have no lines of rows.
-        if (!report.data)
-            throw Failure{"Este relatório não tem linhas de dados para planilha (" + ext + "); use .pdf, .txt ou " +
-                              reports::kSavedReportExtension + ".",
-                          2};
+        requireRows();
         exporting::writeSpreadsheet(*report.data, out);
         const std::size_t rows = report.data->rowCount();
         written = std::to_string(rows) + (rows == 1 ? " linha" : " linhas");
     } else {
-        throw Failure{"Formato de saída desconhecido: " + out + " (use .pdf, .txt, " +
-                          reports::kSavedReportExtension + ", .xlsx ou .csv)",
-                      2};
+        throw Failure{"Formato de saída desconhecido: " + out + " (use " + kFormasDeSaida + ", ou - para a saída padrão)", 2};
     }
     return written;
 }
+
+// Where the lines about the run go: standard error when the report itself is on standard output.
+std::ostream& statusStream(const std::string& out) { return out == kSaidaPadrao ? std::cerr : std::cout; }
 
 db::Timestamp now() {
     const std::time_t t = std::time(nullptr);
@@ -94,8 +118,11 @@ std::string reportUsage() {
     std::string u =
         "  report CODIGO --cmpt AAAAMM [--gestor COD] [--mun COD] [--cnes COD]\n"
         "         [--nivel gestor|municipio|estabelecimento] [--filtro CAMPO=VALOR ...] [opções do relatório]\n"
-        "         --out ARQUIVO(.pdf|.txt|.zrel)\n"
+        "         --out ARQUIVO(.pdf|.txt|.csv|.xlsx|.zrel) | --out - [--formato txt|csv]\n"
         "        gera um relatório; sem registros mostra a mensagem do relatório e termina com o código 2;\n"
+        "        .pdf e .txt são as páginas, .zrel o relatório salvo (print-saved), .csv e .xlsx as linhas de\n"
+        "        dados do relatório em planilha; --out - escreve na saída padrão o texto das páginas (txt, o\n"
+        "        padrão) ou as linhas em CSV (--formato csv), e a linha final vai para a saída de erro;\n"
         "        um relatório sem competência (LAIH36) não leva --cmpt e traz no cabeçalho a última processada\n";
     std::string proprias;
     for (const auto& e : reports::catalogue()) {
@@ -121,6 +148,7 @@ int cmdReport(Context& ctx) {
     const auto cnes = ctx.option("--cnes");
     const auto nivel = ctx.option("--nivel");
     const auto out = ctx.option("--out");
+    const auto formato = ctx.option("--formato");
     std::vector<std::string> filtros;
     while (auto f = ctx.option("--filtro")) filtros.push_back(*f);
 
@@ -147,7 +175,11 @@ int cmdReport(Context& ctx) {
         }
     ctx.expectNoMore();
 
-    if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf, .txt ou .zrel).", 2};
+    if (!out)
+        throw Failure{std::string("Informe o arquivo de saída com --out (") + kFormasDeSaida + "; - para a saída padrão).", 2};
+    if (formato && *out != kSaidaPadrao) throw Failure{"--formato só vale com --out - (a saída padrão).", 2};
+    if (formato && *formato != "txt" && *formato != "csv")
+        throw Failure{"--formato aceita txt ou csv (a saída padrão, --out -).", 2};
     if (!filtros.empty() && !entry->offers('F'))
         throw Failure{"O relatório " + entry->code + " não usa o filtro avançado.", 2};
     if (const std::string problema = reports::checkOptions(*def, opcoes, !filtros.empty()); !problema.empty())
@@ -232,14 +264,15 @@ int cmdReport(Context& ctx) {
 
     reports::RunResult result = reports::runReport(*def, rc);
     if (const auto* empty = std::get_if<reports::EmptyResult>(&result)) {
-        std::cout << empty->message << '\n';
+        statusStream(*out) << empty->message << '\n';
         return 2;
     }
     const auto& report = std::get<reports::PreparedReport>(result);
-    const std::string written = writeOutput(report, *out);
-    std::cout << entry->code << ": " << written << " em " << *out << '\n';
+    const std::string written = writeOutput(report, *out, formato.value_or("txt"));
+    if (!ctx.quiet || *out != kSaidaPadrao)
+        statusStream(*out) << entry->code << ": " << written << " em " << (*out == kSaidaPadrao ? "saída padrão" : *out) << '\n';
     // What the filter selected, as the reports' footers print it.
-    if (rc.filtro.ativo) std::cout << "FILTRO : " << rc.filtro.texto << '\n';
+    if (rc.filtro.ativo) statusStream(*out) << "FILTRO : " << rc.filtro.texto << '\n';
     return 0;
 }
 
@@ -247,9 +280,10 @@ int cmdPrintSaved(Context& ctx) {
     const std::string file = ctx.takePositional(0, "o arquivo do relatório salvo");
     const auto out = ctx.option("--out");
     ctx.expectNoMore();
-    if (!out) throw Failure{"Informe o arquivo de saída com --out.", 2};
+    if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf ou .txt; - para o texto na saída padrão).", 2};
     const reports::PreparedReport report = reports::loadReport(file);
-    std::cout << writeOutput(report, *out) << " em " << *out << '\n';
+    const std::string written = writeOutput(report, *out);
+    statusStream(*out) << written << " em " << (*out == kSaidaPadrao ? "saída padrão" : *out) << '\n';
     return 0;
 }
 

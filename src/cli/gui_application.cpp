@@ -5,6 +5,7 @@
 #endif
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,8 +16,23 @@ namespace fs = std::filesystem;
 
 namespace zav::cli {
 
+namespace {
+
+// Qt's own remarks (a runtime folder with loose permissions, a font it substitutes...) are not
+// the command's output: only its critical messages reach standard error, as one line.
+void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+    std::string line = message.toStdString();
+    for (auto& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "zavdts-cli: %s\n", line.c_str());
+}
+
+} // namespace
+
 void ensureGuiApplication(bool widgets) {
     if (QGuiApplication::instance()) return;
+    qInstallMessageHandler(qtMessages);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // Without a session the GUI module wants a private runtime folder; make the usual one.

@@ -4,6 +4,9 @@
 #include "access/users.hpp"
 
 #include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace zav::cli {
 
@@ -46,7 +49,11 @@ Logon logOn(Context& ctx, const char* function) {
 
     Logon result;
     result.password = passwordFile ? readSecretFile(*passwordFile) : std::string();
-    result.control = std::make_unique<access::AccessControl>(ctx.connectParams(), access::kAppName);
+    const db::ConnectParams params = ctx.connectParams();
+    // A database file that is not there is named as such, before the engine answers in its own words.
+    if (std::error_code ec; !db::isRemoteName(params.database) && !fs::exists(params.database, ec))
+        throw Failure{"banco de dados não encontrado: " + params.database};
+    result.control = std::make_unique<access::AccessControl>(params, access::kAppName);
     OneShotPrompt prompt(user.value_or(""), result.password);
     if (!result.control->Logon(prompt))
         throw Failure{prompt.refusal.empty() ? std::string(access::texts::kInvalidPassword) : prompt.refusal, 3};

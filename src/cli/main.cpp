@@ -4,6 +4,7 @@
 #include "access/errors.hpp"
 #include "db/interrupt.hpp"
 #include "db/lock_folder.hpp"
+#include "release/ladder.hpp"
 #include "shell/module_lock.hpp"
 #include "error.hpp"
 
@@ -20,6 +21,7 @@ const char* const kHeader =
     "Uso: zavdts-cli [--db CONEXAO] [--db-user NOME] [--db-password-file ARQUIVO]\n"
     "                [--user USUARIO] [--password-file ARQUIVO] COMANDO [opções]\n"
     "       zavdts-cli COMANDO --help\n"
+    "       zavdts-cli --version\n"
     "\n"
     "Conexão: CONEXAO é um caminho (banco local, motor embutido) ou servidor:caminho.\n"
     "Sem --db, vale o arquivo zavdts.ibb da pasta de configuração (ZAVDTS_HOME, senão ~/.config/zavdts).\n"
@@ -28,6 +30,9 @@ const char* const kHeader =
     "--password-file (primeira linha do arquivo), ou as variáveis ZAVDTS_USER e ZAVDTS_PASSWORD_FILE.\n"
     "Em \"users add\" e \"users passwd\", --password-file depois do comando é a senha do usuário\n"
     "tratado; a do usuário que executa vem antes do comando ou das variáveis.\n"
+    "\n"
+    "--quiet (antes ou depois do comando) cala as linhas de progresso (import, restore); os erros e o\n"
+    "resultado continuam saindo.\n"
     "\n"
     "\"--\" encerra as opções: o que vem depois nunca é tomado por opção.\n"
     "\n"
@@ -59,9 +64,9 @@ const std::map<std::string, Command>& commands() {
                      "  release [--install]\n"
                      "        mostra as versões gravadas no banco; com --install aplica as versões que faltam\n"}},
         {"restore", {cmdRestore,
-                     "  restore BACKUP.fbk [CAMINHO]\n"
+                     "  restore [--quiet] BACKUP.fbk [CAMINHO]\n"
                      "        restaura um backup do servidor antigo num banco novo (CAMINHO ou --db; servidor:caminho restaura\n"
-                     "        pelo servidor), com as linhas de progresso; depois: release --install\n"}},
+                     "        pelo servidor), com as linhas de progresso (sem elas com --quiet); depois: release --install\n"}},
         {"users", {cmdUsers,
                    "  users list | add NOME --password-file ARQ [--tipo A|M|O|Z] [--gerente NOME] [--nome \"NOME\"] [--cpf CPF]\n"
                    "        | passwd NOME --password-file ARQ | remove NOME\n"
@@ -75,7 +80,7 @@ const std::map<std::string, Command>& commands() {
         {"report", {cmdReport, reportUsage()}},
         {"definitions", {cmdDefinitions, definitionsUsage()}},
         {"print-saved", {cmdPrintSaved,
-                         "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt)\n"
+                         "  print-saved ARQUIVO.zrel --out ARQUIVO(.pdf|.txt) | --out -\n"
                          "        imprime de novo um relatório salvo\n"}},
         {"painel", {cmdPainel,
                     "  painel [--gestor COD] [--mun COD] [--cnes COD] --out ARQUIVO(.pdf|.png)\n"
@@ -85,10 +90,10 @@ const std::map<std::string, Command>& commands() {
                       "  filtros [--cmpt AAAAMM]\n"
                       "        lista os campos de --filtro e os valores que cada um aceita\n"}},
         {"import", {cmdImport,
-                    "  import [--verbose] ARQUIVO.DTS...\n"
+                    "  import [--verbose] [--quiet] ARQUIVO.DTS...\n"
                     "        importa arquivos DTS (linhas de status na saída, progresso na saída de erro); termina\n"
                     "        com 0 só quando todos os arquivos ficam carregados; --verbose mostra o texto do banco de\n"
-                    "        dados quando um arquivo é recusado\n"}},
+                    "        dados quando um arquivo é recusado; --quiet omite o progresso\n"}},
         {"remove", {cmdRemove,
                     "  remove REMESSA...\n"
                     "        exclui remessas carregadas\n"}},
@@ -99,9 +104,13 @@ const std::map<std::string, Command>& commands() {
                     "  months\n"
                     "        lista as competências processadas, da mais recente à mais antiga\n"}},
         {"query", {cmdQuery,
-                   "  query [--sep S] [--out ARQUIVO] [--] \"SELECT ...\" | query [--sep S] [--out ARQUIVO] -\n"
-                   "        consulta somente de leitura; linhas na saída ou no arquivo; com \"-\" (ou sem comando)\n"
-                   "        o comando vem da entrada padrão; recusa: \"Verifique o comando.\", código 2\n"}},
+                   "  query [--sep S] [--sem-cabecalho] [--out ARQUIVO] [--] \"SELECT ...\" | query [...] -\n"
+                   "        | query --tabelas | query --colunas TABELA\n"
+                   "        consulta somente de leitura; na saída, uma linha com os nomes das colunas (sem ela com\n"
+                   "        --sem-cabecalho) e as linhas; no arquivo (--out), só as linhas; com \"-\" (ou sem comando)\n"
+                   "        o comando vem da entrada padrão; recusa: \"Verifique o comando.\" e o motivo (só SELECT ou\n"
+                   "        WITH, tabela não permitida: X, ...), código 2; --tabelas lista as tabelas que a consulta\n"
+                   "        pode ler, --colunas as colunas de uma delas (nome, tipo, tamanho)\n"}},
         {"reduzida", {cmdReduzida,
                       "  reduzida --gestor COD --cmpt AAAAMM --dir PASTA [--sp] [--substituir]\n"
                       "        grava REDUZIDA_COD_AAAAMM.DBF (com --sp também SP_COD_AAAAMM.DBF) na pasta, somente para\n"
@@ -181,7 +190,12 @@ int run(int argc, char** argv) {
                 std::cout << "Uso:\n" << it->second.usage;
                 return 0;
             }
-            if (a == "--db") ctx.db = value(a);
+            if (a == "--version" && command.empty()) {
+                std::cout << zav::release::textoVersaoPrograma(argv[0]) << '\n';
+                return 0;
+            }
+            if (a == "--quiet") ctx.quiet = true;
+            else if (a == "--db") ctx.db = value(a);
             else if (a == "--db-user") ctx.dbUser = value(a);
             else if (a == "--db-password-file") ctx.dbPasswordFile = value(a);
             else if (command.empty() && a == "--user") ctx.appUser = value(a);
@@ -196,10 +210,15 @@ int run(int argc, char** argv) {
         }
         if (ctx.appUser) checkWidth("--user", *ctx.appUser);
         if (const char* u = std::getenv("ZAVDTS_USER"); u && !ctx.appUser) checkWidth("--user", u);
-        for (std::size_t i = 0; i + 1 < ctx.args.size(); ++i) checkWidth(ctx.args[i], ctx.args[i + 1]);
+        for (std::size_t i = 0; i + 1 < ctx.args.size(); ++i) {
+            checkForm(ctx.args[i], ctx.args[i + 1]);
+            checkWidth(ctx.args[i], ctx.args[i + 1]);
+        }
         for (const auto& a : ctx.args)
-            if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos)
+            if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+                checkForm(a.substr(0, eq), a.substr(eq + 1));
                 checkWidth(a.substr(0, eq), a.substr(eq + 1));
+            }
         const auto it = commands().find(command);
         if (it == commands().end()) throw Failure{"Comando desconhecido: " + command + " (veja zavdts-cli --help)", 2};
         ctx.command = command;

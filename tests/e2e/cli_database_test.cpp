@@ -121,7 +121,7 @@ TEST_F(Cli, ReleaseInstallsTheQueryUserWithoutTouchingTheVersions) {
     EXPECT_EQ(r.out.find("Instalando"), std::string::npos) << r.out;
     EXPECT_NE(isql(db, "select trim(CTR_VERSAO_ZAVD) || '/' || trim(CTR_VERSAO_BDZAV) as V from TB_CONTROLE;").find("450/540"),
               std::string::npos);
-    r = cli({"--db", db, "query", "select count(*) from tb_uf"});
+    r = cli({"--db", db, "query", "--sem-cabecalho", "select count(*) from tb_uf"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "27\n");
 }
@@ -305,13 +305,13 @@ TEST_F(Cli, NetworkDatabaseThroughTheServer) {
     EXPECT_EQ(fs::status(home / "zavdts.conf").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     r = cli({"--db", name, "--db-password-file", serverPw.string(), "query", "select uf_sigla from tb_uf where uf_cod = 35"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "SP\n");
+    EXPECT_EQ(r.out, "UF_SIGLA\nSP\n");
     const std::string sequence = "select gen_id(GETUSRIDNT, 0) as G from rdb$database;";
     const std::string before = isql(name, sequence, server.password);
     r = cli({"--db", name, "--db-password-file", serverPw.string(), "query",
              "select q'{'}' x, gen_id(GETUSRIDNT, -5) from tb_uf"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "Verifique o comando.\n");
+    EXPECT_EQ(r.err, "Verifique o comando. (gerador não permitido: GEN_ID)\n");
     EXPECT_EQ(isql(name, sequence, server.password), before);
 
     const std::string out = isql(name, "select count(*) as MUNS from TB_MUN; drop database;", server.password);

@@ -135,7 +135,7 @@ TEST_F(CliImport, CommandsPrintTheMemoTheListsAndTheirExitCodes) {
 TEST_F(CliImport, ExitsWithSuccessOnlyWhenEveryArchiveIsLoaded) {
     const std::string db = newDatabase("bddts.fdb");
     const fs::path good = generate({"--month", "201202", "--admissions", "5"});
-    const fs::path oldVersion = generate({"--month", "201203", "--admissions", "5", "--version", "169"});
+    const fs::path oldVersion = generate({"--month", "201203", "--admissions", "5", "--producer-version", "169"});
     const fs::path noMsg = generate({"--month", "201204", "--admissions", "5", "--drop-table", "TB_AIH_MSG"});
     fs::create_directories(dir / "vazia");
     fs::create_directories(dir / "pasta.DTS");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -74,14 +75,70 @@ TEST_F(CliReport, PdfTextAndSavedReport) {
     EXPECT_EQ(zav::util::readFile(again), plain);
 }
 
+// "--out -": the report on standard output, as the text of its pages (the same bytes as the .txt
+// file but for the time it was printed) or as the CSV of its rows (the same bytes as the .csv
+// file); the closing line goes to standard error, or nowhere with --quiet.
+TEST_F(CliReport, ToStandardOutput) {
+    const auto withoutPrintTime = [](const std::string& text) {
+        return std::regex_replace(text, std::regex("[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}"), "DATA");
+    };
+    const std::string txt = (dir / "r.txt").string();
+    const std::string csv = (dir / "r.csv").string();
+    ASSERT_EQ(cli({"report", "LAIH02R", "--cmpt", "201201", "--out", txt}).exitCode, 0);
+    ASSERT_EQ(cli({"report", "LAIH02R", "--cmpt", "201201", "--out", csv}).exitCode, 0);
+
+    RunResult r = cli({"report", "LAIH02R", "--cmpt", "201201", "--out", "-"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(withoutPrintTime(r.out), withoutPrintTime(zav::util::readFile(txt)));
+    EXPECT_NE(r.out.find("Gestor : M355030000 - SMS SÃO PAULO"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("LAIH02R: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" em saída padrão\n"), std::string::npos) << r.err;
+
+    r = cli({"report", "LAIH02R", "--cmpt", "201201", "--out", "-", "--formato", "csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, zav::util::readFile(csv));
+    EXPECT_EQ(r.err, "LAIH02R: 40 linhas em saída padrão\n");
+    r = cli({"--quiet", "report", "LAIH02R", "--cmpt", "201201", "--out", "-", "--formato", "txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutPrintTime(r.out), withoutPrintTime(zav::util::readFile(txt)));
+
+    // Forms that standard output does not take, and a form without standard output.
+    const struct {
+        std::vector<std::string> tail;
+        std::string message;
+    } refused[] = {
+        {{"--out", "-", "--formato", "pdf"}, "--formato aceita txt ou csv (a saída padrão, --out -)."},
+        {{"--out", csv, "--formato", "csv"}, "--formato só vale com --out - (a saída padrão)."},
+        {{}, "Informe o arquivo de saída com --out (.pdf, .txt, .zrel, .xlsx ou .csv; - para a saída padrão)."},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = {"report", "LAIH02R", "--cmpt", "201201"};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        r = cli(args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_EQ(r.err, "zavdts-cli: " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    // The help of the command names every form.
+    r = runProgram(ZAV_CLI_PATH, {"report", "--help"});
+    for (const char* form : {".pdf", ".txt", ".csv", ".xlsx", ".zrel", "--out -", "--formato txt|csv"})
+        EXPECT_NE(r.out.find(form), std::string::npos) << form << "\n" << r.out;
+}
+
 // PDFs are made without any display: a DISPLAY naming no X server (ssh, cron) or a platform
-// that cannot be used never ends the program.
+// that cannot be used never ends the program, and Qt's remarks (a runtime folder with loose
+// permissions, set up by hand) never reach standard error.
 TEST_F(CliReport, PdfWithoutADisplay) {
+    const fs::path loose = dir / "runtime";
+    fs::create_directories(loose);
+    fs::permissions(loose, fs::perms::all);
     const std::map<std::string, std::string> environments[] = {
         {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", ""}},
         {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", "xcb"}},
         {{"QT_QPA_PLATFORM", "nenhuma"}},
         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-97"}, {"QT_QPA_PLATFORM", "wayland"}},
+        {{"XDG_RUNTIME_DIR", loose.string()}},
     };
     int i = 0;
     for (auto env : environments) {
@@ -90,6 +147,7 @@ TEST_F(CliReport, PdfWithoutADisplay) {
         const std::string pdf = (dir / ("d" + std::to_string(i++) + ".pdf")).string();
         const RunResult r = runProgram(ZAV_CLI_PATH, {"--db", db, "report", "LAIH02R", "--cmpt", "201201", "--out", pdf}, env);
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        EXPECT_EQ(r.err, "");
         EXPECT_NE(pdfText(pdf).find("AIHS REJEITADAS"), std::string::npos);
     }
 }
@@ -157,7 +215,7 @@ TEST_F(CliReport, EmptyUnknownAndRefused) {
              "nome_paciente=O'BRIEN'; delete from tb_haih; --", "--out", (dir / "f.txt").string()});
     EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 2) << r.err;
     EXPECT_EQ(r.err, "");
-    r = cli({"query", "select count(*) from tb_haih"});
+    r = cli({"query", "--sem-cabecalho", "select count(*) from tb_haih"});
     EXPECT_EQ(r.out, "40\n") << r.err;
     r = cli({"reports"});
     EXPECT_EQ(r.exitCode, 0);

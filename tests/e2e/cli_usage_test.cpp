@@ -68,7 +68,7 @@ TEST_F(CliUsage, OptionsAreCheckedBeforeTheDatabaseIsTouched) {
         {{"report", "LAIH02R", "--cmpt", "201201", "--cnes=20774851", "--out", "x.pdf"},
          "Valor longo demais para --cnes: o CNES tem no máximo 7 caracteres."},
         {{"report", "LAIH02R", "--cmpt", "2012011", "--out", "x.pdf"},
-         "Valor longo demais para --cmpt: a competência tem no máximo 6 caracteres."},
+         "Competência inválida: 2012011 (use AAAAMM, por exemplo 201202)"},
         {{"users", "add", u61, "--password-file", pwFile.string()},
          "Valor longo demais para usuário: o nome do usuário tem no máximo 60 caracteres."},
         {{"users", "add", "maria", "--password-file", pwFile.string(), "--cpf", "123456789012"},
@@ -143,15 +143,15 @@ TEST_F(CliUsage, QueryTakesDoubleDashAndStandardInput) {
     const std::map<std::string, std::string> env{
         {"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", pwFile.string()}, {"ZAVDTS_HOME", dir.path().string()}};
     // A statement that begins with a "--" comment, after "--".
-    RunResult r = cli({"query", "--sep", ",", "--", "-- quantos estados\nselect count(*), 1 from tb_uf"});
+    RunResult r = cli({"query", "--sep", ",", "--", "-- quantos estados\nselect count(*), 1 as UM from tb_uf"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "27,1\n");
+    EXPECT_EQ(r.out, "COUNT,UM\n27,1\n");
     // Without "--" a text with blanks is no option either.
-    r = cli({"query", "-- quantos estados\nselect count(*) from tb_uf"});
+    r = cli({"query", "--sem-cabecalho", "-- quantos estados\nselect count(*) from tb_uf"});
     EXPECT_EQ(r.out, "27\n") << r.err;
     // From standard input, with "-" or without a statement.
     for (const std::vector<std::string>& tail : std::vector<std::vector<std::string>>{{"-"}, {}}) {
-        std::vector<std::string> args = {"--db", db, "query"};
+        std::vector<std::string> args = {"--db", db, "query", "--sem-cabecalho"};
         args.insert(args.end(), tail.begin(), tail.end());
         r = runProgram(ZAV_CLI_PATH, args, env, "/* relatório */\nselect count(*)\nfrom tb_uf\n");
         EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -2,8 +2,10 @@
 #include "db/interrupt.hpp"
 #include "dts_writer.hpp"
 #include "error.hpp"
+#include "release/ladder.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,8 +14,11 @@ namespace {
 
 const char* const kUsage =
     "Uso: dtsgen --out PASTA [opções]\n"
+    "       dtsgen --help | --version\n"
+    "Grava na pasta arquivos DTS sintéticos (dados inventados mas coerentes) e escreve o caminho de\n"
+    "cada um na saída; o total de linhas do último vai para a saída de erro.\n"
     "  --month AAAAMM         competência (201202); repetível: um arquivo por mês\n"
-    "  --version N            versão do programa produtor gravada em TB_CONTROLE (592)\n"
+    "  --producer-version N   versão do programa produtor gravada em TB_CONTROLE (592)\n"
     "  --mun CODIGO           município do gestor, 6 dígitos (355030)\n"
     "  --kind E|M|EM          gestor estadual, municipal ou ambos (M); com EM, um arquivo por\n"
     "                         gestor, os mesmos CNES e números de AIH nos dois\n"
@@ -30,7 +35,9 @@ const char* const kUsage =
     "  --member NOME          nome do membro no zip (NOME.GDB)\n"
     "  --password-hex HEX     senha do zip em bytes hexadecimais\n"
     "  --without-control      sem TB_CONTROLE\n"
-    "  --drop-table TABELA    deixa a tabela de fora (repetível)\n";
+    "  --drop-table TABELA    deixa a tabela de fora (repetível)\n"
+    "  --help, -h             mostra este texto\n"
+    "  --version              mostra a versão do programa\n";
 
 int number(const std::string& text, const std::string& option) {
     try {
@@ -62,9 +69,12 @@ int main(int argc, char** argv) {
             if (a == "-h" || a == "--help") {
                 std::cout << kUsage;
                 return 0;
+            } else if (a == "--version") {
+                std::cout << zav::release::textoVersaoPrograma(argv[0]) << '\n';
+                return 0;
             } else if (a == "--out") out = value();
             else if (a == "--month") months.push_back(value());
-            else if (a == "--version") o.version = number(value(), a);
+            else if (a == "--producer-version") o.version = number(value(), a);
             else if (a == "--mun") o.municipality = value();
             else if (a == "--other-mun") o.otherMunicipality = value();
             else if (a == "--kind") {
@@ -93,6 +103,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (months.empty()) months.push_back(o.month);
+        std::filesystem::create_directories(out);  // a folder of its own on a first run
         // The first archive takes the seed as given.
         for (const auto& archive : zav::dtsgen::writeDtsArchives(out, o, months, kinds))
             std::cout << archive.string() << '\n';

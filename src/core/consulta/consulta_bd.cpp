@@ -197,6 +197,69 @@ std::size_t encadeamento(std::string_view sql) {
     return maximo;
 }
 
+namespace {
+bool comecaPorSelecao(const std::vector<std::string>& words) {
+    return !words.empty() && (words.front() == "SELECT" || words.front() == "WITH");
+}
+std::string semBrancos(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+} // namespace
+
+std::string motivoPalavraProibida(std::string_view text) {
+    const std::string sql = normaliza(text);
+    const auto words = palavrasDoComando(sql);
+    if (!comecaPorSelecao(words)) return kSoSelect;
+    // A protected table named in the statement, by its own name.
+    for (const auto& w : words) {
+        if (w.find('$') != std::string::npos) return kTabelaNaoPermitida + w;
+        for (const auto& p : palavrasProibidas())
+            if ((p.rfind("TB_", 0) == 0 || p.rfind("TMP_", 0) == 0) && w.rfind(semBrancos(p), 0) == 0)
+                return kTabelaNaoPermitida + w;
+    }
+    const std::string t = paraFiltro(sql);
+    for (const auto& p : palavrasProibidas())
+        if (t.find(p) != std::string::npos) return "palavra não permitida: " + semBrancos(p);
+    return kSoSelect;
+}
+
+std::string motivoDoMotor(std::string_view engineText) {
+    // The engine's message is a list of lines, each after the first beginning with "-".
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : engineText) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    lines.push_back(line);
+    for (auto& l : lines)
+        if (!l.empty() && l.front() == '-') l.erase(0, 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (const auto at = l.find("access to TABLE "); l.rfind("no permission for", 0) == 0 && at != std::string::npos)
+            return kTabelaNaoPermitida + semBrancos(l.substr(at + 16));
+        if (const auto at = l.find("access to VIEW "); l.rfind("no permission for", 0) == 0 && at != std::string::npos)
+            return kTabelaNaoPermitida + semBrancos(l.substr(at + 15));
+        if (l == "Table unknown" && i + 1 < lines.size()) return "tabela não encontrada: " + lines[i + 1];
+        if (l == "Column unknown" && i + 1 < lines.size()) return "coluna não encontrada: " + lines[i + 1];
+    }
+    const bool sintaxe = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Token unknown", 0) == 0 || l.rfind("Unexpected end of command", 0) == 0;
+    });
+    // Anything else: the engine's lines after its general heading, on one line.
+    std::string out;
+    for (const auto& l : lines) {
+        if (l.empty() || l == "Dynamic SQL Error" || l.rfind("SQL error code", 0) == 0) continue;
+        out += (out.empty() ? "" : " ") + l;
+    }
+    return sintaxe ? "erro de sintaxe: " + out : out;
+}
+
 std::string comandoListaTabelas() {
     std::string sql =
         "select a.rdb$relation_name as TABELA, a.rdb$field_name as COLUNA, c.rdb$type_name as TIPO_DE_DADO, "
@@ -307,25 +370,24 @@ db::Connection& ConsultaBD::conexao() {
 // sequences or procedures; these checks only give the refusal early.
 void ConsultaBD::recusaGeradores(const std::string& sql) {
     const auto words = palavrasDoComando(sql);
-    if (words.empty() || (words.front() != "SELECT" && words.front() != "WITH"))
-        throw ComandoRecusado("não é uma seleção");
+    if (!comecaPorSelecao(words)) throw ComandoRecusado(kSoSelect);
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i] == "GEN_ID") throw ComandoRecusado("gerador");
+        if (words[i] == "GEN_ID") throw ComandoRecusado("gerador não permitido: GEN_ID");
         if (words[i] == "NEXT" && i + 2 < words.size() && words[i + 1] == "VALUE" && words[i + 2] == "FOR")
-            throw ComandoRecusado("gerador");
+            throw ComandoRecusado("gerador não permitido: NEXT VALUE FOR");
     }
     db::Statement procs(*tr_, "select trim(rdb$procedure_name) from rdb$procedures", db::ParamStyle::None);
     auto rs = procs.open();
     std::set<std::string> names;
     while (rs.next()) names.insert(rs.text(0));
     for (const auto& w : words)
-        if (names.count(w)) throw ComandoRecusado("procedimento");
+        if (names.count(w)) throw ComandoRecusado("procedimento não permitido: " + w);
 }
 
 db::ResultSet ConsultaBD::executar(std::string_view text) {
     fechar();
     if (text.size() > kTamanhoMaximo) throw ComandoRecusado("tamanho", mensagemTamanho(text.size()));
-    if (!comandoPermitido(text)) throw ComandoRecusado("palavra proibida");
+    if (!comandoPermitido(text)) throw ComandoRecusado(motivoPalavraProibida(normaliza(text)));
     const std::string sql = comandoExecutado(text);
     if (encadeamento(sql) > kEncadeamentoMaximo) throw ComandoRecusado("encadeamento", mensagemEncadeamento());
     db::Connection& c = conexao();
@@ -338,14 +400,14 @@ db::ResultSet ConsultaBD::executar(std::string_view text) {
         // The engine's own statement type: a plain selection only (no change, no procedure
         // call, no FOR UPDATE). It types a block that suspends as a selection: the first word
         // above refuses that.
-        if (!st_->isPlainSelect()) throw ComandoRecusado("não é uma seleção");
+        if (!st_->isPlainSelect()) throw ComandoRecusado(kSoSelect);
         return st_->open();
     } catch (const ComandoRecusado&) {
         fechar();
         throw;
     } catch (const zav::Error& e) {
         fechar();
-        throw ComandoRecusado(e.what());
+        throw ComandoRecusado(motivoDoMotor(e.what()));
     }
 }
 
@@ -357,6 +419,49 @@ db::ResultSet ConsultaBD::listaTabelas() {
     tr_ = std::make_unique<db::Transaction>(c, ro);
     st_ = std::make_unique<db::Statement>(*tr_, comandoListaTabelas(), db::ParamStyle::None);
     return st_->open();
+}
+
+namespace {
+// Reads the rows of a statement on the system tables, in a read-only transaction of its own.
+template <class Row>
+void leCatalogo(db::Connection& c, const std::string& sql, Row&& row) {
+    db::TransactionOptions ro;
+    ro.readOnly = true;
+    db::Transaction tr(c, ro);
+    db::Statement st(tr, sql, db::ParamStyle::None);
+    auto rs = st.open();
+    while (rs.next()) row(rs);
+    rs.close();
+    tr.rollback();
+}
+} // namespace
+
+std::vector<std::string> ConsultaBD::tabelasPermitidas() {
+    fechar();
+    std::vector<std::string> out;
+    leCatalogo(conexao(),
+               "select distinct trim(rdb$relation_name) from rdb$user_privileges "
+               "where rdb$user = current_user and rdb$user_type = 8 and rdb$privilege = 'S' order by 1",
+               [&](const db::ResultSet& rs) { out.push_back(rs.text(0)); });
+    return out;
+}
+
+std::vector<ConsultaBD::Coluna> ConsultaBD::colunas(const std::string& tabela) {
+    const std::string nome = upper(tabela);
+    const auto permitidas = tabelasPermitidas();
+    if (std::find(permitidas.begin(), permitidas.end(), nome) == permitidas.end())
+        throw ComandoRecusado(kTabelaNaoPermitida + nome);
+    std::vector<Coluna> out;
+    leCatalogo(conexao(),
+               "select trim(a.rdb$field_name), trim(t.rdb$type_name), b.rdb$field_length "
+               "from rdb$relation_fields a join rdb$fields b on b.rdb$field_name = a.rdb$field_source "
+               "join rdb$types t on t.rdb$field_name = 'RDB$FIELD_TYPE' and t.rdb$type = b.rdb$field_type "
+               "where a.rdb$relation_name = " +
+                   db::sqlLiteral(nome) + " order by a.rdb$field_position",
+               [&](const db::ResultSet& rs) {
+                   out.push_back({rs.text(0), rs.text(1), static_cast<int>(rs.integer(2))});
+               });
+    return out;
 }
 
 namespace {

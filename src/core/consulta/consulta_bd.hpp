@@ -18,8 +18,14 @@ namespace zav::consulta {
 inline constexpr const char* kVerifique = "Verifique o comando.";
 inline constexpr const char* kExportacaoConcluida = "Exportação concuída com sucesso";
 
+// Reasons of a refusal, in the user's words.
+inline constexpr const char* kSoSelect = "só SELECT ou WITH";
+inline constexpr const char* kTabelaNaoPermitida = "tabela não permitida: ";
+
 // A statement refused by the word check or by the engine; its text is "Verifique o comando.",
-// or, for a statement too long or too deeply chained, the reason and the limit.
+// and detail() says why in one line ("só SELECT ou WITH", "tabela não permitida: TB_CONTROLE",
+// "tabela não encontrada: NADA", or the engine's own first words for anything else). A
+// statement too long or too deeply chained has the reason and the limit as its text instead.
 class ComandoRecusado : public Error {
 public:
     explicit ComandoRecusado(std::string detail = {}, const std::string& message = kVerifique)
@@ -29,6 +35,13 @@ public:
 private:
     std::string detail_;
 };
+
+// Why the word check refuses a statement (comandoPermitido false): a first word other than
+// SELECT or WITH, a protected table, or the forbidden word found.
+std::string motivoPalavraProibida(std::string_view text);
+// Why the engine refused a statement of the query user, from its text: a table the user may not
+// read, a table that does not exist, or the engine's message in one line.
+std::string motivoDoMotor(std::string_view engineText);
 
 // The 42 forbidden words, in order; a trailing blank is part of a word.
 const std::vector<std::string>& palavrasProibidas();
@@ -85,6 +98,16 @@ public:
     // installed), raises zav::Error instead.
     db::ResultSet executar(std::string_view text);
     db::ResultSet listaTabelas();
+    // The tables the query user may read (those it holds SELECT on), in name order.
+    std::vector<std::string> tabelasPermitidas();
+    // The columns of one of those tables, in their order: name, type and length as the table
+    // list shows them. ComandoRecusado ("tabela não permitida: X") for any other table.
+    struct Coluna {
+        std::string nome;
+        std::string tipo;
+        int tamanho = 0;
+    };
+    std::vector<Coluna> colunas(const std::string& tabela);
     void fechar();
 
 private:

@@ -149,12 +149,14 @@ void extractMember(const fs::path& archive, const fs::path& target, const Archiv
     int err = 0;
     ZipArchive zip;
     zip.za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    if (!zip.za && err == ZIP_ER_NOZIP)
+        throw ExtractError(std::string(kNaoEArquivoDts) + " (não é um arquivo zip)", zipErrorText(err));
     if (!zip.za) throw ExtractError("Arquivo " + archive.filename().string() + " ilegível: " + zipErrorText(err));
 
     // The member is looked up by the name the archive's own name dictates; names inside the
     // archive never become paths on this computer.
     const zip_int64_t index = zip_name_locate(zip.za, member.c_str(), ZIP_FL_NOCASE);
-    if (index < 0) throw ExtractError("O arquivo " + archive.filename().string() + " não contém " + member);
+    if (index < 0) throw ExtractError(std::string(kNaoEArquivoDts) + " (o zip não contém " + member + ")");
 
     zip_stat_t st;
     zip_stat_init(&st);

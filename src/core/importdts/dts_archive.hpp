@@ -30,6 +30,10 @@ bool storableRemessaName(std::string_view remessa);
 std::string passwordFromHex(std::string_view hex);
 
 // The archive could not be read or its member could not be taken out.
+// What an import says of a file that is no DTS archive: not a zip, or a zip without the
+// month's database.
+inline constexpr const char* kNaoEArquivoDts = "NÃO É UM ARQUIVO DTS";
+
 class ExtractError : public zav::Error {
 public:
     explicit ExtractError(const std::string& message, std::string detail = {})

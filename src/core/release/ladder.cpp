@@ -13,6 +13,7 @@
 #include "util/text.hpp"
 
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
@@ -670,6 +671,11 @@ void MostraInicioVersao(LineSink& out, int versao) {
 void MostraMensagem(LineSink& out, const std::string& texto) {
     out.line("");
     out.line(texto);
+}
+
+std::string textoVersaoPrograma(const char* argv0) {
+    return std::filesystem::path(argv0 ? argv0 : "").filename().string() + " (ZAVDTS) " + shell::TextoVersao(kVersaoPrograma, kVersaoBeta) + ", banco de dados " +
+           shell::TextoVersao(kVersaoBanco, 0);
 }
 
 void MostraVersaoInstalada(LineSink& out, int versao) {

@@ -18,6 +18,10 @@ inline constexpr int kVersaoPrograma = 450;
 inline constexpr int kVersaoBeta = 0;
 inline constexpr int kVersaoBanco = 540;
 
+// What every program prints for --version: "NAME (ZAVDTS) 4.50, banco de dados 5.40", NAME being
+// the name the program was started by (the last part of argv[0]).
+std::string textoVersaoPrograma(const char* argv0);
+
 struct StepInfo {
     int number;     // the step's program version (110 ... 450, and 141)
     int dbVersion;  // the database version it records with it
