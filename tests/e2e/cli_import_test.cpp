@@ -137,6 +137,10 @@ TEST_F(CliImport, ExitsWithSuccessOnlyWhenEveryArchiveIsLoaded) {
     const fs::path good = generate({"--month", "201202", "--admissions", "5"});
     const fs::path oldVersion = generate({"--month", "201203", "--admissions", "5", "--version", "169"});
     const fs::path noMsg = generate({"--month", "201204", "--admissions", "5", "--drop-table", "TB_AIH_MSG"});
+    // Rows of another month than the archive's name says, and a history table without a column.
+    const fs::path otherMonth = generate({"--month", "201112", "--name", "DT355030M00201205.DTS", "--admissions", "5"});
+    const fs::path noMonth = generate({"--month", "999999", "--name", "DT355030M00201206.DTS", "--admissions", "5"});
+    const fs::path noProcedure = generate({"--month", "201207", "--admissions", "5", "--drop-column", "TB_PA.PA_PROCEDIMENTO"});
     fs::create_directories(dir / "vazia");
     fs::create_directories(dir / "pasta.DTS");
     std::ofstream(in / "DT355030M00201213.DTS") << "x";
@@ -162,6 +166,15 @@ TEST_F(CliImport, ExitsWithSuccessOnlyWhenEveryArchiveIsLoaded) {
         {{"import", noMsg.string()}, 1, "Erro na importação\n",
          noMsg.filename().string() + ": o banco de dados do DTS não tem o que a competência 201204 exige: falta a tabela "
                                      "TB_AIH_MSG no banco de dados. O arquivo não foi carregado.\n"},
+        {{"import", otherMonth.string()}, 1, "Erro na importação\n",
+         "DT355030M00201205.DTS: A tabela TB_AIH do DTS tem linhas da competência 201112 (coluna AH_CMPT), e o arquivo é "
+         "da competência 201205. O arquivo não foi carregado.\n"},
+        {{"import", noMonth.string()}, 1, "Erro na importação\n",
+         "DT355030M00201206.DTS: A tabela TB_AIH do DTS tem linhas da competência 999999 (coluna AH_CMPT), e o arquivo é "
+         "da competência 201206. O arquivo não foi carregado.\n"},
+        {{"import", noProcedure.string()}, 1, "Erro na importação\n",
+         noProcedure.filename().string() + ": A tabela TB_PA do DTS não tem a coluna PA_PROCEDIMENTO, que a tabela TB_HPA "
+                                           "do banco consolidado guarda. O arquivo não foi carregado.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

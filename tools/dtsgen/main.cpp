@@ -30,7 +30,9 @@ const char* const kUsage =
     "  --member NOME          nome do membro no zip (NOME.GDB)\n"
     "  --password-hex HEX     senha do zip em bytes hexadecimais\n"
     "  --without-control      sem TB_CONTROLE\n"
-    "  --drop-table TABELA    deixa a tabela de fora (repetível)\n";
+    "  --drop-table TABELA    deixa a tabela de fora (repetível)\n"
+    "  --drop-column TABELA.COLUNA\n"
+    "                         deixa a coluna de fora (repetível)\n";
 
 int number(const std::string& text, const std::string& option) {
     try {
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
             else if (a == "--password-hex") o.passwordHex = value();
             else if (a == "--without-control") o.withoutControl = true;
             else if (a == "--drop-table") o.dropTables.push_back(value());
+            else if (a == "--drop-column") o.dropColumns.push_back(value());
             else throw zav::Error("Opção desconhecida: " + a);
         }
         if (out.empty()) {
