@@ -244,6 +244,21 @@ INSTANTIATE_TEST_SUITE_P(
                     return t.archive(o);
                 },
                 "A tabela TB_PA do DTS não tem a coluna PA_PROCEDIMENTO, que a tabela TB_HPA do banco consolidado guarda."},
+        BadCase{"free space under twice the member's size", Expect::ExtractLine,
+                [](ImportTest& t, const fs::path& in) {
+                    // Room for the member alone, not for the engine's work on it as well.
+                    const fs::path work = in / "work";
+                    fs::create_directories(work);
+                    const fs::path member = work / "DT355030M00201202.GDB";
+                    dtsgen::writeDtsDatabase(member, smallDts());
+                    const std::uintmax_t size = fs::file_size(member);
+                    dtsgen::zipMember(member, in / "DT355030M00201202.DTS", member.filename().string(),
+                                      importdts::passwordFromHex(dtsgen::DtsOptions{}.passwordHex));
+                    fs::remove_all(work);
+                    t.freeSpace = [size](const fs::path&) -> std::uintmax_t { return size + size / 2; };
+                    return in / "DT355030M00201202.DTS";
+                },
+                "Espaço insuficiente"},
         BadCase{"month 13", Expect::RefusedBeforeLine,
                 [](ImportTest&, const fs::path& in) {
                     writeText(in / "DT355030M00201213.DTS", "x");
