@@ -38,10 +38,9 @@ std::string memberName(const fs::path& archive) { return archive.stem().string()
 
 bool storableRemessaName(std::string_view remessa) {
     if (remessa.empty()) return false;
-    const std::string bytes = db::utf8ToCp1252(remessa);
-    if (bytes.size() > 21) return false;
-    // A character the single-byte set lacks (or a broken UTF-8 sequence) does not come back.
-    return db::cp1252ToUtf8(bytes) == remessa;
+    // A character the single-byte set lacks, a control character or a broken UTF-8 sequence.
+    if (!db::unstorableName(remessa, "").empty()) return false;
+    return db::utf8ToCp1252(remessa).size() <= 21;
 }
 
 std::string passwordFromHex(std::string_view hex) {
