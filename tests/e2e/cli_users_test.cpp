@@ -134,6 +134,8 @@ TEST_F(CliUsers, NamesOutsideTheDatabaseCharacterSetAreRefused) {
          "O nome completo tem o caractere \"李\" (U+674E), que o banco de dados não guarda (conjunto WIN1252)."},
         {{"users", "add", "ze\x1b]0;x\x07", "--password-file", pw.string()},
          "O nome do usuário tem o caractere de controle U+001B, que um nome não pode ter."},
+        {{"users", "grant", "admin", "--funcao", "Relatório Ł", "--visivel", "S", "--habilitada", "S"},
+         "O texto da função tem o caractere \"Ł\" (U+0141), que o banco de dados não guarda (conjunto WIN1252)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[2]);

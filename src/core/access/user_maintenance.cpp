@@ -630,6 +630,7 @@ void UserMaintenance::storeFunctions(const std::vector<FunctionChange>& changes)
             case FunctionChange::Kind::TakeIn: {
                 const std::string text = functionText(c.text);
                 if (text.empty()) throw Error("função sem texto");
+                requireStorable(text, "O texto da função");
                 std::int64_t h = findFunction(tr, text);
                 if (h == 0) {
                     h = nextId(tr, "GETFNCTIDNT");
@@ -660,6 +661,7 @@ void UserMaintenance::storeFunctions(const std::vector<FunctionChange>& changes)
                 const auto h = controlled(tr, c.text);
                 const std::string text = renamedFunctionText(c.newText);
                 if (text.empty()) throw Error("função sem texto");
+                requireStorable(text, "O texto da função");
                 const auto other = findFunction(tr, text);
                 if (other != 0 && other != h) {
                     // Another stored function has that text: the rights move to it.
