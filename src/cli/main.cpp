@@ -6,6 +6,7 @@
 #include "db/lock_folder.hpp"
 #include "release/ladder.hpp"
 #include "shell/module_lock.hpp"
+#include "util/utf8.hpp"
 #include "error.hpp"
 
 #include <cstdlib>
@@ -230,7 +231,7 @@ int run(int argc, char** argv) {
         }
         return it->second.run(ctx);
     } catch (const Failure& f) {
-        std::cerr << "zavdts-cli: " << f.message << '\n';
+        std::cerr << "zavdts-cli: " << zav::util::visibleText(f.message) << '\n';
         return f.exitCode;
     } catch (const zav::shell::SistemaOcupado& e) {
         std::string msg = e.what();
@@ -238,7 +239,7 @@ int run(int argc, char** argv) {
         std::cerr << msg << '\n';
         return 4;
     } catch (const zav::db::locks::LockFolderError& e) {
-        std::cerr << "zavdts-cli: " << e.what() << '\n';
+        std::cerr << "zavdts-cli: " << zav::util::visibleText(e.what()) << '\n';
         return 4;
     } catch (const zav::access::AccessError& e) {
         if (zav::db::interruptRequested()) return 1;
@@ -250,7 +251,7 @@ int run(int argc, char** argv) {
         if (!e.detail().empty()) msg += " (" + e.detail() + ")";
         for (auto& c : msg)
             if (c == '\n' || c == '\r') c = ' ';
-        std::cerr << "zavdts-cli: " << msg << '\n';
+        std::cerr << "zavdts-cli: " << zav::util::visibleText(msg) << '\n';
         return 1;
     } catch (const zav::Error& e) {
         // The engine's "operation was cancelled" of an interruption: main() says what happened.
@@ -262,10 +263,10 @@ int run(int argc, char** argv) {
         }
         for (auto& c : msg)
             if (c == '\n') c = ' ';
-        std::cerr << "zavdts-cli: " << msg << '\n';
+        std::cerr << "zavdts-cli: " << zav::util::visibleText(msg) << '\n';
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "zavdts-cli: " << e.what() << '\n';
+        std::cerr << "zavdts-cli: " << zav::util::visibleText(e.what()) << '\n';
         return 1;
     }
 }

@@ -223,6 +223,42 @@ INSTANTIATE_TEST_SUITE_P(
                     return t.archiveWithColumns(smallDts(), {{"TB_PA", "PA_NOVA_COLUNA", "'x'"}});
                 },
                 "A tabela TB_PA do DTS tem a coluna PA_NOVA_COLUNA, que a tabela TB_HPA do banco consolidado não tem"},
+        BadCase{"history rows of another month than the archive's", Expect::Raised,
+                [](ImportTest& t, const fs::path&) {
+                    return t.archiveWithColumns(smallDts(), {}, {"update TB_PA set PA_CMPT = '201112' where PA_INDX = 1"});
+                },
+                "A tabela TB_PA do DTS tem linhas da competência 201112 (coluna PA_CMPT), e o arquivo é da competência "
+                "201202."},
+        BadCase{"history rows of a month that cannot be", Expect::Raised,
+                [](ImportTest& t, const fs::path&) {
+                    return t.archiveWithColumns(smallDts(), {},
+                                                {"update TB_AIH set AH_CMPT = '999999' where AH_SEQ = 1",
+                                                 "update TB_AIH set AH_CMPT = '201112' where AH_SEQ = 2"});
+                },
+                "A tabela TB_AIH do DTS tem linhas das competências 201112, 999999 (coluna AH_CMPT), e o arquivo é da "
+                "competência 201202."},
+        BadCase{"history table without a column the consolidated layout keeps", Expect::Raised,
+                [](ImportTest& t, const fs::path&) {
+                    auto o = smallDts();
+                    o.dropColumns = {"TB_PA.PA_PROCEDIMENTO"};
+                    return t.archive(o);
+                },
+                "A tabela TB_PA do DTS não tem a coluna PA_PROCEDIMENTO, que a tabela TB_HPA do banco consolidado guarda."},
+        BadCase{"free space under twice the member's size", Expect::ExtractLine,
+                [](ImportTest& t, const fs::path& in) {
+                    // Room for the member alone, not for the engine's work on it as well.
+                    const fs::path work = in / "work";
+                    fs::create_directories(work);
+                    const fs::path member = work / "DT355030M00201202.GDB";
+                    dtsgen::writeDtsDatabase(member, smallDts());
+                    const std::uintmax_t size = fs::file_size(member);
+                    dtsgen::zipMember(member, in / "DT355030M00201202.DTS", member.filename().string(),
+                                      importdts::passwordFromHex(dtsgen::DtsOptions{}.passwordHex));
+                    fs::remove_all(work);
+                    t.freeSpace = [size](const fs::path&) -> std::uintmax_t { return size + size / 2; };
+                    return in / "DT355030M00201202.DTS";
+                },
+                "Espaço insuficiente"},
         BadCase{"month 13", Expect::RefusedBeforeLine,
                 [](ImportTest&, const fs::path& in) {
                     writeText(in / "DT355030M00201213.DTS", "x");
@@ -266,6 +302,20 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });
+
+// Reference tables of older or other layouts may lack a column: they are copied with the columns
+// both sides know, as before, while a history table that lacks one is refused (above).
+TEST_F(ImportTest, ReferenceTablesKeepTheirToleranceOfMissingColumns) {
+    auto o = smallDts();
+    o.dropColumns = {"TU_CID.TP_AGRAVO", "TB_HA.HA_STATUS_PR"};
+    ASSERT_TRUE(import({archive(o)}));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, importdts::ArchiveResult::Outcome::Imported);
+    EXPECT_GT(count("select count(*) from tu_cid where tu_cid_cmpt_ini = '201202' and tp_agravo is null"), 0);
+    EXPECT_EQ(count("select count(*) from tu_cid where tu_cid_cmpt_ini = '201202' and tp_agravo is not null"), 0);
+    EXPECT_GT(count("select count(*) from tb_ha where ha_cmpt_ini = '201202' and ha_status_pr is null"), 0);
+    EXPECT_EQ(count("select count(*) from tb_haih"), 25);
+}
 
 TEST_F(ImportTest, ReadsAnArchiveMadeWithInfoZip) {
     const fs::path work = dir.path() / "zip";

@@ -49,6 +49,7 @@ inline std::string cacheKey(const dtsgen::DtsOptions& o) {
                     std::to_string(o.admissions) + "|" + std::to_string(o.linesPerAdmission) + "|" +
                     (o.withoutControl ? "nc" : "") + o.archiveName + "|" + o.memberName + "|" + o.passwordHex;
     for (const auto& t : o.dropTables) k += "-" + t;
+    for (const auto& c : o.dropColumns) k += "~" + c;
     return k;
 }
 

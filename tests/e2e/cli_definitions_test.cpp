@@ -80,6 +80,11 @@ TEST_F(CliDefinicoes, ListShowAddDelete) {
         {{"add", "LAIH26", "--titulo", "X", "041101003"}, "definição inválida: "},
         {{"delete", "LAIH24", "procedimentos de cirurgia eletiva"}, " ESTE RELATORIO NÃO PODE SER EXCLUIDO "},
         {{"list", "LAIH27"}, "Família desconhecida: LAIH27"},
+        // A title the database's character set cannot hold is refused, never stored with "?".
+        {{"add", "LAIH24", "--titulo", "Łódź", kCesarea},
+         "O título tem o caractere \"Ł\" (U+0141), que o banco de dados não guarda (conjunto WIN1252)."},
+        {{"add", "LAIH24", "--titulo", "CES\x1b[2JAREAS", kCesarea},
+         "O título tem o caractere de controle U+001B, que um nome não pode ter."},
     };
     for (const auto& c : recusas) {
         std::vector<std::string> args = {"definitions"};

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@ using zav::test::runProgram;
 namespace {
 
 const std::string kCli = ZAV_CLI_PATH;
+// Above the ceiling on a DTS database, and far below what a test folder can hold were it taken out.
+constexpr std::uintmax_t kHugeMember = std::uintmax_t(1400) << 20;
 
 class CliImport : public zav::test::CliArchives {};
 
@@ -137,6 +140,22 @@ TEST_F(CliImport, ExitsWithSuccessOnlyWhenEveryArchiveIsLoaded) {
     const fs::path good = generate({"--month", "201202", "--admissions", "5"});
     const fs::path oldVersion = generate({"--month", "201203", "--admissions", "5", "--producer-version", "169"});
     const fs::path noMsg = generate({"--month", "201204", "--admissions", "5", "--drop-table", "TB_AIH_MSG"});
+    // Rows of another month than the archive's name says, and a history table without a column.
+    const fs::path otherMonth = generate({"--month", "201112", "--name", "DT355030M00201205.DTS", "--admissions", "5"});
+    const fs::path noMonth = generate({"--month", "999999", "--name", "DT355030M00201206.DTS", "--admissions", "5"});
+    const fs::path noProcedure = generate({"--month", "201207", "--admissions", "5", "--drop-column", "TB_PA.PA_PROCEDIMENTO"});
+    // A member far larger than any month, declared as it is: an archive of a few megabytes.
+    const fs::path huge = in / "DT355030M00201208.DTS";
+    {
+        const fs::path member = dir / "DT355030M00201208.GDB";
+        std::ofstream(member).close();
+        fs::resize_file(member, kHugeMember);
+        const std::string zip = "cd '" + dir.path().string() + "' && zip -q -1 -P \"$(printf '~\\321P@H319* 72kq\\351')\" '" +
+                                huge.string() + "' '" + member.filename().string() + "'";
+        ASSERT_EQ(std::system(zip.c_str()), 0) << zip;
+        fs::remove(member);
+        ASSERT_LT(fs::file_size(huge), kHugeMember / 100);
+    }
     fs::create_directories(dir / "vazia");
     fs::create_directories(dir / "pasta.DTS");
     std::ofstream(in / "DT355030M00201213.DTS") << "x";
@@ -162,6 +181,18 @@ TEST_F(CliImport, ExitsWithSuccessOnlyWhenEveryArchiveIsLoaded) {
         {{"import", noMsg.string()}, 1, "Erro na importação\n",
          noMsg.filename().string() + ": o banco de dados do DTS não tem o que a competência 201204 exige: falta a tabela "
                                      "TB_AIH_MSG no banco de dados. O arquivo não foi carregado.\n"},
+        {{"import", otherMonth.string()}, 1, "Erro na importação\n",
+         "DT355030M00201205.DTS: A tabela TB_AIH do DTS tem linhas da competência 201112 (coluna AH_CMPT), e o arquivo é "
+         "da competência 201205. O arquivo não foi carregado.\n"},
+        {{"import", noMonth.string()}, 1, "Erro na importação\n",
+         "DT355030M00201206.DTS: A tabela TB_AIH do DTS tem linhas da competência 999999 (coluna AH_CMPT), e o arquivo é "
+         "da competência 201206. O arquivo não foi carregado.\n"},
+        {{"import", noProcedure.string()}, 1, "Erro na importação\n",
+         noProcedure.filename().string() + ": A tabela TB_PA do DTS não tem a coluna PA_PROCEDIMENTO, que a tabela TB_HPA "
+                                           "do banco consolidado guarda. O arquivo não foi carregado.\n"},
+        {{"import", huge.string()}, 1, "Erro na extração do BD zipado\nErro na importação\n",
+         "zavdts-cli: DT355030M00201208.DTS: O arquivo DT355030M00201208.GDB declara " + std::to_string(kHugeMember) +
+             " bytes, mais que o limite de "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -2,14 +2,19 @@
 // module holds it, refusals, and the lock given back after a failed generation.
 #include "access/users.hpp"
 #include "db/session.hpp"
+#include "reduzida/dbf_writer.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch.hpp"
 #include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -173,6 +178,66 @@ TEST_F(CliReduzida, FailedGenerationLeavesNoFileAndReleasesTheLock) {
     EXPECT_EQ(r.err, "zavdts-cli: '20120230' não é uma data válida.\n");
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(lockRow(), "N|0|<null>|");
+}
+
+// A generation killed half way leaves its temporary file beside the files it was writing; the
+// next generation in that folder removes it. Only that kind of file of a writer that is gone:
+// the one a living writer holds, and other files with a like name, stay.
+TEST_F(CliReduzida, TheNextGenerationRemovesTheTemporaryFileOfAKilledOne) {
+    const std::vector<zav::reduzida::DbfField> fields = {{"N_AIH", 'C', 13}};
+    auto names = [&] {
+        std::set<std::string> n;
+        for (const auto& e : fs::directory_iterator(out)) n.insert(e.path().filename().string());
+        return n;
+    };
+    // A writer at work in this folder: it stays whatever the others do.
+    zav::reduzida::DbfTable working;
+    zav::reduzida::CreateDBF(working, (out / "SP_M355030000_201112.DBF").string(), fields);
+    ASSERT_EQ(names().size(), 1u);
+    const std::string workingTemp = *names().begin();
+
+    // A writer killed half way.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        zav::reduzida::DbfTable t;
+        zav::reduzida::CreateDBF(t, (out / "REDUZIDA_M355030000_201112.DBF").string(), fields);
+        std::string record = t.newRecord();
+        zav::reduzida::SetFieldDBF(t, 1, "3512000000011", record);
+        zav::reduzida::AppendDBF(t, record);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto left = names();
+    ASSERT_EQ(left.size(), 2u);
+    left.erase(workingTemp);
+    const std::string leftover = *left.begin();
+    ASSERT_EQ(leftover.rfind("REDUZIDA_M355030000_201112.DBF.tmp", 0), 0u) << leftover;
+
+    // Files that only look like a writer's.
+    std::set<std::string> others;
+    for (const char* name : {"notas.txt.tmp1_2_3", "REDUZIDA.DBF.tmp", "REDUZIDA.DBF.tmpcopia", "REDUZIDA.DBF.tmp1_2"}) {
+        std::ofstream(out / name) << "x";
+        others.insert(name);
+    }
+    const auto before = names();
+    ASSERT_EQ(before.size(), 6u);
+
+    const RunResult r = cli(args());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::set<std::string> expected = before;
+    expected.erase(leftover);
+    expected.insert("REDUZIDA_M355030000_201201.DBF");
+    expected.insert("SP_M355030000_201201.DBF");
+    EXPECT_EQ(names(), expected);
+
+    // The writer at work was left alone and finishes its file.
+    zav::reduzida::CloseDBF(working);
+    EXPECT_TRUE(fs::exists(out / "SP_M355030000_201112.DBF"));
+    for (const auto& n : names()) EXPECT_EQ(n.find(".tmp") != std::string::npos, others.count(n) == 1) << n;
 }
 
 TEST_F(CliReduzida, Refusals) {

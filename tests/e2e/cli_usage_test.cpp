@@ -78,6 +78,12 @@ TEST_F(CliUsage, OptionsAreCheckedBeforeTheDatabaseIsTouched) {
         {{"users", "add", "maria", "--password-file", pwFile.string(), "--gerente", u61},
          "Valor longo demais para --gerente: o nome do gerente tem no máximo 60 caracteres."},
         {{"lock", "abre"}, "Subcomando desconhecido: abre (use status ou clear)"},
+        // What a message repeats of an argument never acts on the terminal: control characters
+        // and bytes that are no UTF-8 come out as visible escapes.
+        {{"--frob\x1b[2J", "months"}, "Opção desconhecida: --frob\\x1b[2J (veja zavdts-cli --help)"},
+        {{"months", "--fr\xc2\x9b" "6nob"}, "Opção desconhecida: --fr\\u009b6nob (veja zavdts-cli months --help)"},
+        {{"lock", "abre\a\r\nfechado"}, "Subcomando desconhecido: abre\\x07\\x0d\\x0afechado (use status ou clear)"},
+        {{"lock", "ab\xffre"}, "Subcomando desconhecido: ab\\xffre (use status ou clear)"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--db", missing};

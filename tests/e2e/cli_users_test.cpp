@@ -119,6 +119,40 @@ TEST_F(CliUsers, AdministrationFromAddToRemove) {
     EXPECT_EQ(r.out.find("gerente"), std::string::npos) << r.out;
 }
 
+// A name the database's character set cannot hold is refused with the character named: stored
+// with "?" in its place, the user could never be found, changed or removed by the name typed.
+TEST_F(CliUsers, NamesOutsideTheDatabaseCharacterSetAreRefused) {
+    const fs::path pw = secret("n", "n-senha");
+    ASSERT_EQ(admin({"users", "add", "lucas", "--password-file", pw.string()}).exitCode, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"users", "add", "łukasz", "--password-file", pw.string()},
+         "O nome do usuário tem o caractere \"ł\" (U+0142), que o banco de dados não guarda (conjunto WIN1252)."},
+        {{"users", "add", "ana", "--password-file", pw.string(), "--nome", "Ana 李"},
+         "O nome completo tem o caractere \"李\" (U+674E), que o banco de dados não guarda (conjunto WIN1252)."},
+        {{"users", "add", "ze\x1b]0;x\x07", "--password-file", pw.string()},
+         "O nome do usuário tem o caractere de controle U+001B, que um nome não pode ter."},
+        {{"users", "grant", "admin", "--funcao", "Relatório Ł", "--visivel", "S", "--habilitada", "S"},
+         "O texto da função tem o caractere \"Ł\" (U+0141), que o banco de dados não guarda (conjunto WIN1252)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const RunResult r = admin(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_EQ(r.err, "zavdts-cli: " + c.message + "\n");
+    }
+    // Nothing was stored; a name of the character set is, and is removed by the name typed.
+    RunResult r = admin({"users", "list"});
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\n"
+                     "  lucas\tOperador\tadmin\tadmin\tSim\tlucas\t\n");
+    ASSERT_EQ(admin({"users", "add", "joão", "--password-file", pw.string()}).exitCode, 0);
+    r = admin({"users", "remove", "joão"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(CliUsers, ControlledFunctionsGateTheCommands) {
     ASSERT_EQ(admin({"users", "add", "gerente", "--password-file", secret("g", "g-senha").string(), "--tipo", "M"}).exitCode, 0);
     // The administrator takes the maintenance function under control; the others start without it.

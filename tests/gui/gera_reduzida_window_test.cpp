@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextEdit>
 
@@ -88,6 +89,10 @@ TEST(GeraReduzidaWindow, GeneratesOnItsThreadAndAsksBeforeReplacing) {
     EXPECT_TRUE(log.contains("Iniciando geração do arquivo Reduzida")) << log.toStdString();
     EXPECT_TRUE(log.contains("Total de gravados : 1")) << log.toStdString();
     EXPECT_TRUE(log.contains("Finalizado!")) << log.toStdString();
+    // The log shows the lines as they are: the blanks after the time, no markup.
+    EXPECT_FALSE(log.contains("&nbsp;")) << log.toStdString();
+    EXPECT_FALSE(log.contains("<")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression("\\d\\d:\\d\\d  Total de gravados : 1"))) << log.toStdString();
 
     if (const QString shots = QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS")); !shots.isEmpty()) {
         QDir().mkpath(shots);

@@ -22,6 +22,7 @@ TEST(DtsName, MonthAndMunicipalityByPosition) {
         {"AB123456XYZ2007", "2007", "123456", true},
         {"DT355030M00201202XX.DTS", "201202", "355030", false}, // longer than 21
         {"Dł355030M00201202.DTS", "201202", "?35503", false},   // outside Windows-1252
+        {"D\x1b" "355030M00201202.DTS", "201202", "\x1b" "35503", false}, // a control character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "db/charset.hpp"
+#include "util/utf8.hpp"
 #include "db/named_params.hpp"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,49 @@ TEST(Charset, Win1252RoundTrip) {
     EXPECT_EQ(zav::db::utf8ToCp1252("a✓b"), "a?b");
     // Undefined bytes of the code page still come back as something printable.
     EXPECT_EQ(zav::db::cp1252ToUtf8("\x81"), "\xC2\x81");
+}
+
+// The one check of the names the program stores: the first character the database cannot keep
+// as typed is named, by itself when it prints and by its code point always.
+TEST(Charset, NamesTheDatabaseCannotKeepAreRefusedByTheirCharacter) {
+    const struct {
+        std::string name;
+        std::string refusal;
+    } cases[] = {
+        {"joão D'Ávila € “x” – ‰ Ÿ", ""},
+        {"", ""},
+        {"?", ""},
+        {"łukasz", "O nome tem o caractere \"ł\" (U+0142), que o banco de dados não guarda (conjunto WIN1252)."},
+        {"ana ✓", "O nome tem o caractere \"✓\" (U+2713), que o banco de dados não guarda (conjunto WIN1252)."},
+        {"a😀", "O nome tem o caractere \"😀\" (U+1F600), que o banco de dados não guarda (conjunto WIN1252)."},
+        {"ze\x1b[31m", "O nome tem o caractere de controle U+001B, que um nome não pode ter."},
+        {"tab\there", "O nome tem o caractere de controle U+0009, que um nome não pode ter."},
+        {"x\x7f", "O nome tem o caractere de controle U+007F, que um nome não pode ter."},
+        {"c1\xc2\x9b", "O nome tem o caractere de controle U+009B, que um nome não pode ter."},
+        {"jo\xe3o", "O nome tem o byte 0xE3, que não forma um caractere UTF-8."},
+        {"over\xc0\xaflong", "O nome tem o byte 0xC0, que não forma um caractere UTF-8."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zav::db::unstorableName(c.name, "O nome"), c.refusal);
+        // What is accepted comes back from the database as it was typed.
+        if (c.refusal.empty()) EXPECT_EQ(zav::db::cp1252ToUtf8(zav::db::utf8ToCp1252(c.name)), c.name);
+    }
+}
+
+TEST(Charset, TerminalTextShowsControlCharactersAsEscapes) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Opção desconhecida: --x", "Opção desconhecida: --x"},
+        {"a\tb", "a\tb"},
+        {"\x1b[2J\x1b]0;t\x07", "\\x1b[2J\\x1b]0;t\\x07"},
+        {"linha\r\noutra", "linha\\x0d\\x0aoutra"},
+        {"\x7f\xc2\x85\xc2\x9b", "\\x7f\\u0085\\u009b"},
+        {"ab\xff\xe3", "ab\\xff\\xe3"},
+        {"ł✓😀", "ł✓😀"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zav::util::visibleText(c.text), c.shown) << c.shown;
 }
 
 TEST(Charset, AsciiRunsBeforeAndAfterTheFirstAccentedByte) {

@@ -8,6 +8,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -149,7 +150,11 @@ void writeDtsDatabase(const fs::path& file, const DtsOptions& o) {
     for (DtsTable& t : dtsLayout(o.version, o.month)) {
         bool drop = o.withoutControl && t.name == "TB_CONTROLE";
         for (const auto& d : o.dropTables) drop = drop || d == t.name;
-        if (!drop) layout.push_back(std::move(t));
+        if (drop) continue;
+        std::erase_if(t.columns, [&](const DtsColumn& c) {
+            return std::find(o.dropColumns.begin(), o.dropColumns.end(), t.name + "." + c.name) != o.dropColumns.end();
+        });
+        layout.push_back(std::move(t));
     }
     for (const DtsTable& t : layout) {
         std::string sql = "CREATE TABLE " + t.name + " (\n";

@@ -35,6 +35,7 @@ struct DtsOptions {
     // Deliberate faults for tests of bad input.
     bool withoutControl = false;               // no TB_CONTROLE
     std::vector<std::string> dropTables;       // tables left out
+    std::vector<std::string> dropColumns;      // "TABLE.COLUMN": columns left out
     std::string archiveName;                   // empty: the name the producer gives
     std::string memberName;                    // empty: archive base name + ".GDB"
     std::string passwordHex = "7ed15040483331392a2037326b71e9";

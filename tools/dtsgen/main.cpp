@@ -36,6 +36,8 @@ const char* const kUsage =
     "  --password-hex HEX     senha do zip em bytes hexadecimais\n"
     "  --without-control      sem TB_CONTROLE\n"
     "  --drop-table TABELA    deixa a tabela de fora (repetível)\n"
+    "  --drop-column TABELA.COLUNA\n"
+    "                         deixa a coluna de fora (repetível)\n"
     "  --help, -h             mostra este texto\n"
     "  --version              mostra a versão do programa\n";
 
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
             else if (a == "--password-hex") o.passwordHex = value();
             else if (a == "--without-control") o.withoutControl = true;
             else if (a == "--drop-table") o.dropTables.push_back(value());
+            else if (a == "--drop-column") o.dropColumns.push_back(value());
             else throw zav::Error("Opção desconhecida: " + a);
         }
         if (out.empty()) {

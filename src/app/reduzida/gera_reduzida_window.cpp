@@ -146,12 +146,13 @@ TFoGeraReduzida::~TFoGeraReduzida() {
 }
 
 void TFoGeraReduzida::logLine(const QString& line) {
-    // "hh:nn  " in regular type, the rest bold on the opening, closing and final lines.
+    // "hh:nn  " in regular type, the rest bold on the opening, closing and final lines; the
+    // blanks of the line are kept as they are. Always given as rich text: the log never shows markup.
     const bool bold = reduzida::isBoldLogLine(line.toStdString());
-    QString time = line.left(7).toHtmlEscaped();
-    time.replace(QStringLiteral(" "), QStringLiteral("&nbsp;"));
-    const QString rest = line.mid(7).toHtmlEscaped().replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
-    historico_->append(line.isEmpty() ? QString() : (bold ? time + "<b>" + rest + "</b>" : time + rest));
+    const QString time = line.left(7).toHtmlEscaped();
+    const QString rest = line.mid(7).toHtmlEscaped();
+    historico_->append(QStringLiteral("<span style=\"white-space: pre\">") + time +
+                       (bold ? "<b>" + rest + "</b>" : rest) + QStringLiteral("</span>"));
 }
 
 void TFoGeraReduzida::gerar() {

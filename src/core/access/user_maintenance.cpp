@@ -2,6 +2,7 @@
 
 #include "access/passwords.hpp"
 #include "access/texts.hpp"
+#include "db/charset.hpp"
 #include "db/session.hpp"
 #include "util/text.hpp"
 
@@ -43,6 +44,12 @@ void exec(db::Transaction& tr, const char* sql, const db::Params& params) {
     db::Statement st(tr, sql);
     for (const auto& [n, v] : params) st.set(n, v);
     st.execute();
+}
+
+// A name the database could not keep as typed (it would be stored with "?" and never be found
+// by the name typed again) is refused before anything is stored.
+void requireStorable(const std::string& text, const char* what) {
+    if (const std::string refusal = db::unstorableName(text, what); !refusal.empty()) throw EAACMaintenance(refusal);
 }
 
 Right normalised(Right r) {
@@ -266,6 +273,8 @@ std::int64_t UserMaintenance::insertUser(const NewUser& n) {
     const std::int64_t manager = n.manager ? n.manager : st.userId;
     const std::string name = trim(n.name);
     if (name.empty()) throw EAACMaintenance(texts::kNoUser);
+    requireStorable(name, "O nome do usuário");
+    requireStorable(trim(n.fullName), "O nome completo");
     if (!inTree(all, manager))
         throw EAACMaintenance(texts::kErroIncluindo, "o gerente escolhido não está abaixo do usuário ativo");
     const Member& mgr = member(all, manager);
@@ -339,6 +348,8 @@ bool UserMaintenance::updateUser(std::int64_t userId, const UserChanges& ch) {
     std::string name = ch.name ? trim(*ch.name) : old.name;
     if (name.empty()) name = old.name;
     const std::string fullName = ch.fullName ? trim(*ch.fullName) : old.fullName;
+    if (ch.name) requireStorable(name, "O nome do usuário");
+    if (ch.fullName) requireStorable(fullName, "O nome completo");
     const std::string cpf = ch.cpf ? trim(*ch.cpf) : old.cpf;
     const std::string oldType = rec.type;
     std::string type = ch.type ? *ch.type : oldType;
@@ -619,6 +630,7 @@ void UserMaintenance::storeFunctions(const std::vector<FunctionChange>& changes)
             case FunctionChange::Kind::TakeIn: {
                 const std::string text = functionText(c.text);
                 if (text.empty()) throw Error("função sem texto");
+                requireStorable(text, "O texto da função");
                 std::int64_t h = findFunction(tr, text);
                 if (h == 0) {
                     h = nextId(tr, "GETFNCTIDNT");
@@ -649,6 +661,7 @@ void UserMaintenance::storeFunctions(const std::vector<FunctionChange>& changes)
                 const auto h = controlled(tr, c.text);
                 const std::string text = renamedFunctionText(c.newText);
                 if (text.empty()) throw Error("função sem texto");
+                requireStorable(text, "O texto da função");
                 const auto other = findFunction(tr, text);
                 if (other != 0 && other != h) {
                     // Another stored function has that text: the rights move to it.

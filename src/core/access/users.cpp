@@ -1,6 +1,7 @@
 #include "access/users.hpp"
 
 #include "access/passwords.hpp"
+#include "db/charset.hpp"
 #include "db/session.hpp"
 #include "error.hpp"
 #include "util/text.hpp"
@@ -13,6 +14,8 @@ void createAdministrator(db::Session& session, const std::string& appName, const
                          const std::string& password) {
     if (userName.empty()) throw Error("Nenhum Usuário foi especificado");
     if (userName.size() > 60) throw Error("O nome do usuário tem mais de 60 caracteres.");
+    if (const std::string refusal = db::unstorableName(userName, "O nome do usuário"); !refusal.empty())
+        throw Error(refusal);
 
     std::int64_t app = 0;
     {

@@ -1,5 +1,7 @@
 #include "db/charset.hpp"
 
+#include "util/utf8.hpp"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -132,6 +134,26 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 } // namespace
+
+std::string unstorableName(std::string_view name, std::string_view what) {
+    for (std::size_t i = 0; i < name.size();) {
+        const util::Utf8Char ch = util::decodeUtf8(name, i);
+        if (!ch.valid) {
+            static const char* const digits = "0123456789ABCDEF";
+            const auto b = static_cast<unsigned char>(name[i]);
+            return std::string(what) + " tem o byte 0x" + digits[b >> 4] + digits[b & 0xF] +
+                   ", que não forma um caractere UTF-8.";
+        }
+        if (util::isControl(ch.code))
+            return std::string(what) + " tem o caractere de controle " + util::codePointText(ch.code) +
+                   ", que um nome não pode ter.";
+        if (ch.code != '?' && toCp1252(ch.code) == '?')
+            return std::string(what) + " tem o caractere \"" + std::string(name.substr(i, ch.bytes)) + "\" (" +
+                   util::codePointText(ch.code) + "), que o banco de dados não guarda (conjunto WIN1252).";
+        i += ch.bytes;
+    }
+    return {};
+}
 
 std::string utf8OrCp1252(std::string_view bytes) {
     return validUtf8(bytes) ? std::string(bytes) : cp1252ToUtf8(bytes);

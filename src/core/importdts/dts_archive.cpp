@@ -38,10 +38,9 @@ std::string memberName(const fs::path& archive) { return archive.stem().string()
 
 bool storableRemessaName(std::string_view remessa) {
     if (remessa.empty()) return false;
-    const std::string bytes = db::utf8ToCp1252(remessa);
-    if (bytes.size() > 21) return false;
-    // A character the single-byte set lacks (or a broken UTF-8 sequence) does not come back.
-    return db::cp1252ToUtf8(bytes) == remessa;
+    // A character the single-byte set lacks, a control character or a broken UTF-8 sequence.
+    if (!db::unstorableName(remessa, "").empty()) return false;
+    return db::utf8ToCp1252(remessa).size() <= 21;
 }
 
 std::string passwordFromHex(std::string_view hex) {
@@ -163,17 +162,22 @@ void extractMember(const fs::path& archive, const fs::path& target, const Archiv
     if (zip_stat_index(zip.za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw ExtractError("Tamanho de " + member + " ilegível: " + zip_strerror(zip.za));
 
+    // Both refusals come before a byte is written: a small archive may declare, honestly, a
+    // member of gigabytes.
     if (st.size > options.maxMemberBytes)
         throw ExtractError("O arquivo " + member + " declara " + std::to_string(st.size) +
                            " bytes, mais que o limite de " + std::to_string(options.maxMemberBytes) +
-                           " bytes de um banco de dados DTS; arquivo recusado.");
+                           " bytes de um banco de dados DTS (muito maior que o de qualquer mês); arquivo recusado.");
     std::error_code ec;
     const std::uintmax_t freeBytes =
         options.freeSpace ? options.freeSpace(target.parent_path()) : fs::space(target.parent_path(), ec).available;
     if (ec) throw ExtractError("Espaço livre da pasta temporária ilegível: " + ec.message());
-    if (st.size > freeBytes)
-        throw ExtractError("Espaço insuficiente para extrair " + member + ": são necessários " + std::to_string(st.size) +
-                           " bytes e há " + std::to_string(freeBytes) + " livres em " + target.parent_path().string());
+    // The extracted copy, and as much again for what the engine writes while the upgrade works on it.
+    if (freeBytes / 2 < st.size)
+        throw ExtractError("Espaço insuficiente na pasta temporária para extrair " + member + ": ele declara " +
+                           std::to_string(st.size) + " bytes, a importação precisa do dobro (" +
+                           std::to_string(2 * st.size) + ") e há " + std::to_string(freeBytes) + " livres em " +
+                           target.parent_path().string());
 
     zip_file_t* zf = zip_fopen_index_encrypted(zip.za, static_cast<zip_uint64_t>(index), 0, options.password.c_str());
     if (!zf) throw ExtractError("Não foi possível abrir " + member + ": " + zip_strerror(zip.za));

@@ -50,14 +50,19 @@ public:
     using zav::Error::Error;
 };
 
+// The ceiling on the database inside an archive. The largest month measured, 200,000 admissions
+// (a large state's month) with six procedure lines each (dtsgen --admissions 200000), makes a
+// database of 431,579,136 bytes (412 MiB); 1.25 GiB leaves three times that.
+inline constexpr std::uintmax_t kMaxDtsDatabaseBytes = std::uintmax_t(1280) << 20;
+
 struct ArchiveOptions {
     std::string password;               // raw bytes of the zip password
     std::filesystem::path tempRoot;     // where the private extraction folder is made; empty: system temp
     std::string dbUser = "SYSDBA";      // the DTS connection's user and password
     std::string dbPassword;
-    // Largest member taken out: a DTS database of one month is tens of megabytes; a member
-    // declared or found bigger than this is refused.
-    std::uintmax_t maxMemberBytes = std::uintmax_t(4) << 30;
+    // Largest member taken out; a member declared or found bigger is refused before a byte of
+    // it is written.
+    std::uintmax_t maxMemberBytes = kMaxDtsDatabaseBytes;
     // Free bytes of the folder a member is written to; empty: asks the file system.
     std::function<std::uintmax_t(const std::filesystem::path&)> freeSpace;
 };

@@ -27,6 +27,7 @@ namespace {
 
 struct MapEntry {
     std::string target;
+    const char* monthColumn; // history tables: the column holding the competência of each row
     const char* select;     // "select * from " or "select distinct * from "
     const char* where;      // text between the name and the first month, nullptr: whole table
     const char* whereEnd;   // text between the two months
@@ -37,34 +38,35 @@ struct MapEntry {
 const std::map<std::string, MapEntry>& transferMap() {
     using M = TransferMode;
     // Admission data: the whole table into its history copy.
-    auto history = [](const char* current) {
+    auto history = [](const char* current, const char* monthColumn) {
         return std::pair<const std::string, MapEntry>{
-            current, {schema::nomeHistorico(current), "select * from ", nullptr, nullptr, M::Strict, false}};
+            current, {schema::nomeHistorico(current), monthColumn, "select * from ", nullptr, nullptr, M::Strict, false}};
     };
     static const std::map<std::string, MapEntry> map = {
-        history("TB_ADV"), history("TB_AIH"), history("TB_ERR"), history("TB_LA"),
-        history("TB_OPM"), history("TB_PA"), history("TB_RC"), history("TB_VPRV"),
-        history("TB_AIH_UL"), history("TB_AIH_MSG"),
-        {"TB_TETO", {"TB_TETO", "select * from ", "  Where te_cmpt_ini = ", " and te_cmpt_fim = ", M::Strict, false}},
-        {"TB_CESAREA", {"TB_CESAREA", "select DISTINCT * from ", "  Where ce_cmpt_ini = ", " and ce_cmpt_fim = ", M::Tolerant, false}},
-        {"TB_HA", {"TB_HA", "select distinct * from ", "  Where ha_cmpt_ini = ", " and ha_cmpt_fim = ", M::Strict, false}},
-        {"TB_TC", {"TB_TC", "select distinct * from ", " Where tc_cmpt_ini = ", " and tc_cmpt_fim = ", M::Tolerant, false}},
-        {"TB_PRESTADOR", {"TB_PRESTADOR", "select distinct * from ", " Where prest_cmpt_ini = ", " and prest_cmpt_fim = ", M::Tolerant, false}},
-        {"TB_C_D", {"TB_C_D", "select * from ", " Where C_D_cmpt_ini = ", " and C_D_cmpt_fim = ", M::Tolerant, true}},
-        {"TU_PROCEDIMENTO", {"TU_PROCEDIMENTO", "select * from ", " Where DT_INICIO_VIGENCIA = ", " and DT_FIM_VIGENCIA = ", M::Tolerant, true}},
-        {"TU_PROCEDIMENTO_DETALHE", {"TU_PROCEDIMENTO_DETALHE", "select * from ", " Where TU_PROCDET_CMPT_INI = ", " and TU_PROCDET_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_REGISTRO", {"TU_PROCEDIMENTO_REGISTRO", "select * from ", " Where TU_PROCREG_CMPT_INI = ", " and TU_PROCREG_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_SERVICO", {"TU_PROCEDIMENTO_SERVICO", "select * from ", " Where TU_PROCSER_CMPT_INI = ", " and TU_PROCSER_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_MODALIDADE", {"TU_PROCEDIMENTO_MODALIDADE", "select * from ", " Where TU_PROCMOD_CMPT_INI = ", " and TU_PROCMOD_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_CID", {"TU_PROCEDIMENTO_CID", "select * from ", " Where TU_PROCCID_CMPT_INI = ", " and TU_PROCCID_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_OCUPACAO", {"TU_PROCEDIMENTO_OCUPACAO", "select * from ", " Where TU_PROCOCU_CMPT_INI = ", " and TU_PROCOCU_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_HABILITACAO", {"TU_PROCEDIMENTO_HABILITACAO", "select * from ", " Where TU_PROCHAB_CMPT_INI = ", " and TU_PROCHAB_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_INCREMENTO", {"TU_PROCEDIMENTO_INCREMENTO", "select * from ", " Where TU_PROCINC_CMPT_INI = ", " and TU_PROCINC_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_COMPATIVEL", {"TU_PROCEDIMENTO_COMPATIVEL", "select * from ", " Where TU_PROCCOMP_CMPT_INI = ", " and TU_PROCCOMP_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_CID", {"TU_CID", "select * from ", " Where TU_CID_CMPT_INI = ", " and TU_CID_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_PROCEDIMENTO_LEITO", {"TU_PROCEDIMENTO_LEITO", "select * from ", " Where TU_PROCLEI_CMPT_INI = ", " and TU_PROCLEI_CMPT_FIM = ", M::Tolerant, false}},
-        {"TU_EXCECAO_COMPATIBILIDADE", {"TU_EXCECAO_COMPATIBILIDADE", "select * from ", " Where TU_EXCCOM_CMPT_INI = ", " and TU_EXCCOM_CMPT_FIM = ", M::Tolerant, false}},
-        {"TB_GESTOR", {"TB_GESTOR", "select * from ", nullptr, nullptr, M::Tolerant, false}},
+        history("TB_ADV", "AD_CMPT"), history("TB_AIH", "AH_CMPT"), history("TB_ERR", "ER_CMPT"),
+        history("TB_LA", "LA_CMPT"), history("TB_OPM", "OPM_CMPT"), history("TB_PA", "PA_CMPT"),
+        history("TB_RC", "RC_CMPT"), history("TB_VPRV", "VPRV_CMPT"), history("TB_AIH_UL", "AUL_CMPT"),
+        history("TB_AIH_MSG", "AMS_CMPT"),
+        {"TB_TETO", {"TB_TETO", nullptr, "select * from ", "  Where te_cmpt_ini = ", " and te_cmpt_fim = ", M::Strict, false}},
+        {"TB_CESAREA", {"TB_CESAREA", nullptr, "select DISTINCT * from ", "  Where ce_cmpt_ini = ", " and ce_cmpt_fim = ", M::Tolerant, false}},
+        {"TB_HA", {"TB_HA", nullptr, "select distinct * from ", "  Where ha_cmpt_ini = ", " and ha_cmpt_fim = ", M::Strict, false}},
+        {"TB_TC", {"TB_TC", nullptr, "select distinct * from ", " Where tc_cmpt_ini = ", " and tc_cmpt_fim = ", M::Tolerant, false}},
+        {"TB_PRESTADOR", {"TB_PRESTADOR", nullptr, "select distinct * from ", " Where prest_cmpt_ini = ", " and prest_cmpt_fim = ", M::Tolerant, false}},
+        {"TB_C_D", {"TB_C_D", nullptr, "select * from ", " Where C_D_cmpt_ini = ", " and C_D_cmpt_fim = ", M::Tolerant, true}},
+        {"TU_PROCEDIMENTO", {"TU_PROCEDIMENTO", nullptr, "select * from ", " Where DT_INICIO_VIGENCIA = ", " and DT_FIM_VIGENCIA = ", M::Tolerant, true}},
+        {"TU_PROCEDIMENTO_DETALHE", {"TU_PROCEDIMENTO_DETALHE", nullptr, "select * from ", " Where TU_PROCDET_CMPT_INI = ", " and TU_PROCDET_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_REGISTRO", {"TU_PROCEDIMENTO_REGISTRO", nullptr, "select * from ", " Where TU_PROCREG_CMPT_INI = ", " and TU_PROCREG_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_SERVICO", {"TU_PROCEDIMENTO_SERVICO", nullptr, "select * from ", " Where TU_PROCSER_CMPT_INI = ", " and TU_PROCSER_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_MODALIDADE", {"TU_PROCEDIMENTO_MODALIDADE", nullptr, "select * from ", " Where TU_PROCMOD_CMPT_INI = ", " and TU_PROCMOD_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_CID", {"TU_PROCEDIMENTO_CID", nullptr, "select * from ", " Where TU_PROCCID_CMPT_INI = ", " and TU_PROCCID_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_OCUPACAO", {"TU_PROCEDIMENTO_OCUPACAO", nullptr, "select * from ", " Where TU_PROCOCU_CMPT_INI = ", " and TU_PROCOCU_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_HABILITACAO", {"TU_PROCEDIMENTO_HABILITACAO", nullptr, "select * from ", " Where TU_PROCHAB_CMPT_INI = ", " and TU_PROCHAB_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_INCREMENTO", {"TU_PROCEDIMENTO_INCREMENTO", nullptr, "select * from ", " Where TU_PROCINC_CMPT_INI = ", " and TU_PROCINC_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_COMPATIVEL", {"TU_PROCEDIMENTO_COMPATIVEL", nullptr, "select * from ", " Where TU_PROCCOMP_CMPT_INI = ", " and TU_PROCCOMP_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_CID", {"TU_CID", nullptr, "select * from ", " Where TU_CID_CMPT_INI = ", " and TU_CID_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_PROCEDIMENTO_LEITO", {"TU_PROCEDIMENTO_LEITO", nullptr, "select * from ", " Where TU_PROCLEI_CMPT_INI = ", " and TU_PROCLEI_CMPT_FIM = ", M::Tolerant, false}},
+        {"TU_EXCECAO_COMPATIBILIDADE", {"TU_EXCECAO_COMPATIBILIDADE", nullptr, "select * from ", " Where TU_EXCCOM_CMPT_INI = ", " and TU_EXCCOM_CMPT_FIM = ", M::Tolerant, false}},
+        {"TB_GESTOR", {"TB_GESTOR", nullptr, "select * from ", nullptr, nullptr, M::Tolerant, false}},
     };
     return map;
 }
@@ -298,6 +300,7 @@ std::optional<TransferRule> transferRule(const std::string& sourceTable, const s
     r.source = sourceTable;
     r.target = e.target;
     r.mode = e.mode;
+    if (e.monthColumn) r.monthColumn = e.monthColumn;
     r.query = std::string(e.select) + sourceTable;
     if (e.where) {
         r.targetWhere = std::string(e.where) + db::sqlLiteral(month) + e.whereEnd + db::sqlLiteral(month);
@@ -526,8 +529,48 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
     return counts;
 }
 
+void checkHistoryTables(db::Transaction& source, db::Transaction& target, const std::string& month) {
+    for (const std::string& table : db::listUserTables(source)) {
+        const auto rule = transferRule(table, month);
+        if (!rule || rule->monthColumn.empty()) continue;
+
+        const auto sourceColumns = db::listColumns(source, table);
+        const std::unordered_set<std::string> present(sourceColumns.begin(), sourceColumns.end());
+        std::vector<std::string> missing;
+        for (const auto& c : db::listColumns(target, rule->target))
+            if (!present.count(c)) missing.push_back(c);
+        if (!missing.empty()) {
+            std::string list;
+            for (std::size_t i = 0; i < missing.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == missing.size() ? " e " : ", ") + missing[i];
+            throw ColumnMismatch("A tabela " + table + " do DTS não tem " +
+                                 (missing.size() == 1 ? "a coluna " : "as colunas ") + list + ", que a tabela " +
+                                 rule->target + " do banco consolidado guarda.");
+        }
+
+        // Rows of another month would be filed under it, out of sight of the archive's month.
+        db::Statement st(source, "select distinct " + rule->monthColumn + " from " + table + " where " +
+                                     rule->monthColumn + " is distinct from :pCMPT order by 1");
+        st.set("pCMPT", month);
+        std::vector<std::string> others;
+        auto rs = st.open();
+        while (rs.next()) others.push_back(rs.isNull(0) ? std::string("vazia") : util::rtrim(rs.text(0)));
+        rs.close();
+        if (!others.empty()) {
+            constexpr std::size_t kShown = 6;
+            std::string list;
+            for (std::size_t i = 0; i < others.size() && i < kShown; ++i) list += (i ? ", " : "") + others[i];
+            if (others.size() > kShown) list += " e mais " + std::to_string(others.size() - kShown);
+            throw ColumnMismatch("A tabela " + table + " do DTS tem linhas " +
+                                 (others.size() == 1 ? "da competência " : "das competências ") + list +
+                                 " (coluna " + rule->monthColumn + "), e o arquivo é da competência " + month + ".");
+        }
+    }
+}
+
 std::vector<TableCounts> transferArchive(db::Transaction& source, db::Transaction& target, const std::string& month,
                                          Progress& progress) {
+    checkHistoryTables(source, target, month);
     std::vector<TableCounts> all;
     for (const std::string& table : db::listUserTables(source)) {
         if (progress.cancelled()) throw Cancelled();

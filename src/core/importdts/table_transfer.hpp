@@ -22,8 +22,9 @@ public:
     Cancelled() : zav::Error("Importação cancelada pelo usuário.") {}
 };
 
-// A history (strict) table of the archive carries a column its target lacks: the archive is not
-// loaded. The text names table and column.
+// A history table of the archive does not fit the consolidated history: it carries a column its
+// target lacks, lacks a column its target keeps, or holds rows of another competência than the
+// archive's. The archive is not loaded; the text names the table and the columns or months.
 class ColumnMismatch : public zav::Error {
 public:
     using zav::Error::Error;
@@ -39,6 +40,7 @@ struct TransferRule {
     std::string query;       // the source query, with the month already in place
     TransferMode mode;
     std::string targetWhere; // the same month restriction on the target ("" for the whole table)
+    std::string monthColumn; // history tables: the column with each row's competência ("" otherwise)
 };
 
 // The rule for one listed DTS table and the archive's month, or nothing when the table is not
@@ -67,7 +69,14 @@ struct TableCounts {
 TableCounts transferTable(db::Transaction& source, db::Transaction& target, const TransferRule& rule,
                           Progress& progress);
 
-// Walks the DTS database's tables in name order and copies those the map names.
+// Checks, before any row is copied, every history table of the DTS database the map names: each
+// column its target keeps must be there (older layouts got theirs from the incoming upgrade), and
+// every row must carry the archive's month. Raises ColumnMismatch naming the table and the missing
+// columns or the other months found. Reference tables are not checked: they keep their tolerance.
+void checkHistoryTables(db::Transaction& source, db::Transaction& target, const std::string& month);
+
+// Walks the DTS database's tables in name order, checks the history tables (above) and copies
+// the tables the map names.
 std::vector<TableCounts> transferArchive(db::Transaction& source, db::Transaction& target, const std::string& month,
                                          Progress& progress);
 

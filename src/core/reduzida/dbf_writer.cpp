@@ -3,11 +3,13 @@
 #include "db/charset.hpp"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,16 +44,68 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-// Opens a new file beside `target` under a name nobody else uses; -1 when it cannot.
+constexpr const char* kTempMark = ".tmp";
+
+// Whether a file name is one of this writer's temporary names: a table's name ending in ".DBF",
+// then ".tmp", the process, a counter and a random number ("SP_X_201202.DBF.tmp4711_0_123").
+bool isTemporaryName(const std::string& name) {
+    const auto mark = name.rfind(kTempMark);
+    if (mark == std::string::npos || mark < 4) return false;
+    std::string table = name.substr(mark - 4, 4);
+    for (char& c : table) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (table != ".DBF") return false;
+    int numbers = 0;
+    bool digit = false;
+    for (std::size_t i = mark + std::strlen(kTempMark); i < name.size(); ++i) {
+        if (name[i] >= '0' && name[i] <= '9') {
+            digit = true;
+        } else if (name[i] == '_' && digit) {
+            ++numbers;
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    return digit && numbers == 2;
+}
+
+// Removes the temporary files that writers killed before their clean-up left in `folder`. A
+// writer holds a lock on its temporary file from its creation until it is renamed or dropped,
+// and the lock goes with the process however it ends, so a file whose lock can be taken belongs
+// to nobody. Only this writer's names are looked at; what cannot be opened is left.
+void removeLeftovers(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path file = it->path();
+        if (!isTemporaryName(file.filename().string()) || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(file, ec);
+        ::close(fd);
+        ec.clear();
+    }
+}
+
+// Opens a new file beside `target` under a name nobody else uses, locked for as long as this
+// process keeps it (see removeLeftovers); -1 when it cannot.
 int openTemporary(const fs::path& target, fs::path& temp) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
     for (int attempt = 0; attempt < 20; ++attempt) {
         temp = target;
-        temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000);
+        temp += kTempMark + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) return -1;
+        if (fd < 0) {
+            if (errno != EEXIST) return -1;
+            continue;
+        }
+        // Another run's clean-up may have taken the new file for a leftover between its
+        // creation and the lock: then the name no longer leads to it, and another name is tried.
+        struct stat mine{}, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && ::stat(temp.c_str(), &named) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
     }
     return -1;
 }
@@ -77,7 +131,15 @@ void DbfTable::discard() noexcept {
         fs::remove(temp_, ec);
         temp_.clear();
     }
+    releaseLock();
     written = false;
+}
+
+void DbfTable::releaseLock() noexcept {
+    if (lock_ >= 0) {
+        ::close(lock_);
+        lock_ = -1;
+    }
 }
 
 void CreateDBF(DbfTable& t, const std::string& fileName, std::size_t n, const DbfField* defs) {
@@ -117,18 +179,23 @@ void CreateDBF(DbfTable& t, const std::string& fileName, std::size_t n, const Db
     }
     h[32 + 32 * n] = 0x0D;
 
+    removeLeftovers(fs::path(fileName).parent_path());
     fs::path temp;
     const int fd = openTemporary(fs::path(fileName), temp);
     if (fd < 0) throw DbfError(failed);
-    std::FILE* file = ::fdopen(fd, "wb");
+    // A second descriptor keeps the lock until the file has its real name.
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* file = lock < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!file) {
-        ::close(fd);
         std::error_code ec;
         fs::remove(temp, ec);
+        ::close(fd);
+        if (lock >= 0) ::close(lock);
         throw DbfError(failed);
     }
     t.file_ = file;
     t.temp_ = temp;
+    t.lock_ = lock;
     t.ioBuffer_.resize(1 << 16);
     std::setvbuf(file, t.ioBuffer_.data(), _IOFBF, t.ioBuffer_.size());
     t.written = true;
@@ -202,6 +269,7 @@ void CloseDBF(DbfTable& t) {
         t.discard();
         ioFailure(t, err);
     }
+    t.releaseLock();
     t.temp_.clear();
     t.written = false;
     t.fields.clear();

@@ -4,7 +4,9 @@
 //
 // The table is written under a temporary name beside the real one and renamed into place by
 // CloseDBF, so an export that fails half way never leaves a half file under the real name
-// (an older complete file of that name stays until the new one replaces it). Failures are
+// (an older complete file of that name stays until the new one replaces it). The temporary file
+// is locked while its writer lives; creating a table removes the temporary files of writers
+// that were killed in the same folder. Failures are
 // raised as DbfError with the writer's own message; nothing here ends the program.
 #include "error.hpp"
 
@@ -69,9 +71,11 @@ private:
     friend void AppendDBF(DbfTable&, std::string_view);
     friend void CloseDBF(DbfTable&);
     void discard() noexcept;
+    void releaseLock() noexcept;
 
     std::FILE* file_ = nullptr;
     std::filesystem::path temp_;
+    int lock_ = -1;  // holds the temporary file's lock until it is renamed or dropped
     std::vector<char> ioBuffer_;
 };
 

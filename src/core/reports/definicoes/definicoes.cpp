@@ -215,6 +215,8 @@ std::optional<Definicao> buscar(db::Session& s, Familia f, std::string_view titu
 void gravar(db::Session& s, Familia f, std::string_view titulo, const std::vector<std::string>& itens) {
     if (itens.empty()) throw ErroDefinicao(std::string(mensagemListaVazia(f)), ErroDefinicao::Campo::Itens);
     if (titulo.empty()) throw ErroDefinicao("TITULO DO RELATÓRIO DEVE SER PREENCHIDO", ErroDefinicao::Campo::Titulo);
+    if (const std::string recusa = db::unstorableName(util::trim(titulo), "O título"); !recusa.empty())
+        throw ErroDefinicao(recusa, ErroDefinicao::Campo::Titulo);
     const std::string t = normalizarTitulo(titulo);
     if (t.empty()) throw ErroDefinicao("TITULO DO RELATÓRIO DEVE SER PREENCHIDO", ErroDefinicao::Campo::Titulo);
     std::vector<std::string> normalizados;
