@@ -45,6 +45,17 @@ int cmdQuery(Context& ctx) {
     const bool semCabecalho = ctx.flag("--sem-cabecalho");
     const bool tabelas = ctx.flag("--tabelas");
     const auto colunasDe = ctx.option("--colunas");
+    // How long the statement may run (opening and reading its rows); 0: no limit.
+    int limite = consulta::kLimitePadraoSegundos;
+    if (const auto l = ctx.option("--limite")) {
+        try {
+            std::size_t used = 0;
+            limite = std::stoi(*l, &used);
+            if (used != l->size() || limite < 0) throw std::invalid_argument(*l);
+        } catch (const std::exception&) {
+            throw Failure{"--limite precisa de um número de segundos (0: sem limite): " + *l, 2};
+        }
+    }
     if (sep.size() > 5) throw Failure{"O separador de campo tem no máximo 5 caracteres.", 2};
     auto conecta = [&] {
         Logon logon = logOnCompatible(ctx, shell::menu::kConsultarBanco);
@@ -99,29 +110,43 @@ int cmdQuery(Context& ctx) {
     ctx.expectNoMore();
 
     const auto tool = conecta();
+    tool->limiteDeTempo(limite);
     db::ResultSet rs;
     try {
         rs = tool->executar(sql);
     } catch (const consulta::ComandoRecusado& e) {
         return recusa(e);
+    } catch (const consulta::ConsultaInterrompida& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
     }
-    if (out) {
-        // The file is the query window's export: rows only.
-        const auto rows = consulta::exportar(rs, *out, sep);
-        std::cerr << rows << (rows == 1 ? " linha" : " linhas") << " em " << *out << '\n';
-        return 0;
-    }
-    if (!semCabecalho) {
-        // The names of the columns, as the engine reports them (the alias when there is one).
-        for (int c = 0; c < rs.columnCount(); ++c) std::cout << (c > 0 ? sep : "") << rs.column(c).name;
-        std::cout << '\n';
-    }
-    while (rs.next()) {
-        for (int c = 0; c < rs.columnCount(); ++c) {
-            if (c > 0) std::cout << sep;
-            std::cout << consulta::textoColuna(rs, c);
+    try {
+        if (out) {
+            // The file is the query window's export: rows only.
+            const auto rows = consulta::exportar(rs, *out, sep);
+            std::cerr << rows << (rows == 1 ? " linha" : " linhas") << " em " << *out << '\n';
+            return 0;
         }
-        std::cout << '\n';
+        if (!semCabecalho) {
+            // The names of the columns, as the engine reports them (the alias when there is one).
+            for (int c = 0; c < rs.columnCount(); ++c) std::cout << (c > 0 ? sep : "") << rs.column(c).name;
+            std::cout << '\n';
+        }
+        while (rs.next()) {
+            for (int c = 0; c < rs.columnCount(); ++c) {
+                if (c > 0) std::cout << sep;
+                std::cout << consulta::textoColuna(rs, c);
+            }
+            std::cout << '\n';
+        }
+    } catch (const zav::Error& e) {
+        // Stopped while its rows were read: the limit says so; any other failure in plain words.
+        if (tool->interrompida()) {
+            std::cout.flush();
+            std::cerr << tool->motivoInterrupcao() << '\n';
+            return 1;
+        }
+        throw Failure{"Erro ao ler as linhas da consulta: " + consulta::motivoDoMotor(e.what())};
     }
     return 0;
 }

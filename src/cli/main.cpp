@@ -105,13 +105,15 @@ const std::map<std::string, Command>& commands() {
                     "  months\n"
                     "        lista as competências processadas, da mais recente à mais antiga\n"}},
         {"query", {cmdQuery,
-                   "  query [--sep S] [--sem-cabecalho] [--out ARQUIVO] [--] \"SELECT ...\" | query [...] -\n"
+                   "  query [--sep S] [--sem-cabecalho] [--limite S] [--out ARQUIVO] [--] \"SELECT ...\" | query [...] -\n"
                    "        | query --tabelas | query --colunas TABELA\n"
                    "        consulta somente de leitura; na saída, uma linha com os nomes das colunas (sem ela com\n"
                    "        --sem-cabecalho) e as linhas; no arquivo (--out), só as linhas; com \"-\" (ou sem comando)\n"
                    "        o comando vem da entrada padrão; recusa: \"Verifique o comando.\" e o motivo (só SELECT ou\n"
                    "        WITH, tabela não permitida: X, ...), código 2; --tabelas lista as tabelas que a consulta\n"
-                   "        pode ler, --colunas as colunas de uma delas (nome, tipo, tamanho)\n"}},
+                   "        pode ler, --colunas as colunas de uma delas (nome, tipo, tamanho); --limite S: segundos que\n"
+                   "        o comando pode levar (padrão 120; 0 sem limite): passado o limite, \"consulta interrompida\n"
+                   "        após S s\", código 1\n"}},
         {"reduzida", {cmdReduzida,
                       "  reduzida --gestor COD --cmpt AAAAMM --dir PASTA [--sp] [--substituir]\n"
                       "        grava REDUZIDA_COD_AAAAMM.DBF (com --sp também SP_COD_AAAAMM.DBF) na pasta, somente para\n"

@@ -61,6 +61,15 @@ TEST(CliQuery, RowsRefusalsAndExport) {
     r = cli({"query", "--sem-cabecalho", "select uf_nome from tb_uf where uf_cod = 11"});
     EXPECT_EQ(r.out, "Rondônia\n");  // nothing changed
 
+    // A statement past its time limit is stopped by the engine and says so; a limit that is not
+    // a number of seconds is refused before anything runs.
+    r = cli({"query", "--limite", "1", "select count(*) from tb_mun a, tb_mun b, tb_mun c"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "consulta interrompida após 1 s\n");
+    r = cli({"query", "--limite", "um", "select 1 from tb_uf"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "zavdts-cli: --limite precisa de um número de segundos (0: sem limite): um\n");
+
     // A "--" comment ends at the end of its line.
     r = cli({"query", "--sem-cabecalho", "-"}, "select count(*) from tb_uf -- x\nwhere 1=0\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -94,6 +97,53 @@ TEST(ConsultaWindow, RunRefuseCopyExport) {
         QDir().mkpath(shots);
         EXPECT_TRUE(w.grab().save(shots + "/consulta.png"));
     }
+}
+
+// A statement that runs past the window's limit is stopped by the engine with the limit named;
+// with no limit, the wait dialog's "Cancelar" stops it; either way the window goes on answering.
+TEST(ConsultaWindow, ALongStatementStopsAtTheLimitOrWhenCancelled) {
+    test::ScratchDir dir;
+    db::ConnectParams p;
+    p.database = test::copyFullDatabase(dir.path());
+    test::RecordingHooks hooks;
+    app::TFoConsultaBD w(consulta::conexaoConsulta(p, consulta::UsuarioConsulta{}));
+    w.show();
+    EXPECT_EQ(w.limite()->value(), 120);
+    // 5,570 municipalities three times over: far longer than a second.
+    const QString endless = QStringLiteral("select count(*) from tb_mun a, tb_mun b, tb_mun c");
+
+    w.limite()->setValue(1);
+    w.editor()->setPlainText(endless);
+    w.executar();
+    ASSERT_EQ(hooks.shown.size(), 1u);
+    EXPECT_EQ(hooks.shown[0].text, "consulta interrompida após 1 s");
+    EXPECT_EQ(w.model()->rowCount(), 0);
+
+    hooks.shown.clear();
+    w.limite()->setValue(60);  // the Cancel button comes first; the limit only keeps the test finite
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        auto* wait = w.findChild<QProgressDialog*>(QStringLiteral("EsperaConsulta"));
+        auto* button = wait ? wait->findChild<QPushButton*>() : nullptr;
+        if (!clicked && button && wait->isVisible()) {
+            button->click();  // the dialog's "Cancelar"
+            clicked = true;
+        }
+    });
+    poll.start(300);
+    w.executar();
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(hooks.shown.size(), 1u);
+    EXPECT_EQ(hooks.shown[0].text, "consulta cancelada");
+
+    hooks.shown.clear();
+    w.editor()->setPlainText(QStringLiteral("select uf_sigla from tb_uf where uf_cod = 35"));
+    w.executar();
+    EXPECT_TRUE(hooks.shown.empty());
+    ASSERT_EQ(w.model()->rowCount(), 1);
+    EXPECT_EQ(w.model()->data(w.model()->index(0, 0), Qt::DisplayRole).toString().toStdString(), "SP");
 }
 
 TEST(ConsultaWindow, DatabaseWithoutTheQueryUserSaysWhy) {

@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,11 +18,14 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QFileInfo>
+
+#include <exception>
 #include <QVBoxLayout>
 
 namespace zav::app {
@@ -104,6 +108,14 @@ TFoConsultaBD::TFoConsultaBD(db::ConnectParams params, QWidget* parent)
     separador_->setMaxLength(5);
     separador_->setMaximumWidth(80);
     sepLabel->setBuddy(separador_);
+    // How long a statement may run before the engine stops it (0: no limit).
+    auto* limiteLabel = new QLabel(QStringLiteral("&Limite (s)"), this);
+    limite_ = new QSpinBox(this);
+    limite_->setObjectName(QStringLiteral("Limite_Spin"));
+    limite_->setRange(0, 24 * 3600);
+    limite_->setValue(consulta::kLimitePadraoSegundos);
+    limite_->setToolTip(QString::fromUtf8("Segundos que um comando pode levar; 0: sem limite"));
+    limiteLabel->setBuddy(limite_);
     auto* sair = new QPushButton(QStringLiteral("Sair"), this);
     sair->setObjectName(QStringLiteral("Button2"));
 
@@ -119,6 +131,9 @@ TFoConsultaBD::TFoConsultaBD(db::ConnectParams params, QWidget* parent)
     bottom->addWidget(exportar_);
     bottom->addWidget(sepLabel);
     bottom->addWidget(separador_);
+    bottom->addSpacing(12);
+    bottom->addWidget(limiteLabel);
+    bottom->addWidget(limite_);
     bottom->addSpacing(20);
     bottom->addWidget(sair);
     auto* layout = new QVBoxLayout(this);
@@ -175,9 +190,46 @@ void TFoConsultaBD::executar() {
     model_->clear();
     ultimoComando_ = memo_->toPlainText().toStdString();
     ultimoFoiLista_ = false;
+    tool_.limiteDeTempo(limite_->value());
+    // The statement opens on a worker thread behind a wait dialog: its "Cancelar" stops the
+    // statement through the engine, as the time limit does.
+    db::ResultSet rs;
+    ResultModel::Lote primeiro;  // the first rows: reading them is where a long statement spends its time
+    std::exception_ptr failure;
+    executar_->setEnabled(false);
+    {
+        QProgressDialog wait(QString::fromUtf8("Executando a consulta ..."), QStringLiteral("Cancelar"), 0, 0, this);
+        wait.setObjectName(QStringLiteral("EsperaConsulta"));
+        wait.setWindowTitle(QString::fromUtf8(kAppTitle));
+        wait.setWindowModality(Qt::WindowModal);
+        wait.setMinimumDuration(400);
+        QThread* worker = QThread::create([&] {
+            try {
+                rs = tool_.executar(ultimoComando_);
+                primeiro = ResultModel::leLote(rs);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        // The window's own loop goes on while the worker runs; the dialog shows itself when the
+        // statement takes more than a moment.
+        QEventLoop loop;
+        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&wait, &QProgressDialog::canceled, &wait, [this] { tool_.cancelar(); });
+        QTimer::singleShot(400, &wait, [&wait] { wait.show(); });
+        worker->start();
+        loop.exec();
+        worker->wait();
+        delete worker;
+    }
+    executar_->setEnabled(true);
     try {
-        model_->setResult(tool_.executar(ultimoComando_));
+        if (failure) std::rethrow_exception(failure);
+        model_->setResult(std::move(rs), std::move(primeiro));
     } catch (const consulta::ComandoRecusado& e) {
+        recusa(e.what());
+        return;
+    } catch (const consulta::ConsultaInterrompida& e) {
         recusa(e.what());
         return;
     } catch (const std::exception& e) {
@@ -185,6 +237,10 @@ void TFoConsultaBD::executar() {
         model_->clear();
         atualizaBotoes();
         hooks().error(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle));
+        return;
+    }
+    if (!model_->error().empty() && tool_.interrompida()) {
+        recusa(tool_.motivoInterrupcao().c_str());
         return;
     }
     if (!model_->error().empty()) {

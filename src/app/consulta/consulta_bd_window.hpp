@@ -11,6 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTableView;
 
 namespace zav::app {
@@ -37,6 +38,7 @@ public:
     QTableView* grid() const { return grid_; }
     ResultModel* model() const { return model_; }
     QLineEdit* separador() const { return separador_; }
+    QSpinBox* limite() const { return limite_; }
     QPushButton* botaoExportar() const { return exportar_; }
 
 private:
@@ -50,6 +52,7 @@ private:
     QTableView* grid_;
     ResultModel* model_;
     QLineEdit* separador_;
+    QSpinBox* limite_;
     QPushButton* executar_;
     QPushButton* tabelas_;
     QPushButton* exportar_;

@@ -19,6 +19,38 @@ void ResultModel::setResult(db::ResultSet&& rs) {
     if (more_) fetchMore({});
 }
 
+void ResultModel::setResult(db::ResultSet&& rs, Lote primeiro) {
+    beginResetModel();
+    error_ = std::move(primeiro.error);
+    rs_ = std::move(rs);
+    rows_ = std::move(primeiro.rows);
+    headers_.clear();
+    for (int c = 0; c < rs_.columnCount(); ++c) headers_.push_back(rs_.column(c).name);
+    more_ = primeiro.more && rs_.isOpen();
+    endResetModel();
+}
+
+ResultModel::Lote ResultModel::leLote(db::ResultSet& rs) {
+    Lote lote;
+    lote.more = rs.isOpen();
+    try {
+        while (lote.more && lote.rows.size() < static_cast<std::size_t>(kBatch)) {
+            if (!rs.next()) {
+                lote.more = false;
+                break;
+            }
+            std::vector<std::string> row;
+            for (int c = 0; c < rs.columnCount(); ++c) row.push_back(consulta::textoColuna(rs, c));
+            lote.rows.push_back(std::move(row));
+        }
+    } catch (const std::exception& e) {
+        // A failure while reading ends the result where it is; the window shows the text.
+        lote.more = false;
+        lote.error = e.what();
+    }
+    return lote;
+}
+
 void ResultModel::clear() {
     beginResetModel();
     rs_ = db::ResultSet();
@@ -58,26 +90,13 @@ bool ResultModel::canFetchMore(const QModelIndex& parent) const { return !parent
 
 void ResultModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !more_) return;
-    std::vector<std::vector<std::string>> batch;
-    try {
-        while (batch.size() < static_cast<std::size_t>(kBatch)) {
-            if (!rs_.next()) {
-                more_ = false;
-                break;
-            }
-            std::vector<std::string> row;
-            for (int c = 0; c < rs_.columnCount(); ++c) row.push_back(consulta::textoColuna(rs_, c));
-            batch.push_back(std::move(row));
-        }
-    } catch (const std::exception& e) {
-        // A failure while reading ends the result where it is; the window shows the text.
-        more_ = false;
-        error_ = e.what();
-    }
-    if (batch.empty()) return;
+    Lote lote = leLote(rs_);
+    more_ = lote.more;
+    if (!lote.error.empty()) error_ = std::move(lote.error);
+    if (lote.rows.empty()) return;
     const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
-    for (auto& r : batch) rows_.push_back(std::move(r));
+    beginInsertRows({}, first, first + static_cast<int>(lote.rows.size()) - 1);
+    for (auto& r : lote.rows) rows_.push_back(std::move(r));
     endInsertRows();
 }
 

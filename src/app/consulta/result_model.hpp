@@ -18,6 +18,16 @@ public:
 
     // Takes a freshly opened result; the previous one is dropped.
     void setResult(db::ResultSet&& rs);
+    // A batch of rows read from a result: what a worker thread reads before the window shows it
+    // (reading touches no model state, so it may run on any thread).
+    struct Lote {
+        std::vector<std::vector<std::string>> rows;
+        bool more = false;
+        std::string error;
+    };
+    static Lote leLote(db::ResultSet& rs);
+    // The result with its first batch already read (leLote on a worker).
+    void setResult(db::ResultSet&& rs, Lote primeiro);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -5,9 +5,14 @@
 #include "db/db_error.hpp"
 #include "db/sql_literal.hpp"
 #include "db/sql_scanner.hpp"
+#include "db/interrupt.hpp"
 #include "util/files.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -329,10 +334,61 @@ const std::vector<ConsultaPredefinida>& consultasPredefinidas() {
     return q;
 }
 
+struct ConsultaBD::Cronometro {
+    std::mutex m;
+    std::condition_variable cv;
+    bool parar = false;
+    std::thread thread;
+};
+
 ConsultaBD::ConsultaBD(db::ConnectParams params) : params_(std::move(params)) {}
 ConsultaBD::~ConsultaBD() { fechar(); }
 
+void ConsultaBD::iniciaCronometro() {
+    paraCronometro();
+    interrupcao_ = 0;
+    if (limiteSegundos_ <= 0 || !connection_.attached()) return;
+    cronometro_ = std::make_unique<Cronometro>();
+    Cronometro* c = cronometro_.get();
+    Firebird::IAttachment* att = connection_.handle();
+    const auto limite = std::chrono::seconds(limiteSegundos_);
+    c->thread = std::thread([this, c, att, limite] {
+        std::unique_lock lock(c->m);
+        if (c->cv.wait_for(lock, limite, [c] { return c->parar; })) return;
+        int nada = 0;
+        if (interrupcao_.compare_exchange_strong(nada, 1)) db::cancelAttachment(att);
+    });
+}
+
+void ConsultaBD::paraCronometro() {
+    if (!cronometro_) return;
+    {
+        std::lock_guard lock(cronometro_->m);
+        cronometro_->parar = true;
+    }
+    cronometro_->cv.notify_all();
+    cronometro_->thread.join();
+    cronometro_.reset();
+}
+
+void ConsultaBD::cancelar() {
+    if (!connection_.attached()) return;
+    int nada = 0;
+    if (interrupcao_.compare_exchange_strong(nada, 2)) db::cancelAttachment(connection_.handle());
+}
+
+bool ConsultaBD::interrompida() const { return interrupcao_.load() != 0; }
+
+std::string ConsultaBD::motivoInterrupcao() const {
+    switch (interrupcao_.load()) {
+    case 1: return "consulta interrompida após " + std::to_string(limiteSegundos_) + " s";
+    case 2: return "consulta cancelada";
+    default: return {};
+    }
+}
+
 void ConsultaBD::fechar() {
+    paraCronometro();
     st_.reset();
     if (tr_) {
         try {
@@ -391,6 +447,8 @@ db::ResultSet ConsultaBD::executar(std::string_view text) {
     const std::string sql = comandoExecutado(text);
     if (encadeamento(sql) > kEncadeamentoMaximo) throw ComandoRecusado("encadeamento", mensagemEncadeamento());
     db::Connection& c = conexao();
+    // The limit runs from here until the rows are read (or the next statement).
+    iniciaCronometro();
     try {
         db::TransactionOptions ro;
         ro.readOnly = true;
@@ -406,7 +464,10 @@ db::ResultSet ConsultaBD::executar(std::string_view text) {
         fechar();
         throw;
     } catch (const zav::Error& e) {
+        const bool parada = interrompida();
+        const std::string motivo = motivoInterrupcao();
         fechar();
+        if (parada) throw ConsultaInterrompida(motivo);
         throw ComandoRecusado(motivoDoMotor(e.what()));
     }
 }

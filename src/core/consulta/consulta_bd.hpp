@@ -7,6 +7,7 @@
 #include "error.hpp"
 #include "progress.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,10 +88,31 @@ const std::vector<ConsultaPredefinida>& consultasPredefinidas();
 // user's, see conexaoConsulta): the engine itself refuses every table, sequence and procedure
 // the user holds no privilege on. Each statement runs in a read-only transaction and must be a
 // plain SELECT by the engine's own statement type.
+// A statement stopped by the time limit or by the user; its text says which ("consulta
+// interrompida após 120 s", "consulta cancelada").
+class ConsultaInterrompida : public Error {
+public:
+    using Error::Error;
+};
+
+// The time a statement may run (opening and reading its rows) unless the user sets another.
+inline constexpr int kLimitePadraoSegundos = 120;
+
 class ConsultaBD {
 public:
     explicit ConsultaBD(db::ConnectParams params);
     ~ConsultaBD();
+
+    // How long a statement may run, from executar() until its rows are read or the next
+    // statement; 0 for no limit. Past it the engine cancels the statement: the open or the
+    // fetch in hand fails and interrompida() tells why.
+    void limiteDeTempo(int segundos) { limiteSegundos_ = segundos; }
+    int limiteDeTempo() const { return limiteSegundos_; }
+    // Cancels the statement running now (from another thread: the window's Cancel button).
+    void cancelar();
+    // Whether the last statement was stopped by the limit or by cancelar(), and the words for it.
+    bool interrompida() const;
+    std::string motivoInterrupcao() const;
 
     // Checks and opens a statement; ComandoRecusado on a statement over the limits above, a
     // forbidden word, a statement that is not a plain selection, or any failure of the engine.
@@ -113,10 +135,17 @@ public:
 private:
     db::Connection& conexao();
     void recusaGeradores(const std::string& sql);
+    void iniciaCronometro();
+    void paraCronometro();
     db::ConnectParams params_;
     db::Connection connection_;
     std::unique_ptr<db::Transaction> tr_;
     std::unique_ptr<db::Statement> st_;
+    int limiteSegundos_ = kLimitePadraoSegundos;
+    // The limit's watch: a thread that cancels the statement when the time is up.
+    struct Cronometro;
+    std::unique_ptr<Cronometro> cronometro_;
+    std::atomic<int> interrupcao_{0};  // 0 none, 1 the time limit, 2 cancelled by the user
 };
 
 // A column's value as the export and the grid show it: text as stored, numbers with ","

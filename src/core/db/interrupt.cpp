@@ -112,6 +112,16 @@ void cancelAllAttachments() {
     status.dispose();
 }
 
+void cancelAttachment(Firebird::IAttachment* attachment) {
+    if (!attachment) return;
+    std::lock_guard lock(attachmentsMutex);
+    // Only an attachment still live: a detached one is no longer in the list.
+    if (std::find(attachments.begin(), attachments.end(), attachment) == attachments.end()) return;
+    Firebird::CheckStatusWrapper status(detail::master()->getStatus());
+    attachment->cancelOperation(&status, fb_cancel_raise);
+    status.dispose();
+}
+
 namespace detail {
 
 void registerAttachment(Firebird::IAttachment* attachment) {

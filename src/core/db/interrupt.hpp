@@ -33,6 +33,10 @@ void onInterrupt(std::function<void()> hook);
 // window's Cancel button for the work of its own).
 void cancelAllAttachments();
 
+// Cancels the running statement of one attachment (a time limit, a window's Cancel button);
+// the call in hand on it fails with the engine's "operation was cancelled".
+void cancelAttachment(Firebird::IAttachment* attachment);
+
 namespace detail {
 // Kept by Connection: the attachments a signal cancels.
 void registerAttachment(Firebird::IAttachment* attachment);
