@@ -76,6 +76,12 @@ std::string make(const ScratchDir& dir) {
     for (const auto& r : run.results())
         if (r.outcome != importdts::ArchiveResult::Outcome::Imported)
             throw zav::Error("Arquivo não importado: " + r.remessa + "\n" + memo.lines);
+    // Cardiac surgery messages (type 4) on every tenth admission, on a line of their own: months
+    // outside the cardiac follow-up window.
+    session.exec("insert into tb_haih_msg (ams_oe_gestor, ams_tipo_msg, ams_num_aih, ams_cnes, ams_cmpt, "
+                 "ams_seq_princ, ams_pa_indx, ams_cod, ams_compl, ams_no_arq_remessa) select ah_oe_gestor, '4', "
+                 "ah_num_aih, ah_cnes, ah_cmpt, ah_seq, 9, case when mod(ah_seq, 20) = 5 then '000002' else "
+                 "'000003' end, 'MENSAGEM', ah_no_arq_remessa from tb_haih where mod(ah_seq, 10) = 5");
     // A hospital its manager has not registered: in March, the municipal manager's CNES
     // kSemCadastro with copies of a tenth of the AIHs of its hospital 2000001 (their procedure
     // lines, prévia values and the hospital's approved values with them), under sequences and AIH
