@@ -82,6 +82,8 @@ std::string make(const ScratchDir& dir) {
                  "ams_seq_princ, ams_pa_indx, ams_cod, ams_compl, ams_no_arq_remessa) select ah_oe_gestor, '4', "
                  "ah_num_aih, ah_cnes, ah_cmpt, ah_seq, 9, case when mod(ah_seq, 20) = 5 then '000002' else "
                  "'000003' end, 'MENSAGEM', ah_no_arq_remessa from tb_haih where mod(ah_seq, 10) = 5");
+    // A notifiable condition ("agravo") in February only: a diagnosis of that month's admissions.
+    session.exec("update tu_cid set tp_agravo = '1' where co_cid = 'A009' and tu_cid_cmpt_ini = '201202'");
     // A hospital its manager has not registered: in March, the municipal manager's CNES
     // kSemCadastro with copies of a tenth of the AIHs of its hospital 2000001 (their procedure
     // lines, prévia values and the hospital's approved values with them), under sequences and AIH
