@@ -84,6 +84,10 @@ std::string make(const ScratchDir& dir) {
                  "'000003' end, 'MENSAGEM', ah_no_arq_remessa from tb_haih where mod(ah_seq, 10) = 5");
     // A notifiable condition ("agravo") in February only: a diagnosis of that month's admissions.
     session.exec("update tu_cid set tp_agravo = '1' where co_cid = 'A009' and tu_cid_cmpt_ini = '201202'");
+    // A rejection reason whose description in March is longer than 150 characters (the column
+    // holds 255).
+    session.exec("update tb_c_d set c_d_descricao = c_d_descricao || ' - DESCRICAO LONGA' || rpad('', 150, ' .') "
+                 "where c_d_cod_tab = '0027' and c_d_cod_item = '000003' and c_d_cmpt_ini = '201203'");
     // A hospital its manager has not registered: in March, the municipal manager's CNES
     // kSemCadastro with copies of a tenth of the AIHs of its hospital 2000001 (their procedure
     // lines, prévia values and the hospital's approved values with them), under sequences and AIH

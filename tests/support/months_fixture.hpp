@@ -3,9 +3,9 @@
 // municipal manager whose hospitals share CNES numbers (the state manager's odd hospitals lie in
 // another municipality) and whose AIHs share numbers, three months loaded through the real import
 // of generated DTS archives; then rows the archives do not bring: cardiac surgery messages (type 4)
-// on every tenth admission, a diagnosis notifiable in 201202 only, and in 201203 a hospital of the
-// municipal manager that is not in its hospital table (kSemCadastro). Report tests read it and must
-// not write into it.
+// on every tenth admission, a diagnosis notifiable in 201202 only, a rejection reason described in
+// more than 150 characters in 201203, and in 201203 a hospital of the municipal manager that is not
+// in its hospital table (kSemCadastro). Report tests read it and must not write into it.
 #include "db/session.hpp"
 
 #include <string>
