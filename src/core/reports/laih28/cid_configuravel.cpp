@@ -54,8 +54,9 @@ std::string consulta(const std::vector<std::string>& cids, const std::string& cm
         if (!definicoes::itemValido(definicoes::Familia::Laih28, c)) throw zav::Error("definição inválida: \"" + c + "\" não é um código CID");
         if (vistos.insert(c).second) unicos.push_back(c);
     }
-    if (unicos.size() > kMaximoCids)
-        throw zav::Error("definição inválida: mais de " + std::to_string(kMaximoCids) + " códigos CID");
+    if (unicos.size() > definicoes::kMaximoCids)
+        throw zav::Error("definição inválida: mais de " + std::to_string(definicoes::kMaximoCids) +
+                         " códigos CID");
     if (cmpt.size() != 6 || !std::all_of(cmpt.begin(), cmpt.end(), ::isdigit))
         throw zav::Error("competência inválida: " + cmpt);
     // The notifiable conditions are those valid in the month printed.

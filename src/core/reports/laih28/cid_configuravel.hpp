@@ -20,8 +20,6 @@ inline constexpr const char* kCodigo = "LAIH28A";
 inline constexpr const char* kNota =
     "Observação: Este relatório lista, além dos CID's selecionados, todos os CID's de agravo.";
 inline constexpr const char* kNenhumCid = "NÃO EXISTE CID SELECIONADO";
-// What one statement takes: beyond it the statement text would pass what the server accepts.
-inline constexpr std::size_t kMaximoCids = 2000;
 
 // The admission statement: the chosen codes (validated; repeated ones once) or a notifiable
 // condition valid in the report's competência, in the principal or the secondary diagnosis; every
