@@ -35,8 +35,11 @@ std::string definitionsUsage() {
     return "  definitions list FAMILIA | show FAMILIA \"TÍTULO\" | add FAMILIA --titulo \"TÍTULO\" ITEM...\n"
            "        | delete FAMILIA \"TÍTULO\"\n"
            "        definições gravadas dos relatórios configuráveis (FAMILIA: LAIH24, LAIH25, LAIH26, LAIH28);\n"
-           "        ITEM é um código de procedimento (10 dígitos), um CID (4 caracteres) ou, no LAIH25, a legenda de\n"
-           "        um campo; as definições entregues com o sistema não podem ser excluídas\n";
+           "        ITEM é um código de procedimento (10 dígitos), um CID (4 caracteres; até " +
+           std::to_string(def::kMaximoCids) +
+           " numa lista) ou, no\n"
+           "        LAIH25, a legenda de um campo; as definições entregues com o sistema não podem ser excluídas;\n"
+           "        uma lista recusada, aqui ou ao rodar o relatório, sai com 2\n";
 }
 
 int cmdDefinitions(Context& ctx) {

@@ -8,6 +8,7 @@
 #include "db/session.hpp"
 #include "export/spreadsheet_writer.hpp"
 #include "render/report_painter.hpp"
+#include "reports/definicoes/definicoes.hpp"
 #include "reports/framework/catalogue.hpp"
 #include "reports/framework/filter_model.hpp"
 #include "reports/framework/saved_report.hpp"
@@ -262,7 +263,15 @@ int cmdReport(Context& ctx) {
         rc.filtro = reports::montaFiltro(form, rc.selection.cmpt);
     }
 
-    reports::RunResult result = reports::runReport(*def, rc);
+    // A stored definition the report refuses (a list over its limit, a title that is not there)
+    // is the user's to correct, as when it is added.
+    reports::RunResult result = [&] {
+        try {
+            return reports::runReport(*def, rc);
+        } catch (const reports::definicoes::ErroDefinicao& e) {
+            throw Failure{e.what(), 2};
+        }
+    }();
     if (const auto* empty = std::get_if<reports::EmptyResult>(&result)) {
         statusStream(*out) << empty->message << '\n';
         return 2;

@@ -386,4 +386,51 @@ TEST_F(Copia, CardiacasCountsEqualTheDistinctMessagesOfEachManager) {
     }
 }
 
+// On the months as loaded, every cardiac message lies outside the follow-up window: each hospital
+// with one still prints, with zeros, named as its manager registered it in the month of its last
+// message; and so do its municipality and manager.
+TEST_F(Base, CardiacasHospitalsWithMessagesOnlyOutsideTheWindowPrintWithZeros) {
+    db::Session s(params());
+    const std::vector<std::string> zeros(24, "0");
+    for (const auto& sel : selections()) {
+        SCOPED_TRACE(sel.name);
+        db::Params p;
+        const std::string w = where(sel, p, "ams_oe_gestor", "ah_mun_hosp", "ams_cnes");
+        const std::string ultimas =
+            "select ams_oe_gestor g, ams_cnes c, ah_mun_hosp mun, max(ams_cmpt) ultimo from tb_haih_msg join tb_haih "
+            "on ah_oe_gestor = ams_oe_gestor and ah_cmpt = ams_cmpt and ah_seq = ams_seq_princ where ams_tipo_msg = "
+            "'4' and ams_cod in ('000002', '000003')" + w + " group by 1, 2, 3";
+        std::map<std::string, std::vector<std::string>> esperado;
+        for (const auto& [k, v] :
+             rows(s, "select x.g, x.c, (select h.ha_razao from tb_ha h where h.ha_oe_gestor = x.g and h.ha_cnes = x.c "
+                     "and h.ha_cmpt_ini <= x.ultimo and h.ha_cmpt_fim >= x.ultimo), x.mun from (" + ultimas + ") x",
+                  p, 2)) {
+            ASSERT_FALSE(v[0].empty()) << k;
+            const auto b = k.find('|');
+            std::vector<std::string> linha = {k.substr(b + 1) + " - " + v[0], "*****"};
+            linha.insert(linha.end(), zeros.begin(), zeros.end());
+            esperado["H|" + k] = linha;
+            esperado["M|" + k.substr(0, b) + "|" + municipio(s, v[1])] = zeros;
+            esperado["G|" + k.substr(0, b)] = zeros;
+        }
+        ASSERT_FALSE(esperado.empty());
+
+        const auto r = run(s, "LAIH36", selection(sel, "201203"));
+        ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+        std::map<std::string, std::vector<std::string>> impresso;
+        std::string gestor, mun;
+        for (const auto& l : linesOf(std::get<PreparedReport>(r))) {
+            const std::string& t0 = l.texts.front();
+            if (t0.rfind("Gestor: ", 0) == 0) gestor = t0.substr(8, 10);
+            else if (t0.rfind("MUNICIPIO : ", 0) == 0) mun = t0.substr(12);
+            else if (l.texts.size() == 25 && t0 == "Total do Gestor")
+                impresso["G|" + gestor] = std::vector<std::string>(l.texts.begin() + 1, l.texts.end());
+            else if (l.texts.size() == 25 && t0 == "Total do Municipio")
+                impresso["M|" + gestor + "|" + mun] = std::vector<std::string>(l.texts.begin() + 1, l.texts.end());
+            else if (l.texts.size() == 26) impresso["H|" + gestor + "|" + t0.substr(0, 7)] = l.texts;
+        }
+        EXPECT_EQ(impresso, esperado);
+    }
+}
+
 } // namespace

@@ -3,11 +3,13 @@
 #include "db/session.hpp"
 #include "reports/framework/advanced_filter.hpp"
 #include "support/db_fixture.hpp"
+#include "support/months_fixture.hpp"
 #include "support/scratch.hpp"
 #include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -260,6 +262,35 @@ TEST_F(AdvancedFilterSelection, EachFieldSelectsExactlyItsAihs) {
             EXPECT_EQ(selected(form, history), c.aihs) << c.name << (history ? " (history)" : " (current)");
         }
     }
+}
+
+// On the months database: the reason lists of each month and the code lists hold every
+// description whole, one longer than 150 characters included.
+TEST(AdvancedFilterMeses, DescricoesLongasInteiras) {
+    namespace m = zav::test::months;
+    db::ConnectParams p;
+    p.database = m::database();
+    db::Session s(p);
+    std::size_t maisLonga = 0;
+    for (const auto& cmpt : m::kMeses) {
+        SCOPED_TRACE(cmpt);
+        std::vector<CodeItem> esperado;
+        auto rs = s.query("select c_d_cod_item, c_d_descricao from tb_c_d where c_d_cod_tab = '0027' and "
+                          "c_d_cmpt_ini <= :c and c_d_cmpt_fim >= :c order by c_d_descricao",
+                          {{"c", cmpt}});
+        while (rs.next()) {
+            esperado.push_back({util::rtrim(rs.text(0)), util::rtrim(rs.text(1))});
+            maisLonga = std::max(maisLonga, esperado.back().descricao.size());
+        }
+        rs.close();
+        s.commit();
+        AdvancedFilter state;
+        TDMFiltroAv filtro{s, state};
+        ASSERT_NO_THROW(filtro.abre("LAIH14", cmpt));
+        EXPECT_EQ(filtro.motivosRejeicao(), esperado);
+    }
+    EXPECT_GT(maisLonga, 150u);
+    EXPECT_NO_THROW(carregaListasCodigos(s));
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "support/months_fixture.hpp"
 #include "support/months_report.hpp"
 #include "support/printed_lines.hpp"
+#include "support/report_lines.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -246,7 +248,8 @@ TEST_F(ApprovedInvariants, ResumoPorComplexidade) {
 }
 
 // Approved AIHs: value, complexity and financing columns of every manager and municipality equal
-// the procedure lines of its approved AIHs in registered hospitals.
+// the procedure lines of its approved AIHs (those of a hospital not registered in the month under
+// municipality "000000").
 TEST_F(ApprovedInvariants, AihsAprovadas) {
     const auto todas = aihs();
     const char* colunas[] = {"valor", "media", "alta", "na", "mac", "faec"};
@@ -254,11 +257,12 @@ TEST_F(ApprovedInvariants, AihsAprovadas) {
         SCOPED_TRACE(sel.name);
         std::map<std::string, Figures> esperado;
         for (const auto& a : todas) {
-            if (a.situacao != "0" || a.mun.empty() || !m::naSelecao(sel, a.gestor, a.mun, a.cnes)) continue;
+            const std::string mun = a.mun.empty() ? "000000" : a.mun;
+            if (a.situacao != "0" || !m::naSelecao(sel, a.gestor, mun, a.cnes)) continue;
             const std::int64_t v[] = {a.valor, a.media, a.alta, a.na, a.mac, a.faec};
             for (int c = 0; c < 6; ++c) {
                 esperado[colunas[c]][a.gestor] += v[c];
-                esperado[colunas[c]][a.gestor + "|" + municipio(a.mun)] += v[c];
+                esperado[colunas[c]][a.gestor + "|" + municipio(mun)] += v[c];
             }
         }
         const auto impresso = lines("LAIH32", sel, "Média");
@@ -271,8 +275,8 @@ TEST_F(ApprovedInvariants, AihsAprovadas) {
     }
 }
 
-// Summary by hospital: presented (registered or not), approved and the four value columns of
-// every manager and municipality.
+// Summary by hospital: presented, approved and the four value columns of every manager and
+// municipality (a hospital not registered in the month under municipality "000000").
 TEST_F(ApprovedInvariants, ResumoPorCnes) {
     const auto todas = aihs();
     const auto todos = valores();
@@ -287,10 +291,10 @@ TEST_F(ApprovedInvariants, ResumoPorCnes) {
             const std::string mun = a.mun.empty() ? "000000" : a.mun;
             if (!m::naSelecao(sel, a.gestor, mun, a.cnes)) continue;
             soma(apres, a.gestor, mun, 100);  // counts read as cents
-            if (!a.mun.empty()) soma(aprov, a.gestor, mun, a.situacao == "0" ? 100 : 0);
+            soma(aprov, a.gestor, mun, a.situacao == "0" ? 100 : 0);
         }
         for (const auto& v : todos)
-            if (v.mun != "000000" && kSeis.count(v.classe) && m::naSelecao(sel, v.gestor, v.mun, v.cnes))
+            if (kSeis.count(v.classe) && m::naSelecao(sel, v.gestor, v.mun, v.cnes))
                 soma(total, v.gestor, v.mun, v.cents);
         // A blank figure and a zero are the same here.
         auto semZeros = [](Figures f) {
@@ -302,6 +306,108 @@ TEST_F(ApprovedInvariants, ResumoPorCnes) {
         EXPECT_EQ(semZeros(footers(impresso, "Total do Gestor", "Total do Município", 1)), semZeros(aprov));
         EXPECT_EQ(semZeros(footers(impresso, "Total do Gestor", "Total do Município", 7)), semZeros(total));
     }
+}
+
+// A hospital its manager has not registered in the month (the fixture's kSemCadastro, in 201203)
+// counts like any other in every report of approved AIHs and values, under the municipality
+// "** NAO ENCONTRADO **": for the municipal manager, the approved AIH count and value each report prints
+// are the month's, read here on their own. The approved value is that of the procedure lines
+// (LAIH13, LAIH29, LAIH32) or of the value lines (LAIH30 and LAIH33 its six classes, LAIH35 all).
+TEST_F(ApprovedInvariants, HospitalSemCadastroContaEmTodos) {
+    const std::string mes = "201203";
+    const Sel sel{"gestor municipal", m::kMunicipal, "", ""};
+    const std::string naoEncontrado = "** NAO ENCONTRADO **";
+    // An aggregate over rows of the municipal manager in the month (of one CNES when given), in
+    // hundredths: counts are read from the pages the same way as amounts.
+    auto numero = [this](const std::string& agregado, const std::string& linhas, const std::string& cnes) {
+        db::Params p{{"c", std::string("201203")}, {"g", m::kMunicipal}};
+        std::string w;
+        if (!cnes.empty()) w = " where cnes = :h", p.emplace_back("h", cnes);
+        auto rs = s.query("select " + agregado + " from (" + linhas + ")" + w, p);
+        rs.next();
+        const std::int64_t v = rs.isNull(0) ? 0 : std::llround(rs.real(0) * 100);
+        rs.close();
+        s.commit();
+        return v;
+    };
+    const std::string aprovadas = "select a.ah_cnes cnes from tb_haih a where a.ah_cmpt = :c and a.ah_oe_gestor = :g "
+                                  "and a.ah_situacao = '0'";
+    const std::string valorPa = "select p.pa_cnes cnes, p.pa_valor v from tb_hpa p join tb_haih a on a.ah_oe_gestor = "
+                                "p.pa_oe_gestor and a.ah_cmpt = p.pa_cmpt and a.ah_seq = p.pa_seq_princ where "
+                                "a.ah_cmpt = :c and a.ah_oe_gestor = :g and a.ah_situacao = '0'";
+    const std::string valorLa = "select l.la_cnes cnes, l.la_valor v from tb_hla l where l.la_cmpt = :c and "
+                                "l.la_oe_gestor = :g";
+    const std::string valorLa6 = valorLa + " and l.la_ind_tipo_valor || l.la_ind_rateio || l.la_ind_prestador in "
+                                           "('111', '112', '211', '212', '221', '222')";
+    const std::int64_t n = numero("count(*)", aprovadas, ""), pa = numero("sum(v)", valorPa, ""),
+                       la6 = numero("sum(v)", valorLa6, ""), la = numero("sum(v)", valorLa, "");
+    const std::int64_t nSem = numero("count(*)", aprovadas, m::kSemCadastro),
+                       paSem = numero("sum(v)", valorPa, m::kSemCadastro),
+                       la6Sem = numero("sum(v)", valorLa6, m::kSemCadastro);
+    ASSERT_GT(nSem, 0);
+    ASSERT_GT(paSem, 0);
+    ASSERT_GT(la6Sem, 0);
+    const std::string g = m::kMunicipal, semCadastro = g + "|" + naoEncontrado;
+    auto linhas = [&](const char* code, const char* heads) {
+        const auto r = m::executa(s, code, sel, mes);
+        EXPECT_TRUE(std::holds_alternative<PreparedReport>(r)) << code;
+        if (const auto* pr = std::get_if<PreparedReport>(&r)) return test::printedLines(*pr, heads);
+        return std::vector<std::string>{};
+    };
+
+    // LAIH13: the approved medium and high values of the manager's line.
+    std::int64_t laih13 = -1;
+    for (const auto& l : linhas("LAIH13", "Apresentado"))
+        if (startsWith(l, "Total | ")) laih13 = column(l, 2) + column(l, 6);
+    EXPECT_EQ(laih13, pa) << "LAIH13";
+
+    // LAIH29: the AIHs and the value of the manager's total.
+    std::int64_t laih29Aihs = -1, laih29Valor = -1;
+    {
+        const auto r = m::executa(s, "LAIH29", sel, mes);
+        ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+        bool total = false;
+        for (const auto& l : test::lines::linesOf(std::get<PreparedReport>(r))) {
+            const auto& t = l.texts;
+            if (t.front() == "TOTAL DO GESTOR:") total = true;
+            else if (total && t.size() == 7 && t[2].rfind("R$ ", 0) == 0) {
+                laih29Aihs = cents(t[1]);
+                laih29Valor = cents(t[6]);
+                total = false;
+            }
+        }
+    }
+    EXPECT_EQ(laih29Aihs, n) << "LAIH29";
+    EXPECT_EQ(laih29Valor, pa) << "LAIH29";
+
+    // LAIH30: the six classes of the manager and of the hospital without registration.
+    const auto laih30 = footers(linhas("LAIH30", "Forma de Organização:"), "Total do Gestor", "Total do Município", 6);
+    EXPECT_EQ(laih30.count(g) ? laih30.at(g) : -1, la6) << "LAIH30";
+    EXPECT_EQ(laih30.count(semCadastro) ? laih30.at(semCadastro) : -1, la6Sem) << "LAIH30";
+
+    // LAIH32: every approved AIH, one line each, and its value.
+    const auto l32 = linhas("LAIH32", "Média");
+    std::int64_t aihs32 = 0;
+    for (const auto& l : l32)
+        if (l.size() > 13 && std::isdigit(static_cast<unsigned char>(l[0]))) aihs32 += 100;
+    EXPECT_EQ(aihs32, n) << "LAIH32";
+    const auto laih32 = footers(l32, "TOTAL DO GESTOR", "TOTAL DO MUNICÍPIO", 0);
+    EXPECT_EQ(laih32.count(g) ? laih32.at(g) : -1, pa) << "LAIH32";
+    EXPECT_EQ(laih32.count(semCadastro) ? laih32.at(semCadastro) : -1, paSem) << "LAIH32";
+
+    // LAIH33: the approved AIHs and the six classes, of the manager and of the hospital.
+    const auto l33 = linhas("LAIH33", "Apres");
+    for (const auto& [col, todo, sem] : {std::tuple{1, n, nSem}, std::tuple{7, la6, la6Sem}}) {
+        const auto f = footers(l33, "Total do Gestor", "Total do Município", col);
+        EXPECT_EQ(f.count(g) ? f.at(g) : -1, todo) << "LAIH33 " << col;
+        EXPECT_EQ(f.count(semCadastro) ? f.at(semCadastro) : -1, sem) << "LAIH33 " << col;
+    }
+
+    // LAIH35: the manager's values without and with contract.
+    std::int64_t laih35 = -1;
+    for (const auto& l : linhas("LAIH35", "SEM CONTRATO"))
+        if (startsWith(l, "Total | ")) laih35 = column(l, 0) + column(l, 1);
+    EXPECT_EQ(laih35, la) << "LAIH35";
 }
 
 } // namespace

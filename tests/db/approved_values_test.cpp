@@ -200,7 +200,8 @@ TEST_F(Approved, ResumoPorComplexidadeEFinanciamento) {
 }
 
 // Approved AIHs: one line per AIH with its whole value, complexity cells only for medium, high and
-// not applicable; rejected AIHs and AIHs of unregistered hospitals out; footers print zeros.
+// not applicable; rejected AIHs out; the AIHs of a hospital not registered for its manager under
+// "** NAO ENCONTRADO **"; footers print zeros.
 TEST_F(Approved, DemonstrativoDeAihsAprovadas) {
     const std::string heads = "AIH | 0:VALOR | 1:Média | 2:Alta | 3:Não se Aplica | 4:MAC/OUTROS | 5:FAEC";
     const std::vector<std::string> esperado = {
@@ -214,6 +215,13 @@ TEST_F(Approved, DemonstrativoDeAihsAprovadas) {
         "TOTAL DO MUNICÍPIO | 0:60,00 | 1:60,00 | 2:0,00 | 3:0,00 | 4:60,00 | 5:0,00",
         "TOTAL DO GESTOR | 0:60,00 | 1:60,00 | 2:0,00 | 3:0,00 | 4:60,00 | 5:0,00",
         "Gestor : M355030000 - SMS SAO PAULO",
+        "Município : ** NAO ENCONTRADO **",
+        "CNES : 2999999 - ** NAO ENCONTRADO **",
+        "COMPLEXIDADE | FINANCIAMENTO",
+        heads,
+        "3512000000005 | 0:70,00 | 1:70,00 | 4:70,00",
+        "TOTAL DO CNES | 0:70,00 | 1:70,00 | 2:0,00 | 3:0,00 | 4:70,00 | 5:0,00",
+        "TOTAL DO MUNICÍPIO | 0:70,00 | 1:70,00 | 2:0,00 | 3:0,00 | 4:70,00 | 5:0,00",
         "Município : São Paulo",
         "CNES : 2000001 - HOSPITAL MUNICIPAL UM",
         "COMPLEXIDADE | FINANCIAMENTO",
@@ -227,13 +235,13 @@ TEST_F(Approved, DemonstrativoDeAihsAprovadas) {
         "3512000000004 | 0:8,00 | 3:8,00 | 4:8,00",
         "TOTAL DO CNES | 0:8,00 | 1:0,00 | 2:0,00 | 3:8,00 | 4:8,00 | 5:0,00",
         "TOTAL DO MUNICÍPIO | 0:193,00 | 1:100,00 | 2:50,00 | 3:8,00 | 4:143,00 | 5:50,00",
-        "TOTAL DO GESTOR | 0:193,00 | 1:100,00 | 2:50,00 | 3:8,00 | 4:143,00 | 5:50,00",
+        "TOTAL DO GESTOR | 0:263,00 | 1:170,00 | 2:50,00 | 3:8,00 | 4:213,00 | 5:50,00",
     };
     EXPECT_EQ(lines("LAIH32", "Média"), esperado);
 }
 
-// Summary by hospital: presented AIHs of registered hospitals and, under municipality "000000",
-// of hospitals not registered for their manager (never approved, no values); the rejection
+// Summary by hospital: presented and approved AIHs and values of registered hospitals and, under
+// municipality "000000", of hospitals not registered for their manager; the rejection
 // percentage; the four value columns take the six classes, the apportioned hospital line none.
 TEST_F(Approved, ResumoPorCnes) {
     const std::string heads1 = "2:% | Serviço Hospitalar | Serviço Profissional";
@@ -252,14 +260,14 @@ TEST_F(Approved, ResumoPorCnes) {
         "Gestor : M355030000 - SMS SAO PAULO",
         "Município : ** NAO ENCONTRADO **",
         heads1, heads2,
-        "2999999 - ** NAO ENCONTRADO ** | 0:2 | 1:0 | 2:100,00",
-        "Total do Município | 0:2 | 1:0 | 2:100,00",
+        "2999999 - ** NAO ENCONTRADO ** | 0:2 | 1:1 | 2:50,00 | 5:5,00 | 7:5,00",
+        "Total do Município | 0:2 | 1:1 | 2:50,00 | 5:5,00 | 7:5,00",
         "Município : São Paulo",
         heads1, heads2,
         "2000001 - HOSPITAL MUNICIPAL UM | 0:3 | 1:2 | 2:33,33 | 3:150,15 | 6:50,00 | 7:200,15",
         "2000002 - HOSPITAL DOIS | 0:1 | 1:1 | 2:0,00 | 4:40,00 | 7:40,00",
         "Total do Município | 0:4 | 1:3 | 2:25,00 | 3:150,15 | 4:40,00 | 6:50,00 | 7:240,15",
-        "Total do Gestor | 0:6 | 1:3 | 2:50,00 | 3:150,15 | 4:40,00 | 6:50,00 | 7:240,15",
+        "Total do Gestor | 0:6 | 1:4 | 2:33,33 | 3:150,15 | 4:40,00 | 5:5,00 | 6:50,00 | 7:245,15",
     };
     EXPECT_EQ(lines("LAIH33", "Apres"), esperado);
 }
@@ -318,9 +326,9 @@ TEST_F(Approved, SelectionNarrowsEveryReport) {
          {"Total do Gestor | 4:60,00 | 6:60,00",
           "Total do Gestor | 0:150,15 | 1:40,00 | 2:5,00 | 3:20,00 | 5:30,00 | 6:245,15"},
          {"TOTAL DO GESTOR | 0:60,00 | 1:60,00 | 2:0,00 | 3:0,00 | 4:60,00 | 5:0,00",
-          "TOTAL DO GESTOR | 0:193,00 | 1:100,00 | 2:50,00 | 3:8,00 | 4:143,00 | 5:50,00"},
+          "TOTAL DO GESTOR | 0:263,00 | 1:170,00 | 2:50,00 | 3:8,00 | 4:213,00 | 5:50,00"},
          {"Total do Gestor | 0:2 | 1:1 | 2:50,00 | 5:60,00 | 7:60,00",
-          "Total do Gestor | 0:6 | 1:3 | 2:50,00 | 3:150,15 | 4:40,00 | 6:50,00 | 7:240,15"}},
+          "Total do Gestor | 0:6 | 1:4 | 2:33,33 | 3:150,15 | 4:40,00 | 5:5,00 | 6:50,00 | 7:245,15"}},
         {"gestor municipal e municipio", a::kMunicipal, "355030", "",
          {"Total do Gestor | 0:150,15 | 1:40,00 | 3:20,00 | 5:30,00 | 6:240,15"},
          {"TOTAL DO GESTOR | 0:193,00 | 1:100,00 | 2:50,00 | 3:8,00 | 4:143,00 | 5:50,00"},

@@ -130,6 +130,10 @@ protected:
                 teto(g, c, 3, "03", "201202", "201202", 300.0 * n);
             }
         }
+        // A specialty the month's code table does not describe, on some of the municipal
+        // manager's admissions.
+        s.exec("update tb_haih set ah_especialidade = '05' where ah_oe_gestor = :g and mod(ah_seq, 7) = 0",
+               {{"g", m::kMunicipal}});
         s.commit();
         ASSERT_GE(n, 4) << "hospitals given ceilings";
     }
@@ -232,6 +236,34 @@ TEST_F(ApresentadoProgramadoInvariants, TotaisDoGestorEDoMunicipio) {
         for (const auto& [k, x] : quer) EXPECT_GT(x.v[1] + x.v[4], 0) << k << ": no ceiling counted";
         EXPECT_EQ(totais(lines(sel)), quer);
     }
+}
+
+// The municipal manager programs by specialty: one line per hospital and specialty of its approved
+// AIHs, labelled with the specialty's description in the month or, without one, its code.
+TEST_F(ApresentadoProgramadoInvariants, LinhasDeEspecialidadeComRotulo) {
+    std::multiset<std::string> esperado;
+    std::set<std::string> rotulos;
+    {
+        auto rs = s.query("select distinct a.ah_cnes, a.ah_especialidade, (select max(d.c_d_descricao) from tb_c_d d "
+                          "where d.c_d_cod_tab = '0007' and d.c_d_cod_item = a.ah_especialidade and d.c_d_cmpt_ini <= "
+                          ":c and d.c_d_cmpt_fim >= :c) from tb_haih a where a.ah_cmpt = :c and a.ah_situacao = '0' "
+                          "and a.ah_oe_gestor = :g",
+                          {{"c", cmpt}, {"g", m::kMunicipal}});
+        while (rs.next()) {
+            const std::string r = rs.isNull(2) ? "ESPECIALIDADE " + rtrim(rs.text(1)) : rtrim(rs.text(2));
+            esperado.insert(r);
+            rotulos.insert(r);
+        }
+        rs.close();
+        s.commit();
+    }
+    ASSERT_EQ(rotulos.count("ESPECIALIDADE 05"), 1u);
+    std::multiset<std::string> impresso;
+    for (const auto& l : lines({"municipal", m::kMunicipal, "", ""})) {
+        const std::string primeiro = l.substr(0, l.find(" | "));
+        if (rotulos.count(primeiro) || startsWith(l, "0:") || startsWith(l, " | ")) impresso.insert(primeiro);
+    }
+    EXPECT_EQ(impresso, esperado);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // "Distribuição por Procedimento Realizado" on a consolidated database like a real one (two
 // managers sharing CNES numbers and a municipality, three months loaded): at every level and for
 // a table of selections, each printed group total equals the AIHs counted here, and each share is
-// that total over all AIHs of the group's manager, municipality or CNES in the month (the last two
-// under every manager); the footers a narrowed selection hides; the advanced filter; the shortest
+// that total over all AIHs of the group in the month: its manager, and within that manager its
+// municipality or hospital; the footers a narrowed selection hides; the advanced filter; the shortest
 // form of a share.
 #include "db/session.hpp"
 #include "reports/framework/report_run.hpp"
@@ -127,29 +127,24 @@ TEST_F(Distribuicao, TotalsAndSharesAtEveryLevel) {
             if (!sel.cnes.empty()) w += " and ah_cnes = :sh", base.emplace_back("sh", sel.cnes);
             std::int64_t somaGestores = 0;
             for (const auto& x : t) {
-                db::Params p = base;
-                p.emplace_back("g", x.gestor);
-                std::string grupo = " and ah_oe_gestor = :g", todo;
-                db::Params pt{{"c", cmpt}};
-                if (x.label == "Total do Gestor") {
-                    todo = " and ah_oe_gestor = :k";
-                    pt.emplace_back("k", x.gestor);
-                } else {
+                // The group: its manager, and within it its municipality and hospital. The share's
+                // denominator is every AIH of that group in the month, whatever the selection.
+                db::Params g{{"g", x.gestor}};
+                std::string grupo = " and ah_oe_gestor = :g";
+                if (x.label != "Total do Gestor") {
                     const std::string mun = codMun(x.mun);
                     ASSERT_FALSE(mun.empty()) << x.mun;
                     grupo += " and ah_mun_hosp = :m";
-                    p.emplace_back("m", mun);
+                    g.emplace_back("m", mun);
                     if (x.label == "Total do CNES") {
                         grupo += " and ah_cnes = :h";
-                        p.emplace_back("h", x.cnes);
-                        todo = " and ah_cnes = :k";
-                        pt.emplace_back("k", x.cnes);
-                    } else {
-                        todo = " and ah_mun_hosp = :k";
-                        pt.emplace_back("k", mun);
+                        g.emplace_back("h", x.cnes);
                     }
                 }
-                const std::int64_t esperado = conta(w + grupo, p), denominador = conta(todo, pt);
+                db::Params p = base, pt{{"c", cmpt}};
+                p.insert(p.end(), g.begin(), g.end());
+                pt.insert(pt.end(), g.begin(), g.end());
+                const std::int64_t esperado = conta(w + grupo, p), denominador = conta(grupo, pt);
                 EXPECT_EQ(x.soma, std::to_string(esperado)) << x.label << " " << x.gestor << " " << x.mun << " " << x.cnes;
                 EXPECT_EQ(x.pct, laih22::percentual(static_cast<double>(esperado), static_cast<double>(denominador)))
                     << x.label << " " << x.gestor << " " << x.mun << " " << x.cnes;
@@ -161,12 +156,17 @@ TEST_F(Distribuicao, TotalsAndSharesAtEveryLevel) {
         }
     EXPECT_GT(vistos, 50);
 
-    // The shared municipality is counted under both managers: its share under each is below 100.
-    const auto r = run({"", "", "", "", Nivel::Municipio}, "201202");
-    int abaixo = 0;
-    for (const auto& x : totais(std::get<PreparedReport>(r)))
-        if (x.label == "Total do Municipio " && x.mun == nomeMun(m::kMun) && x.pct != "100") ++abaixo;
-    EXPECT_EQ(abaixo, 2);
+    // Where both managers number hospitals alike, each manager's hospital and municipality are
+    // wholly its own: with nothing narrowed, every group's lines make 100 % of it.
+    for (const auto nivel : {Nivel::Municipio, Nivel::Estabelecimento}) {
+        const auto r = run({"", "", "", "", nivel}, "201202");
+        int comum = 0;
+        for (const auto& x : totais(std::get<PreparedReport>(r))) {
+            EXPECT_EQ(x.pct, "100") << x.label << " " << x.gestor << " " << x.mun << " " << x.cnes;
+            if (x.mun == nomeMun(m::kMun) && (x.label != "Total do CNES" || x.cnes == "2000000")) ++comum;
+        }
+        EXPECT_GE(comum, 2);  // the shared municipality (and CNES) under each manager
+    }
 }
 
 TEST_F(Distribuicao, FootersANarrowedSelectionHides) {

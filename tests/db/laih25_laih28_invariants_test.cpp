@@ -7,6 +7,7 @@
 #include "reports/framework/report_run.hpp"
 #include "reports/laih25/dados_aih.hpp"
 #include "reports/laih28/cid_configuravel.hpp"
+#include "reports/registry.hpp"
 #include "shell/format.hpp"
 #include "support/months_fixture.hpp"
 #include "support/report_lines.hpp"
@@ -130,71 +131,83 @@ TEST_F(ConfiguraveisInvariants, DadosDaAihTotalsEqualTheMonthsLines) {
     EXPECT_GE(comparados, 12);
 }
 
+// The admissions printed with their prévia values, for the month's three most frequent principal
+// diagnoses chosen and for the registered report without a definition (only the notifiable
+// conditions); the notifiable conditions are those of the month printed (one diagnosis is
+// notifiable in 201202 alone).
 TEST_F(ConfiguraveisInvariants, CidAdmissionsAndPreviaEqualTheMonthsRows) {
-    // The three most frequent principal diagnoses of the month as the chosen codes.
-    int comparados = 0;
+    int comparados = 0, agravos = 0;
     for (const auto& cmpt : m::kMeses) {
-        std::vector<std::string> escolhidos;
+        std::vector<std::string> tresMais;
         {
             auto rs = s.query("select first 3 ah_diag_pri from tb_haih where ah_cmpt = :c and ah_diag_pri is not null "
                               "group by 1 order by count(*) desc, 1",
                               {{"c", cmpt}});
-            while (rs.next()) escolhidos.push_back(util::rtrim(rs.text(0)));
+            while (rs.next()) tresMais.push_back(util::rtrim(rs.text(0)));
             rs.close();
             s.commit();
         }
-        ASSERT_FALSE(escolhidos.empty());
-        for (const auto& sel : selections()) {
-            SCOPED_TRACE(std::string(sel.name) + " " + cmpt);
-            db::Params p{{"c", cmpt}, {"aberta", m::kAberta}};
-            std::string lista;
-            for (std::size_t i = 0; i < escolhidos.size(); ++i) {
-                lista += (i ? ", :k" : ":k") + std::to_string(i);
-                p.emplace_back("k" + std::to_string(i), escolhidos[i]);
-            }
-            const std::string agravo = "select co_cid from tu_cid where tp_agravo <> '0' and tu_cid_cmpt_ini <= :aberta "
-                                       "and tu_cid_cmpt_fim >= :aberta";
-            const std::string sql =
-                "select a.ah_oe_gestor, a.ah_num_aih, (select sum(v.vprv_valor) from tb_hvprv v where v.vprv_cmpt = "
-                "a.ah_cmpt and v.vprv_oe_gestor = a.ah_oe_gestor and v.vprv_seq_princ = a.ah_seq) from tb_haih a where "
-                "a.ah_cmpt = :c and a.ah_situacao <> '9' and (a.ah_diag_pri in (" + lista + ") or a.ah_diag_sec in (" +
-                lista + ") or a.ah_diag_pri in (" + agravo + ") or a.ah_diag_sec in (" + agravo + "))" + onde(sel, p);
-            std::multiset<std::string> esperado;
-            {
-                auto rs = s.query(sql, p);
-                while (rs.next()) {
-                    const double v = rs.isNull(2) ? 0 : rs.real(2);
-                    esperado.insert(util::rtrim(rs.text(0)) + " " + util::rtrim(rs.text(1)) + " " +
-                                    (v > 0 ? shell::fmt::number(v, 2) : std::string("****")));
+        ASSERT_FALSE(tresMais.empty());
+        for (const bool semDefinicao : {false, true})
+            for (const auto& sel : selections()) {
+                SCOPED_TRACE(std::string(sel.name) + " " + cmpt + (semDefinicao ? " sem definicao" : ""));
+                const std::vector<std::string> escolhidos = semDefinicao ? std::vector<std::string>{} : tresMais;
+                db::Params p{{"c", cmpt}};
+                const std::string agravo = "select co_cid from tu_cid where tp_agravo <> '0' and tu_cid_cmpt_ini <= :c "
+                                           "and tu_cid_cmpt_fim >= :c";
+                std::string lista = "a.ah_diag_pri in (" + agravo + ") or a.ah_diag_sec in (" + agravo + ")";
+                for (std::size_t i = 0; i < escolhidos.size(); ++i) {
+                    const std::string k = ":k" + std::to_string(i);
+                    lista += " or a.ah_diag_pri = " + k + " or a.ah_diag_sec = " + k;
+                    p.emplace_back("k" + std::to_string(i), escolhidos[i]);
                 }
-                rs.close();
-                s.commit();
-            }
+                const std::string sql =
+                    "select a.ah_oe_gestor, a.ah_num_aih, (select sum(v.vprv_valor) from tb_hvprv v where v.vprv_cmpt = "
+                    "a.ah_cmpt and v.vprv_oe_gestor = a.ah_oe_gestor and v.vprv_seq_princ = a.ah_seq), "
+                    "(select count(*) from tu_cid t where t.tp_agravo <> '0' and t.tu_cid_cmpt_ini <= :c and "
+                    "t.tu_cid_cmpt_fim >= :c and t.co_cid in (a.ah_diag_pri, a.ah_diag_sec)) from tb_haih a where "
+                    "a.ah_cmpt = :c and a.ah_situacao <> '9' and (" + lista + ")" + onde(sel, p);
+                std::multiset<std::string> esperado;
+                {
+                    auto rs = s.query(sql, p);
+                    while (rs.next()) {
+                        const double v = rs.isNull(2) ? 0 : rs.real(2);
+                        esperado.insert(util::rtrim(rs.text(0)) + " " + util::rtrim(rs.text(1)) + " " +
+                                        (v > 0 ? shell::fmt::number(v, 2) : std::string("****")));
+                        if (rs.integer(3) > 0) ++agravos;
+                    }
+                    rs.close();
+                    s.commit();
+                }
 
-            ReportDefinition d = laih28::definicao();
-            d.byRun = nullptr;
-            laih28::monta(d, escolhidos, m::kAberta);
-            RunContext ctx = contexto(sel, cmpt);
-            const auto r = runReport(d, ctx);
-            s.commit();
-            if (esperado.empty()) {
-                EXPECT_TRUE(std::holds_alternative<EmptyResult>(r));
-                continue;
+                RunContext ctx = contexto(sel, cmpt);
+                const RunResult r = [&] {
+                    if (semDefinicao) return runReport(laih28::kCodigo, ctx);  // the report as the window runs it
+                    ReportDefinition d = laih28::definicao();
+                    d.byRun = nullptr;
+                    laih28::monta(d, escolhidos, cmpt);
+                    return runReport(d, ctx);
+                }();
+                s.commit();
+                if (esperado.empty()) {
+                    EXPECT_TRUE(std::holds_alternative<EmptyResult>(r));
+                    continue;
+                }
+                ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+                std::multiset<std::string> impresso;
+                std::string g, aih;
+                for (const auto& l : test::lines::linesOf(std::get<PreparedReport>(r))) {
+                    const auto& t = l.texts;
+                    if (t.front().rfind("Gestor : ", 0) == 0) g = t.front().substr(9, 10);
+                    if (t.front() == "AIH:") aih = t.at(1);
+                    if (t.front() == "Motivo de Saída:") impresso.insert(g + " " + aih + " " + t.back());
+                }
+                EXPECT_EQ(impresso, esperado);
+                ++comparados;
             }
-            ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
-            std::multiset<std::string> impresso;
-            std::string g, aih;
-            for (const auto& l : test::lines::linesOf(std::get<PreparedReport>(r))) {
-                const auto& t = l.texts;
-                if (t.front().rfind("Gestor : ", 0) == 0) g = t.front().substr(9, 10);
-                if (t.front() == "AIH:") aih = t.at(1);
-                if (t.front() == "Motivo de Saída:") impresso.insert(g + " " + aih + " " + t.back());
-            }
-            EXPECT_EQ(impresso, esperado);
-            ++comparados;
-        }
     }
     EXPECT_GE(comparados, 12);
+    EXPECT_GT(agravos, 0);  // notifiable diagnoses were among those expected
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -233,6 +234,51 @@ TEST_F(LterInvariantes, AProducaoDoMesSeRepartePelosRelatorios) {
         std::cout << "[ lter ] " << cmpt << ": producao aprovada " << reais(total) << "; sem relatorio "
                   << reais(porRelatorio[""]) << "\n";
     }
+}
+
+// Under a professional the hospitals come by municipality, then CNES: the state manager's
+// professionals work in hospitals of two municipalities whose CNES order is the other way round.
+TEST_F(LterInvariantes, ProfissionalHospitaisPorMunicipioDepoisCnes) {
+    const auto lter19 = std::find_if(relatorios().begin(), relatorios().end(),
+                                     [](const Relatorio& r) { return std::string(r.code) == "LTER19"; });
+    ASSERT_NE(lter19, relatorios().end());
+    int foraDaOrdemDoCnes = 0;
+    for (const auto& cmpt : m::kMeses) {
+        SCOPED_TRACE(cmpt);
+        std::vector<std::string> esperado;
+        std::string anterior;
+        auto rs = s.query("select p.pa_oe_gestor, p.pa_pf_ident, p.pa_pf_doc, a.ah_mun_hosp, p.pa_cnes from tb_hpa p "
+                          "join tb_haih a on a.ah_oe_gestor = p.pa_oe_gestor and a.ah_seq = p.pa_seq_princ and "
+                          "a.ah_cmpt = p.pa_cmpt where a.ah_situacao = '0' and p.pa_cmpt = :c and " +
+                              std::string(lter19->condicao) + " group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5",
+                          {{"c", cmpt}});
+        while (rs.next()) {
+            const std::string profissional = trim(rs.text(0)) + "|" + trim(rs.text(2));
+            const std::string cnes = trim(rs.text(4));
+            esperado.push_back(profissional + "|" + cnes);
+            if (anterior.rfind(profissional + "|", 0) == 0 && anterior.substr(profissional.size() + 1) > cnes)
+                ++foraDaOrdemDoCnes;
+            anterior = esperado.back();
+        }
+        rs.close();
+        s.commit();
+
+        const auto r = run("LTER19", {"mes inteiro", "", "", ""}, cmpt);
+        ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+        std::vector<std::string> impresso;
+        std::string gestor, profissional;
+        const std::regex cod("^(Gestor: |GESTOR : )(\\S+) - ");
+        for (const auto& row : test::printedRows(std::get<PreparedReport>(r))) {
+            std::smatch mm;
+            for (const auto& t : row.texts)
+                if (std::regex_search(t, mm, cod)) gestor = mm[2];
+            if (row.texts.size() < 2) continue;
+            if (row.texts[0] == "PROFISSIONAL") profissional = row.texts[1];
+            if (row.texts[0] == "CNES") impresso.push_back(gestor + "|" + profissional + "|" + row.texts[1]);
+        }
+        EXPECT_EQ(impresso, esperado);
+    }
+    EXPECT_GT(foraDaOrdemDoCnes, 0);  // the fixture has hospitals where the two orders differ
 }
 
 } // namespace

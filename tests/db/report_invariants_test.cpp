@@ -337,6 +337,16 @@ class EspelhoInvariantes : public Invariantes {
         s.commit();
         return out;
     }
+    // The mirror's selection of the municipal manager's hospital 2000000 in 201202.
+    RunContext hospitalDoMunicipal() {
+        RunContext ctx{s};
+        ctx.selection.cmpt = "201202";
+        ctx.selection.gestor = {m::kMunicipal, true};
+        ctx.selection.municipio = {m::kMun, true};
+        ctx.selection.hospital = {"2000000", true};
+        ctx.cmptAberta = m::kAberta;
+        return ctx;
+    }
     std::int64_t count(const std::string& sql, const Aih& a) {
         auto rs = s.query(sql, {{"g", a.gestor}, {"s", a.seq}, {"c", a.cmpt}});
         const std::int64_t n = rs.next() ? rs.integer(0) : -1;
@@ -633,6 +643,47 @@ TEST_F(EspelhoInvariantes, UmHospitalLeSoOsDetalhesDasSuasAihs) {
         EXPECT_LT(lidos, doMes[t.nome]) << t.nome << ": " << lidos << " lidos; o mês tem " << doMes[t.nome]
                                         << ", o hospital " << doHospital[t.nome];
     }
+}
+
+// With a hospital chosen, marked AIHs print only those of that hospital: an AIH of another hospital
+// of the same manager marked with it does not print.
+TEST_F(EspelhoInvariantes, AihsMarcadasDoHospitalEscolhido) {
+    const std::string sql = "select first 1 a.ah_oe_gestor, a.ah_num_aih, a.ah_cmpt, a.ah_situacao, a.ah_seq from "
+                            "tb_haih a where a.ah_cmpt = '201202' and a.ah_oe_gestor = :g and a.ah_cnes = :h "
+                            "order by a.ah_num_aih";
+    const auto doHospital = aihs(sql, {{"g", m::kMunicipal}, {"h", std::string("2000000")}});
+    const auto deOutro = aihs(sql, {{"g", m::kMunicipal}, {"h", std::string("2000001")}});
+    ASSERT_EQ(doHospital.size(), 1u);
+    ASSERT_EQ(deOutro.size(), 1u);
+    RunContext ctx = hospitalDoMunicipal();
+    laih14::Opcoes o;
+    o.aihsMarcadas = {doHospital[0].num, deOutro[0].num};
+    const auto r = laih14::run(ctx, o, {});
+    ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+    confere(std::get<PreparedReport>(r), doHospital);
+}
+
+// The occupation column of a procedure line: its CBO, with the team in brackets when there is one;
+// empty for a line without CBO.
+TEST_F(EspelhoInvariantes, CboDasLinhas) {
+    RunContext ctx = hospitalDoMunicipal();
+    const auto r = laih14::run(ctx, {}, {});
+    ASSERT_TRUE(std::holds_alternative<PreparedReport>(r));
+    std::map<std::string, std::int64_t> impresso;
+    for (const auto& row : rowsOf(std::get<PreparedReport>(r)))
+        if (row.texts.size() >= 8 && !row.texts[0].empty() && std::all_of(row.texts[0].begin(), row.texts[0].end(), ::isdigit))
+            ++impresso[row.texts[3]];
+    std::map<std::string, std::int64_t> esperado;
+    auto rs = s.query("select coalesce(p.pa_pf_cbo, '') || case when coalesce(p.pa_pf_equipe, '0') in ('', '0') then '' "
+                      "else '(' || p.pa_pf_equipe || ')' end, count(*) from tb_hpa p join tb_haih a on a.ah_oe_gestor = "
+                      "p.pa_oe_gestor and a.ah_cmpt = p.pa_cmpt and a.ah_seq = p.pa_seq_princ where a.ah_cmpt = "
+                      "'201202' and a.ah_oe_gestor = :g and a.ah_cnes = '2000000' and p.pa_indx < 500 group by 1",
+                      {{"g", m::kMunicipal}});
+    while (rs.next()) esperado[rtrim(rs.text(0))] = rs.integer(1);
+    rs.close();
+    s.commit();
+    ASSERT_TRUE(esperado.count(""));  // lines without CBO
+    EXPECT_EQ(impresso, esperado);
 }
 
 } // namespace

@@ -48,8 +48,9 @@ TEST_F(CliApproved, EveryReportAsPdf) {
          R"(Total do Gestor +150,15 +40,00 +5,00 +20,00 +30,00 +245,15)"},
         {"LAIH31", "VALORES APROVADOS POR COMPLEXIDADE E FINANCIAMENTO",
          R"(Total do Gestor +150,15 +40,00 +5,00 +20,00 +30,00 +245,15)"},
-        {"LAIH32", "DEMONSTRATIVO DE AIHS APROVADAS", R"(TOTAL DO GESTOR +193,00 +100,00 +50,00 +8,00 +143,00 +50,00)"},
-        {"LAIH33", "RESUMO DOS VALORES APROVADOS POR CNES", R"(Total do Gestor +6 +3 +50,00 +150,15 +40,00 +50,00 +240,15)"},
+        {"LAIH32", "DEMONSTRATIVO DE AIHS APROVADAS", R"(TOTAL DO GESTOR +263,00 +170,00 +50,00 +8,00 +213,00 +50,00)"},
+        {"LAIH33", "RESUMO DOS VALORES APROVADOS POR CNES",
+         R"(Total do Gestor +6 +4 +33,33 +150,15 +40,00 +5,00 +50,00 +245,15)"},
         {"LAIH35", "RESUMO DOS VALORES APROVADOS POR COMPLEX. E FINANC.",
          R"(Média e Alta Complexidade \(MAC\) +R\$ 197,15 +R\$ 20,00)"},
     };

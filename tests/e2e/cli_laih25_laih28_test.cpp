@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
 namespace {
 
 using zav::test::pdfText;
@@ -99,12 +103,56 @@ TEST_F(CliConfiguraveis, StoredDefinitionsAsPdf) {
 TEST_F(CliConfiguraveis, DefinitionWrittenStraightIntoTheTableIsRefused) {
     const std::string out = pdf("manual.pdf");
     const RunResult r = cli({"report", "LAIH28A", "--cmpt", "201201", "--definicao", "MANUAL", "--out", out});
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE((r.err + r.out).find("definição inválida"), std::string::npos) << r.err << r.out;
     EXPECT_FALSE(std::filesystem::exists(out));
     const RunResult sem = cli({"report", "LAIH25A", "--cmpt", "201201", "--definicao", "NENHUM", "--out", out});
-    EXPECT_NE(sem.exitCode, 0);
+    EXPECT_EQ(sem.exitCode, 2);
     EXPECT_NE((sem.err + sem.out).find("Não existe definição Laih25 com o título \"NENHUM\"."), std::string::npos) << sem.err;
+}
+
+// The CID list of LAIH28 has one limit, 2,000 codes, where it is stored and where it is run: a
+// list over it is refused by "definitions add" and, written straight into the table, by the
+// report; both refusals exit 2 with the reason and leave nothing behind.
+TEST_F(CliConfiguraveis, CidListLimitAtBothEnds) {
+    std::vector<std::string> codigos;
+    for (const char letra : {'B', 'C', 'D'})
+        for (int i = 0; i < 1000 && codigos.size() < 2001; ++i) {
+            char c[5];
+            std::snprintf(c, sizeof c, "%c%03d", letra, i);
+            codigos.push_back(c);
+        }
+    const std::vector<std::string> doisMil(codigos.begin(), codigos.begin() + 2000);
+    const std::string limite = "definição inválida: mais de 2000 códigos CID";
+    const struct {
+        const char* titulo;
+        const std::vector<std::string>& itens;
+        int saida;
+    } casos[] = {{"DOIS MIL", doisMil, 0}, {"DOIS MIL E UM", codigos, 2}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        std::vector<std::string> args = {"definitions", "add", "LAIH28", "--titulo", c.titulo};
+        args.insert(args.end(), c.itens.begin(), c.itens.end());
+        const RunResult add = cli(args);
+        EXPECT_EQ(add.exitCode, c.saida) << add.err;
+        EXPECT_EQ(cli({"definitions", "show", "LAIH28", c.titulo}).exitCode, c.saida == 0 ? 0 : 1);
+        if (c.saida != 0) EXPECT_NE(add.err.find(limite), std::string::npos) << add.err;
+    }
+    // The list at the limit runs; over it, as an older program may have stored it, it is refused.
+    const std::string out = pdf("cids.pdf");
+    const RunResult noLimite = cli({"report", "LAIH28A", "--cmpt", "201201", "--definicao", "DOIS MIL", "--out", out});
+    EXPECT_EQ(noLimite.exitCode, 0) << noLimite.err;
+    std::filesystem::remove(out);
+    {
+        zav::db::Session s(params());
+        s.exec("insert into TB_RELATORIO (REL_COD, REL_TITULO, REL_QUERY, REL_ORIGEM) values ('LAIH28', 'ANTIGA', :q, "
+               "'1')",
+               {{"q", def::textoArmazenado(def::Familia::Laih28, codigos)}});
+    }
+    const RunResult acima = cli({"report", "LAIH28A", "--cmpt", "201201", "--definicao", "ANTIGA", "--out", out});
+    EXPECT_EQ(acima.exitCode, 2);
+    EXPECT_NE(acima.err.find(limite), std::string::npos) << acima.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // A consolidated database like a real one, made once per test program run: a state and a
 // municipal manager whose hospitals share CNES numbers (the state manager's odd hospitals lie in
 // another municipality) and whose AIHs share numbers, three months loaded through the real import
-// of generated DTS archives. Report tests read it and must not write into it.
+// of generated DTS archives; then rows the archives do not bring: cardiac surgery messages (type 4)
+// on every tenth admission, a diagnosis notifiable in 201202 only, a rejection reason described in
+// more than 150 characters in 201203, and in 201203 a hospital of the municipal manager that is not
+// in its hospital table (kSemCadastro). Report tests read it and must not write into it.
 #include "db/session.hpp"
 
 #include <string>
@@ -14,6 +17,8 @@ inline const std::string kEstadual = "E355030000";
 inline const std::string kMunicipal = "M355030000";
 inline const std::string kMun = "355030";      // both managers' hospitals
 inline const std::string kOutroMun = "350950"; // the state manager's odd hospitals only
+// A CNES with the municipal manager's AIHs and values in 201203 that its hospital table lacks.
+inline const std::string kSemCadastro = "2000009";
 inline const std::vector<std::string> kMeses = {"201201", "201202", "201203"};
 // The open month of the runs: none is loaded, so every loaded month reads the history tables.
 inline const std::string kAberta = "201204";

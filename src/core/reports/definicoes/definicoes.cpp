@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace zav::reports::definicoes {
 
@@ -63,6 +64,9 @@ void conferirItens(Familia f, const std::vector<std::string>& itens) {
             throw ErroDefinicao(std::string(kListaInvalida) + "item \"" + item + "\" não pertence a "
                                     + std::string(codigo(f)),
                                 ErroDefinicao::Campo::Itens);
+    if (f == Familia::Laih28 && std::set<std::string>(itens.begin(), itens.end()).size() > kMaximoCids)
+        throw ErroDefinicao(std::string(kListaInvalida) + "mais de " + std::to_string(kMaximoCids) + " códigos CID",
+                            ErroDefinicao::Campo::Itens);
 }
 
 // Whether a normalised title fits the column (a longer one is no stored title).

@@ -30,6 +30,10 @@ bool itemValido(Familia, std::string_view item);
 
 // The most characters a title holds (the column's width).
 inline constexpr std::size_t kTamanhoTitulo = 80;
+// The most distinct CID codes a LAIH28 list holds: its report's statement takes each code in four
+// conditions, and beyond this the statement text would pass what the server accepts. Stored and
+// run lists are held to it alike.
+inline constexpr std::size_t kMaximoCids = 2000;
 
 // The text in capitals, accented letters too (the letters the database's character set has).
 std::string emMaiusculas(std::string_view utf8);
@@ -64,14 +68,15 @@ std::vector<Definicao> listar(db::Session&, Familia);
 // A stored text that does not pass the checks raises ErroDefinicao "definição inválida: ...".
 std::optional<Definicao> buscar(db::Session&, Familia, std::string_view titulo);
 // Stores a new user definition (origin "1"). Checks, in this order: the list not empty, the title
-// not empty, every item valid, no definition of the family with the same normalised title.
+// not empty, every item valid and no more of them than the family takes, no definition of the
+// family with the same normalised title.
 void gravar(db::Session&, Familia, std::string_view titulo, const std::vector<std::string>& itens);
 // Deletes a user definition; a delivered one is refused (" ESTE RELATORIO NÃO PODE SER EXCLUIDO ").
 void excluir(db::Session&, Familia, std::string_view titulo);
 
 // The stored form of a list (LAIH24/26/28: 'code','code'; LAIH25: CAPTION,CAPTION) and back.
-// `interpretar` upper-cases the text, checks every item and raises ErroDefinicao
-// "definição inválida: ..." on the first that fails.
+// `interpretar` upper-cases the text, checks every item and their number and raises ErroDefinicao
+// "definição inválida: ..." on the first check that fails.
 std::string textoArmazenado(Familia, const std::vector<std::string>& itens);
 std::vector<std::string> interpretar(Familia, std::string_view texto);
 

@@ -439,10 +439,11 @@ SituacaoCritica leSituacaoCritica(db::Session& session, std::string_view cmptAbe
 
 // The reason lists hold the table's rows valid in the month and nothing else: their "TODOS"
 // entry is the program's own, so that no real reason stands in for it when the anchor row a
-// statement would copy it from is missing in a month.
+// statement would copy it from is missing in a month. Descriptions come whole, as long as the
+// column holds them.
 std::vector<CodeItem> carregaMotivosSaida(db::Session& session, std::string_view cmpt) {
     return readCodes(session,
-                     "select distinct cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) descr "
+                     "select distinct cast(c_d_cod_item as char(10)) item, c_d_descricao descr "
                      "from tb_c_d where c_d_cod_tab = '0023' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
                      ":pcmpt order by 1",
                      cmpt);
@@ -450,7 +451,7 @@ std::vector<CodeItem> carregaMotivosSaida(db::Session& session, std::string_view
 
 std::vector<CodeItem> carregaMotivosRejeicao(db::Session& session, std::string_view cmpt) {
     return readCodes(session,
-                     "select distinct cast(c_d_cod_item as char(10)) item, cast(c_d_descricao as char(150)) descr "
+                     "select distinct cast(c_d_cod_item as char(10)) item, c_d_descricao descr "
                      "from tb_c_d where c_d_cod_tab = '0027' and c_d_cmpt_ini <= :pcmpt and c_d_cmpt_fim >= "
                      ":pcmpt order by 2",
                      cmpt);
@@ -466,13 +467,13 @@ ListasCodigos carregaListasCodigos(db::Session& session) {
         return items;
     };
     ListasCodigos l;
-    l.nacionalidade = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) "
+    l.nacionalidade = read("select distinct cast(c_d_cod_item as char(10)), c_d_descricao "
                            "from TB_C_D where C_D_COD_TAB = '0029' order by 2");
-    l.complexidade = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) "
+    l.complexidade = read("select distinct cast(c_d_cod_item as char(10)), c_d_descricao "
                           "from tb_c_d where c_d_cod_tab = '0025' order by 1");
-    l.financiamento = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) "
+    l.financiamento = read("select distinct cast(c_d_cod_item as char(10)), c_d_descricao "
                            "from tb_c_d where c_d_cod_tab = '0004' order by 1");
-    l.faec = read("select distinct cast(c_d_cod_item as char(10)), cast(c_d_descricao as char(150)) from tb_c_d "
+    l.faec = read("select distinct cast(c_d_cod_item as char(10)), c_d_descricao from tb_c_d "
                   "where c_d_cod_tab = '0013' and c_d_cmpt_fim = '999999' order by 1");
     return l;
 }

@@ -5,6 +5,7 @@
 #include "reports/framework/name_cache.hpp"
 #include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
+#include "shell/text_functions.hpp"
 
 #include <array>
 #include <cmath>
@@ -64,6 +65,14 @@ const char* const kApresentados =
 #undef ZAV_NUMERO
 
 std::int64_t cents(double v) { return std::llround(v * 100); }
+
+// A specialty line's label: its description, or its code ("ESPECIALIDADE 05") when the month's
+// code table has none.
+std::string rotuloEspecialidade(const Row& r) {
+    const std::string desc = r.trimmed("DS_ESPECIALIDADE");
+    if (!desc.empty()) return desc;
+    return "ESPECIALIDADE " + shell::lpad(std::to_string(r.integer("ESPECIALIDADE")), 2, '0');
+}
 
 // The six measures of a line: presented, programmed and approved, medium then high.
 enum Medida { ApresMedia, ProgMedia, AprovMedia, ApresAlta, ProgAlta, AprovAlta };
@@ -288,8 +297,7 @@ ReportDefinition definicao() {
             return;
         }
         const Colunas c{pr.width};
-        const std::string desc = r.trimmed("DS_ESPECIALIDADE");
-        b.text(8, 0, c.bloco(0) - 12, kLinha, cortaTexto(desc, c.bloco(0) - 12, kNormal), kNormal);
+        b.text(8, 0, c.bloco(0) - 12, kLinha, cortaTexto(rotuloEspecialidade(r), c.bloco(0) - 12, kNormal), kNormal);
         figuras(b, 0, *pr.totals, c, kNormal);
     };
     d.groups = {gestor, municipio, cnes, especialidade};
@@ -298,7 +306,7 @@ ReportDefinition definicao() {
         {"Gestor", ColumnType::Text, "GESTOR"},
         {"Município", ColumnType::Text, "HA_MN_COD"},
         {"CNES", ColumnType::Text, "PA_CNES"},
-        {"Especialidade", ColumnType::Text, "DS_ESPECIALIDADE"},
+        {"Especialidade", ColumnType::Text, {}, [](const Row& r, Print&) { return db::Value(rotuloEspecialidade(r)); }},
         {"Aprovado Média", ColumnType::Money, "APROV_MEDIA"},
         {"Aprovado Alta", ColumnType::Money, "APROV_ALTA"},
     };

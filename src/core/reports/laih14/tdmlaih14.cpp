@@ -135,9 +135,20 @@ std::pair<std::string, std::string> selecao(const Selection& sel, const Advanced
     // Every selection is the chosen manager's first: two managers may use one CNES and one AIH
     // number.
     const std::string gestor = sel.gestor.chosen ? " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + " and " : "";
+    // The chosen manager's hospitals of the municipality: a CNES may also be another manager's,
+    // elsewhere.
+    auto hospitaisDoMunicipio = [&] {
+        return " AH_CNES in   (select distinct(HA_CNES) from tb_ha where  HA_OE_GESTOR = " +
+               sqlLiteral(sel.gestor.code) + " and  HA_MN_COD = " + sqlLiteral(sel.municipio.code) +
+               " and  HA_CMPT_INI <= " + sqlLiteral(cmpt) + " and  HA_CMPT_FIM >= " + sqlLiteral(cmpt) + " )";
+    };
     if (!marcadas.empty()) {
         std::string sql = historico ? "select * from TB_HAIH WHERE" : "select * from TB_AIH WHERE";
         sql += gestor;
+        // Marked AIHs stay within the chosen municipality and hospital (under the chosen manager).
+        if (sel.gestor.chosen && sel.municipio.chosen)
+            sql += sel.hospital.chosen ? " AH_CNES = " + sqlLiteral(sel.hospital.code) + " and "
+                                       : hospitaisDoMunicipio() + " and ";
         sql += " ( ";
         for (std::size_t i = 0; i < marcadas.size(); ++i) {
             if (i > 0) sql += " or ";
@@ -165,17 +176,10 @@ std::pair<std::string, std::string> selecao(const Selection& sel, const Advanced
         sql += " AH_OE_GESTOR = " + sqlLiteral(sel.gestor.code);
         return {sql, kOrdemAih};
     } else if (!sel.hospital.chosen) {
-        // The chosen manager's hospitals of the municipality: a CNES may also be another
-        // manager's, elsewhere.
         sql += " AH_CMPT =  " + sqlLiteral(cmpt) + " and ";
         sql += p;
         sql += gestor;
-        sql += " AH_CNES in  ";
-        sql += " (select distinct(HA_CNES) from tb_ha where ";
-        sql += " HA_OE_GESTOR = " + sqlLiteral(sel.gestor.code) + " and ";
-        sql += " HA_MN_COD = " + sqlLiteral(sel.municipio.code) + " and ";
-        sql += " HA_CMPT_INI <= " + sqlLiteral(cmpt) + " and ";
-        sql += " HA_CMPT_FIM >= " + sqlLiteral(cmpt) + " )";
+        sql += hospitaisDoMunicipio();
         return {sql, kOrdemAih};
     } else {
         sql += gestor;

@@ -405,7 +405,8 @@ void TQRLAIH14::procedimentos(const DadosAih& d) {
         if (contador++ % 2 == 0) b.rect(0, y, largura_, kLinha, kCinza);
         std::string cbo = rtrim(p("PA_PF_CBO"));
         const std::string equipe = rtrim(p("PA_PF_EQUIPE"));
-        if (equipe != "0") cbo += "(" + equipe + ")";
+        // The team after the occupation, when the line has one.
+        if (!equipe.empty() && equipe != "0") cbo += "(" + equipe + ")";
         const std::string uti = rtrim(p("PA_CMPT_UTI"));
         const std::string valores[] = {rtrim(p("PA_INDX")),
                                        rtrim(p("PA_PROCEDIMENTO")),

@@ -31,13 +31,18 @@ const char* const kEstabelecimento =
     "ah_mun_hosp as MUN, ah_cnes as CNES from tb_aih where ah_cmpt = :pcmpt and ah_oe_gestor like :pGestor and "
     "{FILTRO} ah_mun_hosp like :pMUN and ah_cnes like :pCNES group by 4, 5, 6, 3, 2 order by 4, 5, 6, 1 desc, 3, 2";
 
-// The denominators: all AIHs of the month of the group's manager, municipality or CNES (the last
-// two under every manager), the advanced filter applied. Counted for every value of the depth in
-// one statement at its first group, not once per group: a level with hundreds of hospitals would
-// otherwise read the month once for each.
-const char* const kTotalPor = "select {COLUNA} as chave, count(*) as freqtot from tb_aih where ah_cmpt = :pcmpt and "
-                              "{FILTRO} {COLUNA} is not null group by 1";
-const std::array<const char*, 3> kColunaAih = {"ah_oe_gestor", "ah_mun_hosp", "ah_cnes"};
+// The denominators: all AIHs of the month of the group's manager, and within it of the group's
+// municipality or hospital (a hospital is the manager's CNES), the advanced filter applied, so
+// that the shares of a group add up to 100. Counted for every group of the depth in one statement
+// at its first group, not once per group: a level with hundreds of hospitals would otherwise read
+// the month once for each.
+const std::array<const char*, 3> kTotalPor = {
+    "select ah_oe_gestor, count(*) as freqtot from tb_aih where ah_cmpt = :pcmpt and {FILTRO} ah_oe_gestor is not "
+    "null group by 1",
+    "select ah_oe_gestor, ah_mun_hosp, count(*) as freqtot from tb_aih where ah_cmpt = :pcmpt and {FILTRO} "
+    "ah_oe_gestor is not null and ah_mun_hosp is not null group by 1, 2",
+    "select ah_oe_gestor, ah_mun_hosp, ah_cnes, count(*) as freqtot from tb_aih where ah_cmpt = :pcmpt and {FILTRO} "
+    "ah_oe_gestor is not null and ah_mun_hosp is not null and ah_cnes is not null group by 1, 2, 3"};
 const std::array<const char*, 3> kColuna = {"GESTOR", "MUN", "CNES"};
 const std::array<const char*, 3> kRotuloTotal = {"Total do Gestor", "Total do Municipio ", "Total do CNES"};
 
@@ -54,7 +59,7 @@ struct Colunas {
 struct Grupo {
     std::int64_t total = 0;
     bool contado = false;                         // the depth's counts were read
-    std::map<std::string, std::int64_t> porChave;  // AIHs of the month by the depth's value
+    std::map<std::string, std::int64_t> porChave;  // AIHs of the month by the group's key
 };
 
 void cabecalhoColunas(Band& b, double y, double width) {
@@ -103,16 +108,19 @@ ReportDefinition definicao() {
     auto conta = [totais](int k, const Row& r, Print& p) {
         Grupo& g = (*totais)[static_cast<std::size_t>(k)];
         if (!g.contado) {
-            std::string sql = kTotalPor;
-            for (auto at = sql.find("{COLUNA}"); at != std::string::npos; at = sql.find("{COLUNA}"))
-                sql.replace(at, 8, kColunaAih[static_cast<std::size_t>(k)]);
-            db::Statement st(p.ctx.session.transaction(), p.forRun(sql));
+            db::Statement st(p.ctx.session.transaction(), p.forRun(kTotalPor[static_cast<std::size_t>(k)]));
             st.set("pcmpt", p.ctx.selection.cmpt);
             auto rs = st.open();
-            while (rs.next()) g.porChave[util::rtrim(rs.text(0))] = rs.integer(1);
+            while (rs.next()) {
+                std::string chave;
+                for (int c = 0; c <= k; ++c) chave += util::rtrim(rs.text(c)) + '\x1f';
+                g.porChave[chave] = rs.integer(k + 1);
+            }
             g.contado = true;
         }
-        const auto it = g.porChave.find(r.text(kColuna[static_cast<std::size_t>(k)]));
+        std::string chave;
+        for (int c = 0; c <= k; ++c) chave += r.text(kColuna[static_cast<std::size_t>(c)]) + '\x1f';
+        const auto it = g.porChave.find(chave);
         g.total = it == g.porChave.end() ? 0 : it->second;
     };
     auto grupo = [&](int k) {

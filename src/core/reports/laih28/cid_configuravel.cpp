@@ -46,7 +46,7 @@ std::string previa(double v) {
 
 } // namespace
 
-std::string consulta(const std::vector<std::string>& cids, const std::string& cmptAberta,
+std::string consulta(const std::vector<std::string>& cids, const std::string& cmpt,
                      const std::vector<std::string>* agravos) {
     std::set<std::string> vistos;
     std::vector<std::string> unicos;
@@ -54,15 +54,15 @@ std::string consulta(const std::vector<std::string>& cids, const std::string& cm
         if (!definicoes::itemValido(definicoes::Familia::Laih28, c)) throw zav::Error("definição inválida: \"" + c + "\" não é um código CID");
         if (vistos.insert(c).second) unicos.push_back(c);
     }
-    if (unicos.size() > kMaximoCids)
-        throw zav::Error("definição inválida: mais de " + std::to_string(kMaximoCids) + " códigos CID");
-    if (cmptAberta.size() != 6 || !std::all_of(cmptAberta.begin(), cmptAberta.end(), ::isdigit))
-        throw zav::Error("competência aberta inválida: " + cmptAberta);
-    // The notifiable conditions are those valid in the month the current tables hold, whatever
-    // month is printed.
-    const std::string aberta = db::sqlLiteral(cmptAberta);
-    const std::string agravo = "(select co_cid from tu_cid where tp_agravo <> '0' and tu_cid_cmpt_ini <= " + aberta +
-                               " and tu_cid_cmpt_fim >= " + aberta + ")";
+    if (unicos.size() > definicoes::kMaximoCids)
+        throw zav::Error("definição inválida: mais de " + std::to_string(definicoes::kMaximoCids) +
+                         " códigos CID");
+    if (cmpt.size() != 6 || !std::all_of(cmpt.begin(), cmpt.end(), ::isdigit))
+        throw zav::Error("competência inválida: " + cmpt);
+    // The notifiable conditions are those valid in the month printed.
+    const std::string mes = db::sqlLiteral(cmpt);
+    const std::string agravo = "(select co_cid from tu_cid where tp_agravo <> '0' and tu_cid_cmpt_ini <= " + mes +
+                               " and tu_cid_cmpt_fim >= " + mes + ")";
     auto condicao = [&](const std::string& coluna) {
         const std::string lista = unicos.empty() ? std::string() : definicoes::condicaoEmLista(coluna, unicos) + " or ";
         if (agravos) return "(" + lista + definicoes::condicaoEmLista(coluna, *agravos) + ")";
@@ -114,10 +114,10 @@ std::vector<std::string> buscaCids(db::Transaction& tr, ModoBusca modo, std::str
     return out;
 }
 
-std::vector<std::string> agravosDoMes(db::Transaction& tr, const std::string& cmptAberta) {
+std::vector<std::string> agravosDoMes(db::Transaction& tr, const std::string& cmpt) {
     db::Statement st(tr, "select distinct co_cid from tu_cid where tp_agravo <> '0' and tu_cid_cmpt_ini <= :pcmpt and "
                          "tu_cid_cmpt_fim >= :pcmpt");
-    st.set("pcmpt", cmptAberta);
+    st.set("pcmpt", cmpt);
     auto rs = st.open();
     std::vector<std::string> out;
     while (rs.next()) {
@@ -133,9 +133,9 @@ std::vector<std::string> agravosDoMes(db::Transaction& tr, const std::string& cm
     return out;
 }
 
-void monta(ReportDefinition& d, const std::vector<std::string>& cids, const std::string& cmptAberta,
+void monta(ReportDefinition& d, const std::vector<std::string>& cids, const std::string& cmpt,
            const std::vector<std::string>* agravos) {
-    d.query.sql = consulta(cids, cmptAberta, agravos);
+    d.query.sql = consulta(cids, cmpt, agravos);
     d.query.gestorParam = "pGestor";
     d.query.munParam = "pMun";
     d.query.cnesParam = "pCnes";
@@ -243,10 +243,10 @@ ReportDefinition definicao() {
     d.options = {definicoes::opcaoDefinicao()};
     d.byRun = [](ReportDefinition& def, RunContext& ctx) {
         const auto itens = definicoes::itensDaExecucao(definicoes::Familia::Laih28, ctx);
-        // The notifiable codes read once for the run: as a subquery they were probed twice for
-        // every admission, through every competência's row of the code.
-        const auto agravos = agravosDoMes(ctx.session.transaction(), ctx.cmptAberta);
-        monta(def, itens ? *itens : std::vector<std::string>{}, ctx.cmptAberta, &agravos);
+        // The notifiable codes of the month printed, read once for the run: as a subquery they
+        // were probed twice for every admission, through every competência's row of the code.
+        const auto agravos = agravosDoMes(ctx.session.transaction(), ctx.selection.cmpt);
+        monta(def, itens ? *itens : std::vector<std::string>{}, ctx.selection.cmpt, &agravos);
     };
     return d;
 }

@@ -20,19 +20,17 @@ inline constexpr const char* kCodigo = "LAIH28A";
 inline constexpr const char* kNota =
     "Observação: Este relatório lista, além dos CID's selecionados, todos os CID's de agravo.";
 inline constexpr const char* kNenhumCid = "NÃO EXISTE CID SELECIONADO";
-// What one statement takes: beyond it the statement text would pass what the server accepts.
-inline constexpr std::size_t kMaximoCids = 2000;
 
 // The admission statement: the chosen codes (validated; repeated ones once) or a notifiable
-// condition valid in the open competência, in the principal or the secondary diagnosis; every
+// condition valid in the report's competência, in the principal or the secondary diagnosis; every
 // situation but "9"; each admission's prévia value. Over the current tables. zav::Error
 // "definição inválida: ..." for a code that is not a CID code or too many codes. The notifiable
 // conditions are `agravos` when given (read by agravosDoMes), else a subquery on TU_CID.
-std::string consulta(const std::vector<std::string>& cids, const std::string& cmptAberta,
+std::string consulta(const std::vector<std::string>& cids, const std::string& cmpt,
                      const std::vector<std::string>* agravos = nullptr);
 
-// The notifiable conditions valid in the open competência, each a CID code.
-std::vector<std::string> agravosDoMes(db::Transaction& tr, const std::string& cmptAberta);
+// The notifiable conditions valid in the competência, each a CID code.
+std::vector<std::string> agravosDoMes(db::Transaction& tr, const std::string& cmpt);
 
 // A doctor's document as printed: leading zeros dropped, then grouped "12.345.678.901-23".
 std::string documentoMedico(std::string_view doc);
@@ -42,8 +40,8 @@ std::string documentoMedico(std::string_view doc);
 enum class ModoBusca { Codigo, Nome };
 std::vector<std::string> buscaCids(db::Transaction& tr, ModoBusca modo, std::string_view texto);
 
-// The report for a list of codes.
-void monta(ReportDefinition& d, const std::vector<std::string>& cids, const std::string& cmptAberta,
+// The report for a list of codes, the notifiable conditions those of the competência `cmpt`.
+void monta(ReportDefinition& d, const std::vector<std::string>& cids, const std::string& cmpt,
            const std::vector<std::string>* agravos = nullptr);
 
 // The registered report: the stored definition named by the option "definicao" (only the

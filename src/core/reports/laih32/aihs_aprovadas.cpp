@@ -11,17 +11,19 @@ namespace {
 
 // Each approved AIH gives one row per complexity (TIPO 1) and one per financing (TIPO 2) of its
 // procedure lines, each with the sum of their values; its hospital is its manager's, registered
-// in the month. The admissions drive the join to the hospitals (an outer join keeps the engine
-// from starting at TB_HA); an admission without a registered hospital fails the municipality's
-// "like" and is left out, as an inner join would.
+// in the month. An AIH whose hospital is not registered for its manager in the month still counts,
+// under municipality "000000", as in the other reports of approved AIHs and values. The
+// admissions drive the join to the hospitals (an outer join keeps the engine from starting at
+// TB_HA).
 std::string parte(const char* tipo, const char* rubrica) {
-    return std::string("select ah_oe_gestor, ha_mn_cod, ah_cnes, ah_num_aih, pa_seq_princ, '") + tipo + "' as TIPO, " +
+    return std::string("select ah_oe_gestor, coalesce(ha_mn_cod, '000000') ha_mn_cod, ah_cnes, ah_num_aih, "
+                       "pa_seq_princ, '") + tipo + "' as TIPO, " +
            rubrica + " as rubrica, sum(pa_valor) as soma "
            "from tb_aih join tb_pa on (ah_oe_gestor = pa_oe_gestor and ah_seq = pa_seq_princ and ah_cmpt = pa_cmpt) "
            "left join tb_ha on (ha_oe_gestor = ah_oe_gestor and AH_CNES = HA_CNES and HA_CMPT_INI <= :pCMPT "
            "and HA_CMPT_FIM >= :pCMPT) "
-           "where ah_situacao = '0' and ah_cmpt = :pCMPT and HA_MN_COD like :pMUN_COD and AH_OE_GESTOR like :poe_gestor "
-           "and AH_CNES like :pCNES "
+           "where ah_situacao = '0' and ah_cmpt = :pCMPT and coalesce(HA_MN_COD, '000000') like :pMUN_COD "
+           "and AH_OE_GESTOR like :poe_gestor and AH_CNES like :pCNES "
            "group by 1, 2, 3, 4, 5, 7 ";
 }
 std::string sql() {

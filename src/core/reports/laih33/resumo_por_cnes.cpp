@@ -11,41 +11,37 @@ namespace zav::reports::laih33 {
 
 namespace {
 
-// Four parts: the AIHs presented (TIPO 1) in hospitals registered for their manager in the
-// month; the AIHs presented in hospitals not registered for their manager, under municipality
-// "000000"; the approved AIHs (TIPO 2) and the approved values by class (TIPO 3), both of
-// registered hospitals. A hospital is its manager's CNES: another manager may hold the same one.
-// The admissions and value lines drive the joins (an outer join keeps the engine from starting at
-// TB_HA and reading the month's admissions once per hospital); a row without a registered
-// hospital fails the municipality's "like" and is left out, as an inner join would.
+// Three parts: the AIHs presented (TIPO 1), the approved AIHs (TIPO 2) and the approved values
+// by class (TIPO 3), each under its manager's hospital as registered in the month. A hospital is
+// its manager's CNES: another manager may hold the same one. A hospital not registered for its
+// manager in the month still counts, under municipality "000000", in all three, as in the other
+// reports of approved AIHs and values. The admissions and value lines drive the joins (an outer
+// join keeps the engine from starting at TB_HA and reading the month's admissions once per
+// hospital).
 const char* const kSql =
-    "select '1' tipo, ah_oe_gestor gestor, ha_mn_cod mun, ah_cnes cnes, count(*) contador, "
+    "select '1' tipo, ah_oe_gestor gestor, coalesce(ha_mn_cod, '000000') mun, ah_cnes cnes, count(*) contador, "
     "cast(0 as double precision) valor, '0' ind_tipo_valor, '0' ind_rateio, '0' ind_prestador "
     "from tb_aih left join tb_ha on (ha_oe_gestor = ah_oe_gestor and ha_cnes = ah_cnes and ha_cmpt_ini <= :pCMPT "
     "and ha_cmpt_fim >= :pCMPT) "
-    "where ah_cmpt = :pCMPT and ah_oe_gestor like :pOE_GESTOR and ha_mn_cod like :pMUN_COD and ah_cnes like :pCNES "
-    "group by ah_oe_gestor, ha_mn_cod, ah_cnes "
+    "where ah_cmpt = :pCMPT and ah_oe_gestor like :pOE_GESTOR and coalesce(ha_mn_cod, '000000') like :pMUN_COD "
+    "and ah_cnes like :pCNES "
+    "group by 2, 3, 4 "
     "union all "
-    "select '1', ah_oe_gestor, cast('000000' as char(6)), ah_cnes, count(*), cast(0 as double precision), '0', '0', '0' "
-    "from tb_aih "
-    "where ah_cmpt = :pCMPT and ah_oe_gestor like :pOE_GESTOR and '000000' like :pMUN_COD and ah_cnes like :pCNES "
-    "and not exists (select 1 from tb_ha where ha_oe_gestor = ah_oe_gestor and ha_cnes = ah_cnes "
-    "and ha_cmpt_ini <= :pCMPT and ha_cmpt_fim >= :pCMPT) "
-    "group by ah_oe_gestor, ah_cnes "
-    "union all "
-    "select '2', ah_oe_gestor, ha_mn_cod, ah_cnes, count(*), cast(0 as double precision), '0', '0', '0' "
+    "select '2', ah_oe_gestor, coalesce(ha_mn_cod, '000000'), ah_cnes, count(*), cast(0 as double precision), '0', "
+    "'0', '0' "
     "from tb_aih left join tb_ha on (ha_oe_gestor = ah_oe_gestor and ha_cnes = ah_cnes and ha_cmpt_ini <= :pCMPT "
     "and ha_cmpt_fim >= :pCMPT) "
-    "where ah_cmpt = :pCMPT and ah_situacao = '0' and ah_oe_gestor like :pOE_GESTOR and ha_mn_cod like :pMUN_COD "
-    "and ah_cnes like :pCNES "
-    "group by ah_oe_gestor, ha_mn_cod, ah_cnes "
+    "where ah_cmpt = :pCMPT and ah_situacao = '0' and ah_oe_gestor like :pOE_GESTOR "
+    "and coalesce(ha_mn_cod, '000000') like :pMUN_COD and ah_cnes like :pCNES "
+    "group by 2, 3, 4 "
     "union all "
-    "select '3', la_oe_gestor, ha_mn_cod, la_cnes, cast(0 as integer), sum(la_valor), la_ind_tipo_valor, "
-    "la_ind_rateio, la_ind_prestador "
+    "select '3', la_oe_gestor, coalesce(ha_mn_cod, '000000'), la_cnes, cast(0 as integer), sum(la_valor), "
+    "la_ind_tipo_valor, la_ind_rateio, la_ind_prestador "
     "from tb_la left join tb_ha on (ha_oe_gestor = la_oe_gestor and ha_cnes = la_cnes and ha_cmpt_ini <= :pCMPT "
     "and ha_cmpt_fim >= :pCMPT) "
-    "where la_cmpt = :pCMPT and la_oe_gestor like :pOE_GESTOR and ha_mn_cod like :pMUN_COD and la_cnes like :pCNES "
-    "group by la_oe_gestor, ha_mn_cod, la_cnes, la_ind_tipo_valor, la_ind_rateio, la_ind_prestador "
+    "where la_cmpt = :pCMPT and la_oe_gestor like :pOE_GESTOR and coalesce(ha_mn_cod, '000000') like :pMUN_COD "
+    "and la_cnes like :pCNES "
+    "group by 2, 3, 4, 7, 8, 9 "
     "order by 2, 3, 4, 7, 8, 9";
 
 const Font kGrupo{"Arial", 9, true}, kTitulo{"Arial", 8, true}, kNormal{"Arial", 8};

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace zav::reports::laih36 {
 
@@ -32,15 +33,18 @@ std::string celula() {
            "'000002' then 4 end), 0) CELULA";
 }
 
-// The messages of one table set, read only for the six months (through the month that leads
-// the history table's key, so the run does not grow with the months loaded).
-std::string ramo(const char* mensagens, const char* aihs) {
+// The messages of one table set: those of the six months, and those of the other months loaded
+// (each processed month in TB_PR), which count nowhere but still print their hospital (with zeros
+// when it has no other). Both are read through the month that leads the history table's key.
+std::string ramo(const char* mensagens, const char* aihs, bool naJanela) {
     std::string meses;
     for (const auto& m : kMeses) meses += std::string(meses.empty() ? "" : ", ") + "'" + m.cmpt + "'";
+    const std::string mes = naJanela ? std::string(" where AMS_CMPT in (") + meses + ")"
+                                     : std::string(", TB_PR where PR_CMPT not in (") + meses + ") and AMS_CMPT = PR_CMPT";
     return std::string("select ams_oe_gestor, ams_CNES, AH_MUN_HOSP, AMS_CMPT, AMS_NUM_AIH, AMS_COD, "
                        "ah_financiamento, ah_tipo_faec, ") +
-           celula() + " from " + mensagens + ", " + aihs + " where AMS_CMPT in (" + meses +
-           ") and AMS_CNES like :pAH_CNES and AH_MUN_HOSP like :pMUN_COD and AMS_OE_GESTOR like :pOE_GESTOR and "
+           celula() + " from " + mensagens + ", " + aihs + mes +
+           " and AMS_CNES like :pAH_CNES and AH_MUN_HOSP like :pMUN_COD and AMS_OE_GESTOR like :pOE_GESTOR and "
            "AH_SEQ = AMS_SEQ_PRINC AND AH_CMPT= AMS_CMPT AND AH_OE_GESTOR = AMS_OE_GESTOR AND AMS_TIPO_MSG = '4' "
            "AND AMS_COD IN ('000002', '000003')";
 }
@@ -65,10 +69,10 @@ void contagens(Band& b, double width, double y, const Totals& t, const Font& f) 
             b.text(Colunas::x(width, m, c), y, w - 3, 12, t.text(nomeDaContagem(m, c)), f, Align::Right);
 }
 
-// What a run keeps between rows (made anew as each run starts): the names of the open month, the
-// statement of the averages and where the cell column is in the rows.
+// What a run keeps between rows (made anew as each run starts): the names by month, the statement
+// of the averages and where the cell column is in the rows.
 struct Estado {
-    std::unique_ptr<NameCache> nomes;
+    std::map<std::string, std::unique_ptr<NameCache>> nomes;
     std::unique_ptr<db::Statement> medias;
     int celula = -1;
 };
@@ -102,7 +106,11 @@ std::string consulta() {
     // groups (manager, municipality, CNES): ordered by CNES before the municipality, the
     // hospitals of two municipalities would interleave and each municipality would close and
     // reopen with part of its figures.
-    return ramo("TB_AIH_MSG", "TB_AIH") + " union " + ramo("TB_HAIH_MSG", "TB_HAIH") + " ORDER BY 1, 3, 2, 4";
+    std::string sql;
+    for (const bool naJanela : {true, false})
+        for (const auto& [mensagens, aihs] : {std::pair{"TB_AIH_MSG", "TB_AIH"}, std::pair{"TB_HAIH_MSG", "TB_HAIH"}})
+            sql += (sql.empty() ? "" : " union ") + ramo(mensagens, aihs, naJanela);
+    return sql + " ORDER BY 1, 3, 2, 4";
 }
 
 ReportDefinition definicao() {
@@ -175,10 +183,13 @@ ReportDefinition definicao() {
     GroupDef cnes{"cnes", {"AMS_CNES"}};
     cnes.footerHeight = 13;
     cnes.footer = [estado](Band& b, const Row& r, Print& pr) {
-        // The establishments' names as registered in the open month.
-        if (!estado->nomes) estado->nomes = std::make_unique<NameCache>(pr.ctx.session.transaction(), pr.ctx.cmptAberta);
+        // The establishment's name as its manager registered it in the month of its last message
+        // (the rows of an establishment come by month).
+        const std::string mes = r.text("AMS_CMPT");
+        auto& nomes = estado->nomes[mes];
+        if (!nomes) nomes = std::make_unique<NameCache>(pr.ctx.session.transaction(), mes);
         const std::string h = r.text("AMS_CNES");
-        const std::string t = h + " - " + estado->nomes->hospital(r.text("AMS_OE_GESTOR"), h);
+        const std::string t = h + " - " + nomes->hospital(r.text("AMS_OE_GESTOR"), h);
         b.text(Colunas::nome, 0, Colunas::larguraNome, 12, cortaTexto(t, Colunas::larguraNome, kLinha), kLinha);
         b.text(Colunas::media, 0, Colunas::larguraMedia, 12, media(*estado, pr.ctx.session.transaction(), h), kLinha,
                Align::Center);

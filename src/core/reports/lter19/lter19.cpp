@@ -22,7 +22,7 @@ ReportDefinition definicao() {
             " and pa_pf_doc <> '000000000000000' and pa_pj_ident = '0' and " + kSemCessao +
             " and pa_credito_ident = '5' "
             "group by pa_oe_gestor, pa_pf_ident, pa_pf_doc, ah_mun_hosp, pa_cnes, pa_num_aih, pa_seq_princ, pa_cmpt "
-            "order by 1, 2, 3, 5, 4, 6, 7, 8";
+            "order by 1, 2, 3, 4, 5, 6, 7, 8";
     f.linha = Linha::SpShVazio;
     f.notaDaPagina = kNotaSh;
     Grupo gestor{Cabecalho::Nada, {"GESTOR"}};
