@@ -155,8 +155,8 @@ TEST_F(TwoAccounts, ImportsAtTheSameMomentNeverDamageTheFile) {
         for (const RunResult* r : {&r1, &r2})
             if (r->exitCode != 0) std::cout << "refused: " << r->err;
         // A refused load is run again alone: it must go through now.
-        if (r1.exitCode != 0) EXPECT_EQ(run(round % 2 ? "root" : "conta", {"--db", db, "import", round % 2 ? b : a}).exitCode, 0);
-        if (r2.exitCode != 0) EXPECT_EQ(run(round % 2 ? "conta" : "root", {"--db", db, "import", round % 2 ? a : b}).exitCode, 0);
+        if (r1.exitCode != 0) { EXPECT_EQ(run(round % 2 ? "root" : "conta", {"--db", db, "import", round % 2 ? b : a}).exitCode, 0); }
+        if (r2.exitCode != 0) { EXPECT_EQ(run(round % 2 ? "conta" : "root", {"--db", db, "import", round % 2 ? a : b}).exitCode, 0); }
         EXPECT_EQ(validate(db), "");
         const std::string m = months(db);
         EXPECT_NE(m.find("201201"), std::string::npos) << m;
