@@ -23,9 +23,9 @@ struct Campo {
     std::span<const Opcao> (*fixa)() = nullptr;                      // fixed list
     const std::vector<CodeItem>* (*codigos)(const ListasDoFiltro&) = nullptr; // code list
     const char* descricaoCodigos = nullptr;
-    std::function<void(Form&, int)> posicao;                          // fixed list
-    std::function<void(Form&, std::optional<CodeItem>)> codigo;      // code list
-    std::function<void(Form&, const std::string&)> texto;            // typed text
+    std::function<void(Form&, int)> posicao{};                        // fixed list
+    std::function<void(Form&, std::optional<CodeItem>)> codigo{};    // code list
+    std::function<void(Form&, const std::string&)> texto{};          // typed text
     const char* nota = nullptr;                                       // typed text: what it takes
 };
 

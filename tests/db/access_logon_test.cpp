@@ -206,7 +206,7 @@ TEST_F(AccessDb, RepeatedFailuresSlowDownPerName) {
     check.answers = {{"maria", "y"}, {"maria", "m1"}};
     EXPECT_TRUE(ac.CheckPassword(check));
     EXPECT_EQ(pauses.size(), 1u);
-    if (!pauses.empty()) EXPECT_EQ(pauses[0].second, 10);
+    if (!pauses.empty()) { EXPECT_EQ(pauses[0].second, 10); }
 }
 
 TEST_F(AccessDb, ApplicationAndAdministratorRules) {

@@ -270,8 +270,9 @@ TEST_F(ApprovedInvariants, AihsAprovadas) {
             EXPECT_EQ(footers(impresso, "TOTAL DO GESTOR", "TOTAL DO MUNICÍPIO", c), esperado[colunas[c]]) << colunas[c];
         // Each AIH line's value is its financing columns' sum.
         for (const auto& l : impresso)
-            if (l.size() > 13 && std::isdigit(static_cast<unsigned char>(l[0])))
+            if (l.size() > 13 && std::isdigit(static_cast<unsigned char>(l[0]))) {
                 EXPECT_EQ(column(l, 0), column(l, 4) + column(l, 5)) << l;
+            }
     }
 }
 

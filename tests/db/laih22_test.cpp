@@ -152,7 +152,7 @@ TEST_F(Distribuicao, TotalsAndSharesAtEveryLevel) {
                 ++vistos;
             }
             // The managers' totals together are every AIH the selection takes.
-            if (sel.mun.empty() && sel.cnes.empty()) EXPECT_EQ(somaGestores, conta(w, base));
+            if (sel.mun.empty() && sel.cnes.empty()) { EXPECT_EQ(somaGestores, conta(w, base)); }
         }
     EXPECT_GT(vistos, 50);
 

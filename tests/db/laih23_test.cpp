@@ -128,7 +128,7 @@ TEST_F(CirurgiaEletiva, LinesAndTotalsOfTheMonth) {
     const auto pr = std::get<PreparedReport>(run(selecao("201201")));
     ASSERT_EQ(pr.pages.size(), 2u);
     const auto p2 = pr.texts(1);
-    for (const std::string t : {"GESTOR : " + kSP + " - SMS SAO PAULO", std::string("Municipio: São Paulo"),
+    for (const std::string& t : {"GESTOR : " + kSP + " - SMS SAO PAULO", std::string("Municipio: São Paulo"),
                                 std::string("CNES:"), kAlfa, std::string("HOSPITAL ALFA"), std::string("AIH"),
                                 std::string("Procedimento"), std::string("Descrição"), std::string("Valor")})
         EXPECT_NE(std::find(p2.begin(), p2.end(), t), p2.end()) << t;

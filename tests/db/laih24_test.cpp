@@ -160,7 +160,7 @@ TEST_F(ProcedimentosConfiguraveis, PrincipalProcedureTotalsOfTheMonth) {
     ASSERT_EQ(pr.pages.size(), 2u);
     EXPECT_EQ(pr.title, "TESTE");  // the definition's title, not the menu's
     const auto p2 = pr.texts(1);
-    for (const std::string t : {"Gestor: " + kSP + " - SMS SAO PAULO", "Municipio : " + kMun + " - São Paulo",
+    for (const std::string& t : {"Gestor: " + kSP + " - SMS SAO PAULO", "Municipio : " + kMun + " - São Paulo",
                                 std::string("CNES : "), kAlfa, std::string("HOSPITAL ALFA"), std::string("FAEC"),
                                 std::string("MAC"), std::string("Qtde"), std::string("Procedimento "),
                                 std::string("Descrição "), std::string("TESTE")})
@@ -323,7 +323,7 @@ TEST_F(ProcedimentosConfiguraveis, TamperedOrMissingDefinitionsNeverRun) {
             EXPECT_EQ(std::string(e.what()).rfind(c.inicio, 0), 0u) << e.what();
         }
         // The definition was read (the observer sees the statements of the run) ...
-        if (*c.titulo) EXPECT_FALSE(vistos.sql.empty());
+        if (*c.titulo) { EXPECT_FALSE(vistos.sql.empty()); }
         // ... and nothing on the admissions was prepared.
         for (const auto& sql : vistos.sql) {
             std::string upper = sql;

@@ -181,8 +181,9 @@ TEST_F(DadosAih, FlowedFieldsAndValueTotalsOfTheMonth) {
     // Landscape: 132 characters of the fixed-pitch text (0.6 em each) fit beside the AIH number.
     EXPECT_EQ(pr.setup.orientation, Orientation::Landscape);
     for (const auto& item : pr.pages[0].items)
-        if (const auto* t = std::get_if<TextItem>(&item); t && t->font.family == "Courier New" && t->align == Align::Left)
+        if (const auto* t = std::get_if<TextItem>(&item); t && t->font.family == "Courier New" && t->align == Align::Left) {
             EXPECT_LE(t->x + 132 * 0.6 * t->font.pointSize * 96 / 72, pr.setup.width()) << t->text;
+        }
     const auto todas = test::lines::linesOf(pr);
     for (const std::string t : {"Gestor : E355030000 - SES SAO PAULO", "CNES: 2077485 - HOSPITAL ESTADUAL ALFA",
                                 "Gestor : M355030000 - SMS SAO PAULO", "CNES: 2077396 - HOSPITAL BETA"})
@@ -247,9 +248,9 @@ TEST_F(DadosAih, CaptionsNeverReachTheStatement) {
     for (const auto& c : laih25::campos()) todas.emplace_back(c.legenda);
     const std::string sql = laih25::consulta(laih25::camposDe(todas), {});
     for (const auto& c : laih25::campos()) {
-        if (c.conversao != laih25::Conversao::Valor) EXPECT_NE(sql.find(std::string(c.coluna)), std::string::npos);
+        if (c.conversao != laih25::Conversao::Valor) { EXPECT_NE(sql.find(std::string(c.coluna)), std::string::npos); }
         const std::string l(c.legenda);
-        if (l.find_first_of(" (/") != std::string::npos) EXPECT_EQ(sql.find(l), std::string::npos) << l;
+        if (l.find_first_of(" (/") != std::string::npos) { EXPECT_EQ(sql.find(l), std::string::npos) << l; }
     }
     // Every field at once runs (the registered report without a stored definition).
     RunContext ctx{s};

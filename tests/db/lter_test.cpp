@@ -170,7 +170,7 @@ TEST_F(Producao, AClassificacaoApontaUmRelatorioQueListaALinha) {
         lter::LinhaProducao l{c.pfI, c.pfDoc, c.pjI, c.pjDoc, c.crI, c.crDoc, kH, c.pjDoc == kK};
         const std::string r = lter::relatorioDaClasse(lter::classifica(l));
         EXPECT_EQ(r, c.conta) << c.nome;
-        if (!r.empty()) EXPECT_TRUE(c.listam.count(r)) << c.nome;
+        if (!r.empty()) { EXPECT_TRUE(c.listam.count(r)) << c.nome; }
     }
 }
 

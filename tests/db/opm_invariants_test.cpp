@@ -244,7 +244,7 @@ TEST_F(OpmInvariantes, ProcedimentoPorOrtese) {
                 EXPECT_EQ(std::get<EmptyResult>(r).message, "Não há registros de Órteses e Próteses pagas.");
             }
             EXPECT_EQ(impresso, esperado);
-            if (sel.gestor.empty() && cmpt == m::kMeses[0]) EXPECT_GT(esperado.size(), 10u);
+            if (sel.gestor.empty() && cmpt == m::kMeses[0]) { EXPECT_GT(esperado.size(), 10u); }
         }
 }
 

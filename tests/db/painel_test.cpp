@@ -120,7 +120,7 @@ TEST_F(Painel, FiguresEqualIndependentTotalsForEverySelection) {
                 const std::string wt = where(sel, pt);
                 const auto todas = count("select count(*) from tb_haih a where a.ah_cmpt = :cmpt" + wt, pt);
                 taxas.push_back(todas ? 100.0 * comErro / todas : 0);
-                if (&mes == &p.meses.back()) EXPECT_EQ(e.aihsUltimo, comErro);
+                if (&mes == &p.meses.back()) { EXPECT_EQ(e.aihsUltimo, comErro); }
             }
             EXPECT_NEAR(e.taxaUltimo, taxas.back(), 1e-9);
             double media = 0;

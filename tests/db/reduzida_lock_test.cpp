@@ -71,7 +71,7 @@ TEST_F(ReduzidaLockTest, States) {
             reduzida::ReduzidaLock lock(t);
             EXPECT_EQ(lock.busy(), c.busy) << c.what;
             EXPECT_EQ(lock.held(), !c.busy) << c.what;
-            if (c.busy) EXPECT_EQ(lock.busyText(), c.busyText) << c.what;
+            if (c.busy) { EXPECT_EQ(lock.busyText(), c.busyText) << c.what; }
             EXPECT_EQ(lockRow(), c.whileHeld) << c.what;
         }  // given back when it goes out of scope, whatever happened meanwhile
         EXPECT_EQ(lockRow(), c.after) << c.what;

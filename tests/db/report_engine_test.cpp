@@ -193,7 +193,7 @@ TEST_F(Engine, ComputedTotalsAndTheReportsPageFooter) {
         EXPECT_GT(yFiltro, yNota + 12) << i;
         // Nothing else reaches into the footer's room.
         for (const auto& item : page.items)
-            if (const auto* x = std::get_if<TextItem>(&item); x && x->text[0] == 'D') EXPECT_LT(x->y + x->h, yNota) << i;
+            if (const auto* x = std::get_if<TextItem>(&item); x && x->text[0] == 'D') { EXPECT_LT(x->y + x->h, yNota) << i; }
     }
 }
 

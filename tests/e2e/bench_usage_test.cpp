@@ -66,7 +66,7 @@ TEST(BenchUsage, HelpAndRefusalsComeBeforeAnyWork) {
     for (const Bench& b : kBenches) {
         if (!names.count(b.name)) continue;
         SCOPED_TRACE(b.name);
-        const std::string program = std::string(ZAV_BENCH_DIR) + "/" + b.name;
+        const std::string program = std::string(ZAV_BENCH_DIR).append("/").append(b.name);
         const zav::test::ScratchDir tmp;
         const std::map<std::string, std::string> env{{"TMPDIR", tmp.path().string()}};
         auto nothingMade = [&] { EXPECT_TRUE(fs::is_empty(tmp.path())) << "work started in " << tmp.path(); };

@@ -124,8 +124,9 @@ TEST_F(Signals, TerminatedAtAnyMomentTheProgramEndsAndTheNextOneAttaches) {
             slowestAttach = std::max(slowestAttach, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
             EXPECT_EQ(next.exitCode, 0) << next.err;
             EXPECT_NE(next.out.find("201201"), std::string::npos) << next.out;
-            if (c.name == std::string("import") && code == 0)
+            if (c.name == std::string("import") && code == 0) {
                 EXPECT_EQ(cli(db, {"remove", other.filename().string()}).exitCode, 0);
+            }
         }
         std::cout << c.name << ": " << rounds << " SIGTERMs, endings";
         for (const auto& [code, n] : endings) std::cout << " exit " << code << " x" << n;

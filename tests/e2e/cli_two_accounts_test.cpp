@@ -14,6 +14,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <grp.h>
@@ -62,14 +63,14 @@ protected:
             for (const char* sub : {"", "/cache", "/settings", "/tmp"}) fs::create_directories(home.string() + sub);
             std::ofstream(home / "admin.pw") << "segredo\n";
             if (std::string(who) == "conta") {
-                for (const auto& e : fs::recursive_directory_iterator(home)) (void)::chown(e.path().c_str(), uid, gid);
-                (void)::chown(home.c_str(), uid, gid);
+                for (const auto& e : fs::recursive_directory_iterator(home)) std::ignore = ::chown(e.path().c_str(), uid, gid);
+                std::ignore = ::chown(home.c_str(), uid, gid);
             }
             ::chmod(home.c_str(), 0700);
         }
         fs::create_directories(base / "in");
         fs::create_directories(base / "dados");
-        (void)::chown((base / "dados").c_str(), uid, gid);
+        std::ignore = ::chown((base / "dados").c_str(), uid, gid);
     }
 
     void TearDown() override {
@@ -155,8 +156,8 @@ TEST_F(TwoAccounts, ImportsAtTheSameMomentNeverDamageTheFile) {
         for (const RunResult* r : {&r1, &r2})
             if (r->exitCode != 0) std::cout << "refused: " << r->err;
         // A refused load is run again alone: it must go through now.
-        if (r1.exitCode != 0) EXPECT_EQ(run(round % 2 ? "root" : "conta", {"--db", db, "import", round % 2 ? b : a}).exitCode, 0);
-        if (r2.exitCode != 0) EXPECT_EQ(run(round % 2 ? "conta" : "root", {"--db", db, "import", round % 2 ? a : b}).exitCode, 0);
+        if (r1.exitCode != 0) { EXPECT_EQ(run(round % 2 ? "root" : "conta", {"--db", db, "import", round % 2 ? b : a}).exitCode, 0); }
+        if (r2.exitCode != 0) { EXPECT_EQ(run(round % 2 ? "conta" : "root", {"--db", db, "import", round % 2 ? a : b}).exitCode, 0); }
         EXPECT_EQ(validate(db), "");
         const std::string m = months(db);
         EXPECT_NE(m.find("201201"), std::string::npos) << m;

@@ -141,7 +141,7 @@ TEST(WorkerFeed, QuestionsAreAskedOnTheWindowsThreadAndCancelAnswersNo) {
         // The queued question, if any, is dropped once the loop comes to it.
         QCoreApplication::processEvents();
         EXPECT_EQ(asked, c.asked);
-        if (c.asked) EXPECT_TRUE(onWindowThread);
+        if (c.asked) { EXPECT_TRUE(onWindowThread); }
     }
 }
 

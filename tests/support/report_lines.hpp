@@ -55,9 +55,9 @@ inline void hospital(db::Session& s, const std::string& gestor, const std::strin
 }
 
 struct Aih {
-    std::string gestor;
+    std::string gestor{};
     std::int64_t seq = 0;
-    std::string cmpt, num, cnes, mun, realizado;
+    std::string cmpt{}, num{}, cnes{}, mun{}, realizado{};
     std::string situacao = "0";
     std::string financiamento = "06", tipoFaec = "000000";
 };

@@ -17,7 +17,7 @@ TEST(FunctionText, CutRules) {
         {std::string("Antes\0Depois", 12), "Antes"},
         {"Antes\xC2\xA0" "Depois", "Antes"},
         {long127 + "yz", long127},
-        {std::string(126, 'a') + "çé", std::string(126, 'a') + "ç"},  // characters, not bytes
+        {std::string(126, 'a').append("çé"), std::string(126, 'a').append("ç")},  // characters, not bytes
         {"|só a dica longa", ""},
         {"", ""},
     };

@@ -168,8 +168,8 @@ TEST(SavedReport, RoundTripIsExact) {
     r.title = "AIHS REJEITADAS\tcom tab e \\ barra\nnova linha ção";
     Page first = r.pages[0], second = r.pages[1];
     std::get<TextItem>(first.items[0]).font = Font{"Arial", 10, true, true};
-    second.items.push_back(RectItem{1.5, 2.25, 300, 16, 0xDDEEFF, true});
-    second.items.push_back(LineItem{0, 60, 700.125, 60, 0.5});
+    second.items.emplace_back(RectItem{1.5, 2.25, 300, 16, 0xDDEEFF, true});
+    second.items.emplace_back(LineItem{0, 60, 700.125, 60, 0.5});
     r.pages.set(0, first);
     r.pages.set(1, second);
     const PreparedReport back = parseReport(serializeReport(r));

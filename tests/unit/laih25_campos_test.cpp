@@ -18,7 +18,7 @@ TEST(Laih25Catalogo, EightyOneUniqueCaptionsInPositionOrder) {
         EXPECT_EQ(c.posicao, esperada++);
         EXPECT_TRUE(legendas.insert(c.legenda).second) << c.legenda;
         // Every column but the value is an admission column.
-        if (c.posicao != kPosicaoValor) EXPECT_EQ(c.coluna.substr(0, 3), "AH_") << c.legenda;
+        if (c.posicao != kPosicaoValor) { EXPECT_EQ(c.coluna.substr(0, 3), "AH_") << c.legenda; }
     }
     EXPECT_EQ(legendas.size(), 81u);
     EXPECT_EQ(campos()[kPosicaoValor - 1].legenda, "VALOR AIH");

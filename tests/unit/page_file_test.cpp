@@ -35,8 +35,8 @@ Page samplePage(int n) {
                    Font{i % 3 ? "Arial" : "Courier New", 7.5 + i % 4, i % 2 == 0, i % 5 == 0},
                    i % 3 == 0 ? Align::Left : i % 3 == 1 ? Align::Center : Align::Right};
         p.items.push_back(t);
-        if (i % 4 == 0) p.items.push_back(LineItem{0, y, 700.125 + n, y + 0.5, 0.25 * (1 + i % 3)});
-        if (i % 6 == 0) p.items.push_back(RectItem{1.5, y, 300.75, 16, static_cast<std::uint32_t>(0xABCDEF - n), i % 12 == 0});
+        if (i % 4 == 0) p.items.emplace_back(LineItem{0, y, 700.125 + n, y + 0.5, 0.25 * (1 + i % 3)});
+        if (i % 6 == 0) p.items.emplace_back(RectItem{1.5, y, 300.75, 16, static_cast<std::uint32_t>(0xABCDEF - n), i % 12 == 0});
     }
     p.items.push_back(TextItem{});
     TextItem blanks;

@@ -71,7 +71,7 @@ TEST(SharedRules, CharactersOfAText) {
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26},
         {"ÇÇÇÇÇÇÇÇÇÇ", 10},                    // every block full of continuation bytes
         {"1234567€89", 10},                    // a three-byte character across a block
-        {std::string(131, 'A') + "ÇÇ", 133},
+        {std::string(131, 'A').append("ÇÇ"), 133},
     };
     for (const auto& c : casos) EXPECT_EQ(util::characters(c.texto), c.n) << c.texto;
 }

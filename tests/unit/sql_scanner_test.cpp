@@ -63,7 +63,7 @@ TEST(SqlScanner, CommentsQuotesAndQLiterals) {
 TEST(SqlScanner, AnyLengthAndNestingInOnePass) {
     // Thousands of nested parentheses, comments and quotes, and a megabyte of conditions: the
     // pieces cover the text exactly, in order.
-    const std::string nested = std::string(200000, '(') + "1" + std::string(200000, ')');
+    const std::string nested = std::string(200000, '(').append("1").append(200000, ')');
     std::string many;
     for (int i = 0; i < 20000; ++i) many += "a = '--" + std::to_string(i) + "' or /* " + std::to_string(i) + " */ b -- c\n";
     for (const std::string& sql : {nested, many}) {

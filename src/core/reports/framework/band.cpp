@@ -56,12 +56,12 @@ void Band::keepTexts() {
 }
 
 Band& Band::line(double x1, double y1, double x2, double y2, double width) {
-    items_.push_back(LineItem{x1, y1, x2, y2, width});
+    items_.emplace_back(std::in_place_type<LineItem>, x1, y1, x2, y2, width);
     return *this;
 }
 
 Band& Band::rect(double x, double y, double w, double h, std::uint32_t fill, bool outline) {
-    items_.push_back(RectItem{x, y, w, h, fill, outline});
+    items_.emplace_back(std::in_place_type<RectItem>, x, y, w, h, fill, outline);
     return *this;
 }
 

@@ -156,10 +156,10 @@ enum class FilterList { Cmpt, Uf, Gestor, Municipio, Hospital, Aih };
 struct FilterDefaults {
     int codUF = 0;
     std::string codMun = "000000";
-    std::string codGestor;
+    std::string codGestor{};
     // The competência the current tables hold: the AIH list of that month, while it is not
     // concluded, comes from the current AIH table, of every other month from the history.
-    std::string cmptAberta;
+    std::string cmptAberta{};
 };
 
 struct RadioState {

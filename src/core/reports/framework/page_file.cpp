@@ -372,7 +372,7 @@ Page decodePage(std::string_view bytes) {
             double box[5];
             getBox(in, curto, box);
             l.x1 = box[0], l.y1 = box[1], l.x2 = box[2], l.y2 = box[3], l.width = box[4];
-            page.items.push_back(l);
+            page.items.emplace_back(l);
             break;
         }
         case 'R': {
@@ -382,7 +382,7 @@ Page decodePage(std::string_view bytes) {
             r.x = box[0], r.y = box[1], r.w = box[2], r.h = box[3];
             r.fill = in.get<std::uint32_t>();
             r.outline = in.get<std::uint8_t>() != 0;
-            page.items.push_back(r);
+            page.items.emplace_back(r);
             break;
         }
         default: throw Error("Página danificada no arquivo temporário de páginas.");

@@ -99,22 +99,22 @@ enum class OptionKind {
 };
 
 struct ReportOption {
-    std::string key;         // the command line's `--key` and the key of its value
+    std::string key{};         // the command line's `--key` and the key of its value
     OptionKind kind = OptionKind::Flag;
-    std::string label;       // the window's caption of its control
-    std::string objectName;  // the window control's object name
-    std::string help;        // one line of the command's help
+    std::string label{};       // the window's caption of its control
+    std::string objectName{};  // the window control's object name
+    std::string help{};        // one line of the command's help
     std::size_t maxLength = 0;  // Text: the most characters the box takes (0: no limit)
     // Flag answering the run's question (RunContext::ask) on the command line; the window asks
     // the user instead and shows no control for it.
     bool answersQuestion = false;
     // Another option this one is valid only with, and options it cannot be given with.
-    std::string needs;
-    std::vector<std::string> excludes;
+    std::string needs{};
+    std::vector<std::string> excludes{};
     // Not valid together with the advanced filter.
     bool excludesFilter = false;
     // Choice: the values with their captions, the default first.
-    std::vector<std::pair<std::string, std::string>> choices;
+    std::vector<std::pair<std::string, std::string>> choices{};
 };
 
 // The values the front end gathered for a report's options.
@@ -144,15 +144,15 @@ enum class ValueFormat { Integer, Money };
 
 // A running total, kept for every group level and for the whole report.
 struct TotalDef {
-    std::string name;    // how bands ask for it
-    std::string column;  // the column summed (Sum) or counted when not null (Count; empty: rows)
+    std::string name{};    // how bands ask for it
+    std::string column{};  // the column summed (Sum) or counted when not null (Count; empty: rows)
     Aggregate aggregate = Aggregate::Sum;
     ValueFormat format = ValueFormat::Money;
     // The rows it takes (a class of value, a kind of row); empty: every row.
-    std::function<bool(const Row&)> when;
+    std::function<bool(const Row&)> when{};
     // Sum: the value added for a row when it is not a column of its own (a count that depends
     // on several columns); money in reais.
-    std::function<double(const Row&)> value;
+    std::function<double(const Row&)> value{};
 };
 
 // The totals of one group (or of the report) so far. Money is kept in whole cents, so a sum
@@ -196,7 +196,7 @@ struct Print {
     int level = 0;                    // the group being printed (0 the outermost); -1 the summary
     // A statement of the report's own (a band's count) made ready as the main one is: the
     // advanced filter in place of {FILTRO}, the history tables when the run reads them.
-    std::function<std::string(const std::string&)> forRun;
+    std::function<std::string(const std::string&)> forRun{};
 };
 
 using BandFill = std::function<void(Band&, const Row&, Print&)>;
@@ -207,30 +207,30 @@ std::string tituloGestor(const std::string& code, NameCache& names);
 std::string tituloMunicipio(const std::string& code, NameCache& names);
 
 struct GroupDef {
-    std::string name;
+    std::string name{};
     // The columns of this group's own key; a group changes when its key or any outer group's
     // key changes. Compared as right-trimmed text.
-    std::vector<std::string> keys;
+    std::vector<std::string> keys{};
     // Whether this group is in force at the report's level (a hospital group only at the
     // establishment level); groups out of force are skipped.
-    std::function<bool(Nivel)> when;
+    std::function<bool(Nivel)> when{};
     bool newPage = false;          // the header starts a page
     double headerHeight = 0;       // 0: no header band
     double keepWithNext = 0;       // room the header keeps below it on its page
-    BandFill header;               // receives the group's first row
+    BandFill header{};             // receives the group's first row
     double footerHeight = 0;       // 0: no footer band
-    BandFill footer;               // receives the group's last row; Print::totals are the group's
+    BandFill footer{};             // receives the group's last row; Print::totals are the group's
 };
 
 // Columns of the spreadsheet rows: a title, a type, and where the value comes from (a column of
 // the row, or computed).
 struct DataColumnDef {
-    std::string title;
+    std::string title{};
     ColumnType type = ColumnType::Text;
-    std::string column;  // the row's column, as it is (empty where the level's statement lacks it)
-    std::function<db::Value(const Row&, Print&)> value;   // or computed
+    std::string column{};  // the row's column, as it is (empty where the level's statement lacks it)
+    std::function<db::Value(const Row&, Print&)> value{};  // or computed
     // or a computed text that stays where it is until the next row (copied into the cell)
-    std::function<std::string_view(const Row&, Print&)> text;
+    std::function<std::string_view(const Row&, Print&)> text{};
 };
 
 // ---------------------------------------------------------------------------------------------

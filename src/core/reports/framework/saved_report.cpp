@@ -178,7 +178,7 @@ PreparedReport readReport(std::istream& in) {
             t.text = unescape(f[10], n);
             items.push_back(std::move(t));
         } else if (f[0] == "L" && f.size() == 6) {
-            items.push_back(LineItem{number(f[1], n), number(f[2], n), number(f[3], n), number(f[4], n), number(f[5], n)});
+            items.emplace_back(LineItem{number(f[1], n), number(f[2], n), number(f[3], n), number(f[4], n), number(f[5], n)});
         } else if (f[0] == "R" && f.size() == 7) {
             RectItem b{number(f[1], n), number(f[2], n), number(f[3], n), number(f[4], n)};
             std::uint32_t fill = 0;
@@ -186,7 +186,7 @@ PreparedReport readReport(std::istream& in) {
             if (ec != std::errc() || p != f[5].data() + f[5].size() || fill > 0xFFFFFF) bad(n, "cor inválida");
             b.fill = fill;
             b.outline = flag(f[6], n);
-            items.push_back(b);
+            items.emplace_back(b);
         } else {
             bad(n, "item desconhecido");
         }

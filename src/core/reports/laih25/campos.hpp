@@ -31,8 +31,8 @@ struct Campo {
     std::string_view legenda;
     std::string_view coluna;  // a column of the admission; "VALOR" for the value
     Conversao conversao = Conversao::Texto;
-    std::string_view tabela;  // Descricao: the code table
-    std::string_view prefixo; // Descricao: put before the code when it is looked up
+    std::string_view tabela{};  // Descricao: the code table
+    std::string_view prefixo{}; // Descricao: put before the code when it is looked up
 };
 
 inline constexpr int kCampos = 81;

@@ -83,12 +83,12 @@ enum class Linha {
 
 struct Grupo {
     Cabecalho cabecalho = Cabecalho::Nada;
-    std::vector<std::string> chaves;  // the group's own key columns
+    std::vector<std::string> chaves{};  // the group's own key columns
     bool novaPagina = false;
     bool comGestor = false;           // the header carries the manager's line (its band unprinted)
     bool colunas = false;             // the header carries the column heads
-    std::string rodape;               // the footer's caption; empty: no footer
-    std::string rotulo;               // the header's caption when not the kind's own
+    std::string rodape{};             // the footer's caption; empty: no footer
+    std::string rotulo{};             // the header's caption when not the kind's own
     bool tiposNoRodape = false;       // the footer adds the box of sums by executor kind
 };
 
