@@ -136,7 +136,9 @@ TEST_F(CliConfiguraveis, CidListLimitAtBothEnds) {
         const RunResult add = cli(args);
         EXPECT_EQ(add.exitCode, c.saida) << add.err;
         EXPECT_EQ(cli({"definitions", "show", "LAIH28", c.titulo}).exitCode, c.saida == 0 ? 0 : 1);
-        if (c.saida != 0) EXPECT_NE(add.err.find(limite), std::string::npos) << add.err;
+        if (c.saida != 0) {
+            EXPECT_NE(add.err.find(limite), std::string::npos) << add.err;
+        }
     }
     // The list at the limit runs; over it, as an older program may have stored it, it is refused.
     const std::string out = pdf("cids.pdf");

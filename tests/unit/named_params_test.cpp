@@ -72,7 +72,9 @@ TEST(Charset, NamesTheDatabaseCannotKeepAreRefusedByTheirCharacter) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(zav::db::unstorableName(c.name, "O nome"), c.refusal);
         // What is accepted comes back from the database as it was typed.
-        if (c.refusal.empty()) EXPECT_EQ(zav::db::cp1252ToUtf8(zav::db::utf8ToCp1252(c.name)), c.name);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(zav::db::cp1252ToUtf8(zav::db::utf8ToCp1252(c.name)), c.name);
+        }
     }
 }
 
