@@ -136,7 +136,12 @@ TEST_F(CliLter, CooperativaPorCnesOuPorCooperativa) {
     EXPECT_LT(porCnes.find("CNES :"), porCnes.find("Cooperativa :"));
     EXPECT_GT(porCoop.find("CNES :"), porCoop.find("Cooperativa :"));
     EXPECT_TRUE(has(linha(porCnes, "TOTAL CNES"), "TOTAL CNES R$ 22,00"));
-    EXPECT_EQ(pdf("LTER20"), porCnes);
+    // The default is by CNES (the pages' second line, with the printing time, left out).
+    auto semHora = [](std::string t) {
+        const auto a = t.find('\n'), b = t.find('\n', a + 1);
+        return t.erase(a, b - a);
+    };
+    EXPECT_EQ(semHora(pdf("LTER20")), semHora(porCnes));
 
     const RunResult r = cli({"report", "LTER20", "--cmpt", "201201", "--agrupamento", "hospital", "--out",
                              (dir / "x.pdf").string()});

@@ -181,6 +181,58 @@ void checkEngineFiles(const fs::path& folder) {
     }
 }
 
+constexpr const char* kAccountPrefix = "zavdts-conta-";  // one per account with a process on the folder
+
+// Programs of two accounts never share one database's engine at the same moment: the engine of
+// the super-user hands the files it opens to its own service account, and a process of the
+// other account that opens such a file a moment later fails inside the engine (it ended one
+// process with "system_call_failed"). A process waits while another account's process uses the
+// folder (saying so after 5 s) and is refused, naming the folder, after two minutes.
+void waitForOtherAccounts(const fs::path& folder) {
+    const std::string mine = std::string(kAccountPrefix) + std::to_string(::geteuid());
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    for (;;) {
+        // Looking and marking happen under the folder's mutex: two accounts never both pass.
+        const int mutexFd = openOwnFile(folder, kMutexFile);
+        lockWithin(mutexFd, LOCK_EX, folder, "outro programa que está abrindo o banco de dados");
+        std::string busy;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(kAccountPrefix, 0) != 0 || name == mine) continue;
+            const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) continue;
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            if (held) {
+                busy = ownerName(static_cast<uid_t>(std::stoul(name.substr(std::strlen(kAccountPrefix)))));
+                break;
+            }
+        }
+        if (busy.empty()) {
+            // This account's mark, held like the folder's for the life of the process.
+            const int accountFd = openOwnFile(folder, mine.c_str());
+            ::flock(accountFd, LOCK_SH);
+            ::close(mutexFd);
+            return;
+        }
+        ::close(mutexFd);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!told && waited > 5s) {
+            std::fprintf(stderr, "Aguardando o programa da conta %s que está usando o banco de dados (pasta de travas %s)...\n",
+                         busy.c_str(), folder.c_str());
+            told = true;
+        }
+        if (waited > 120s)
+            throw LockFolderError("O banco de dados está em uso por um programa da conta " + busy +
+                                  " (pasta de travas " + quoted(folder) +
+                                  "); programas de contas diferentes não usam o banco ao mesmo tempo. Tente de "
+                                  "novo quando ele terminar.");
+        std::this_thread::sleep_for(200ms);
+    }
+}
+
 fs::path cacheEngineFolder() {
     const fs::path f = cacheFolder() / "engine-locks";
     std::error_code ec;
@@ -210,6 +262,7 @@ void chooseEngine(const std::string& database, bool isPrivate) {
     } else {
         folder = cacheEngineFolder();
     }
+    if (own) waitForOtherAccounts(folder);
     const int fd = openOwnFile(folder, kUseFile);
     try {
         const auto start = std::chrono::steady_clock::now();
