@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,10 +146,13 @@ Child spawnHolder(const std::string& database, const std::string& engineLocks) {
     return c;
 }
 
+// One whole line of the child's output, however long (messages carry full paths).
 std::string readLine(FILE* f) {
-    char buf[256] = {};
-    if (!fgets(buf, sizeof buf, f)) return "<eof>";
-    std::string s(buf);
+    char* buf = nullptr;
+    size_t size = 0;
+    const ssize_t n = getline(&buf, &size, f);
+    std::string s = n < 0 ? "<eof>" : std::string(buf, static_cast<size_t>(n));
+    free(buf);
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
 }
