@@ -110,61 +110,53 @@ Connection& Connection::operator=(Connection&& o) noexcept {
     return *this;
 }
 
-Connection Connection::attach(const ConnectParams& params) {
+namespace {
+
+// Opens (or creates) a database under this process's lock-folder rules: the record beside a
+// local file is entered first and left again when the engine refuses; the engine's files are
+// given back to the folder's owner once the attachment exists.
+IAttachment* openAttachment(const ConnectParams& params, bool create, int pageSize) {
     const bool local = !isRemoteName(params.database);
     if (local) locks::enter(params.database);
     IAttachment* att = nullptr;
     try {
         AttachWatch watch(params.database);
-        att = locks::retryWhileEngineFilesBusy(params.database, [&] { return detail::call([&](ThrowStatusWrapper* st) {
-            IXpbBuilder* dpb = buildDpb(st, params, false);
-            IAttachment* a = nullptr;
-            try {
-                a = detail::master()->getDispatcher()->attachDatabase(
-                    st, utf8ToCp1252(params.database).c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
-            } catch (...) {
+        auto once = [&] {
+            return detail::call([&](ThrowStatusWrapper* st) {
+                IXpbBuilder* dpb = buildDpb(st, params, create);
+                IAttachment* a = nullptr;
+                try {
+                    if (create) dpb->insertInt(st, isc_dpb_page_size, pageSize);
+                    const std::string name = utf8ToCp1252(params.database);
+                    auto* dispatcher = detail::master()->getDispatcher();
+                    a = create ? dispatcher->createDatabase(st, name.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st))
+                               : dispatcher->attachDatabase(st, name.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
+                } catch (...) {
+                    dpb->dispose();
+                    throw;
+                }
                 dpb->dispose();
-                throw;
-            }
-            dpb->dispose();
-            return a;
-        }); });
+                return a;
+            });
+        };
+        // An existing file may be refused for a moment while another account's program gives the
+        // engine's files back; a file being created has no such files yet.
+        att = create ? once() : locks::retryWhileEngineFilesBusy(params.database, once);
     } catch (...) {
         if (local) locks::leave(params.database);
         throw;
     }
     if (local) locks::shareEngineFiles();
     detail::registerAttachment(att);
-    return Connection(att, params);
+    return att;
 }
 
+} // namespace
+
+Connection Connection::attach(const ConnectParams& params) { return Connection(openAttachment(params, false, 0), params); }
+
 Connection Connection::create(const ConnectParams& params, int pageSize) {
-    const bool local = !isRemoteName(params.database);
-    if (local) locks::enter(params.database);
-    IAttachment* att = nullptr;
-    try {
-        AttachWatch watch(params.database);
-        att = detail::call([&](ThrowStatusWrapper* st) {
-            IXpbBuilder* dpb = buildDpb(st, params, true);
-            dpb->insertInt(st, isc_dpb_page_size, pageSize);
-            IAttachment* a = nullptr;
-            try {
-                a = detail::master()->getDispatcher()->createDatabase(
-                    st, utf8ToCp1252(params.database).c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
-            } catch (...) {
-                dpb->dispose();
-                throw;
-            }
-            dpb->dispose();
-            return a;
-        });
-    } catch (...) {
-        if (local) locks::leave(params.database);
-        throw;
-    }
-    if (local) locks::shareEngineFiles();
-    detail::registerAttachment(att);
-    return Connection(att, params);
+    return Connection(openAttachment(params, true, pageSize), params);
 }
 
 void Connection::detach() {
