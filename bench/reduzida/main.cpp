@@ -1,7 +1,11 @@
 // Benchmark of the REDUZIDA export: a generated month of one manager (50,000 approved
-// admissions by default, four lines each) written as REDUZIDA and SP files, against the time
-// of the statements the export runs, alone, fetched to the end, in the same run.
+// admissions by default, three or four lines each) written as REDUZIDA and SP files, in this
+// process and as a user runs it (zavdts-cli reduzida, a process of its own: start, log-on,
+// reading, files written), against the engine reading the same rows alone: every column of
+// the month's admissions, lines, hospitals and material of the manager, one statement per
+// table, fetched to the end. Best of the rounds, wall clock and processor time.
 // Prints figures; it is not a test.
+#include "access/users.hpp"
 #include "bench_support.hpp"
 #include "db/interrupt.hpp"
 #include "db/session.hpp"
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -28,15 +33,28 @@ int run(int argc, char** argv) {
     bench::Args args(argc, argv, "The REDUZIDA export of a generated month against the statements it runs.");
     const int admissions = args.operand("admissions", 50000, "approved admissions of the month");
     const int rounds = args.operand("rounds", 3, "rounds, the best one counts");
+    const std::string keep = args.text("--keep", "DIR", "", "keep the database in DIR and read it again on a later run");
     args.done();
-    const bench::WorkFolder work("reduzida", "");
+    const bench::WorkFolder work("reduzida", keep);
     const fs::path& dir = work.path();
     fs::create_directories(dir / "saida");
     db::ConnectParams p;
     p.database = (dir / "bddts.fdb").string();
-    std::printf("preparing a consolidated database with %d admissions of 201201...\n", admissions);
+    // A kept database made by an earlier run with the same figure is read as it is.
+    const fs::path marker = dir / "bddts.admissions";
+    const std::string figure = std::to_string(admissions);
+    bool ready = false;
+    if (std::ifstream m(marker); m) {
+        std::string had;
+        std::getline(m, had);
+        ready = had == figure && fs::exists(p.database);
+    }
+    if (ready) std::printf("reading the database kept in %s\n", dir.c_str());
+    else std::printf("preparing a consolidated database with %d admissions of 201201...\n", admissions);
     const auto b0 = Clock::now();
-    {
+    if (!ready) {
+        fs::remove(marker);
+        if (fs::exists(p.database)) fs::remove(p.database);
         schema::createBaseDatabase(p).detach();
         db::Session s(p);
         NullLineSink quiet;
@@ -88,42 +106,84 @@ int run(int argc, char** argv) {
             }
         }
         s.commit();
+        access::createAdministrator(s, access::kAppName, "admin", "bench");
+        s.commit();
+        std::ofstream(marker) << figure << "\n";
     }
     std::printf("database ready in %.1f s\n", seconds(b0, Clock::now()));
+    std::ofstream(dir / "admin.pw") << "bench\n";
 
     db::Session s(p);
     const reduzida::ReduzidaRequest rq{kG, "201201", dir / "saida", true};
-    // Warm the cache once with the statements.
-    reduzida::runStatementsOnly(s.transaction(), rq);
-    s.commit();
+    // The engine alone: every column of the rows the export reads, one statement per table.
+    const char* alone[] = {
+        "select * from tb_haih where ah_situacao = '0' and ah_cmpt = '201201' and ah_oe_gestor = :g",
+        "select * from tb_hpa where pa_oe_gestor = :g and pa_cmpt = '201201'",
+        "select * from tb_ha where ha_oe_gestor = :g and ha_cmpt_ini <= '201201' and ha_cmpt_fim >= '201201'",
+        "select * from tb_hopm where opm_oe_gestor = :g and opm_cmpt = '201201'",
+    };
+    std::int64_t rowsAlone = 0;
+    auto readAlone = [&] {
+        rowsAlone = 0;
+        for (const char* sql : alone) {
+            auto rs = s.query(sql, {{"g", kG}});
+            const int n = rs.columnCount();
+            std::size_t bytes = 0;
+            while (rs.next()) {
+                ++rowsAlone;
+                for (int c = 0; c < n; ++c)
+                    if (!rs.isNull(c)) bytes += rs.text(c).size();
+            }
+            rs.close();
+            if (bytes == 0 && rowsAlone > 0) bench::fail("no column read");
+        }
+        s.commit();
+    };
+    readAlone();  // warms the cache
 
-    double best_statements = 1e9, best_export = 1e9;
+    const auto cli = bench::programBeside("zavdts-cli");
+    const std::vector<std::string> cliArgs = {"--db", p.database, "reduzida", "--gestor", kG, "--cmpt", "201201",
+                                              "--dir", (dir / "saida-cli").string(), "--sp", "--substituir"};
+    fs::create_directories(dir / "saida-cli");
+    const std::vector<std::pair<std::string, std::string>> cliEnv = {
+        {"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", (dir / "admin.pw").string()},
+        {"ZAVDTS_HOME", dir.string()}};
+
+    bench::Elapsed bestAlone, bestExport, bestCli;
     reduzida::ReduzidaResult result;
     for (int r = 0; r < rounds; ++r) {
-        const auto q0 = Clock::now();
-        const auto read = reduzida::runStatementsOnly(s.transaction(), rq);
-        s.commit();
-        const auto q1 = Clock::now();
-        NullLineSink log;
-        NullProgress progress;
-        reduzida::GeraReduzida gen(s.transaction(), log, progress);
-        result = gen.run(rq);
-        s.commit();
-        const auto q2 = Clock::now();
-        const double ts = seconds(q0, q1), te = seconds(q1, q2);
-        std::printf("round %d: statements alone %.2f s (%lld admissions), export %.2f s, ratio %.2f\n", r + 1, ts,
-                    static_cast<long long>(read), te, te / ts);
-        best_statements = std::min(best_statements, ts);
-        best_export = std::min(best_export, te);
+        const auto a = bench::measure(readAlone);
+        const auto e = bench::measure([&] {
+            NullLineSink log;
+            NullProgress progress;
+            reduzida::GeraReduzida gen(s.transaction(), log, progress);
+            result = gen.run(rq);
+            s.commit();
+        });
+        const auto c = bench::runProcess(cli, cliArgs, cliEnv);
+        std::printf("round %d: engine alone %.2f s (cpu %.2f s, %lld rows); export in process %.2f s (cpu %.2f s); "
+                    "zavdts-cli %.2f s (cpu %.2f s)\n",
+                    r + 1, a.wall, a.cpu, static_cast<long long>(rowsAlone), e.wall, e.cpu, c.wall, c.cpu);
+        bestAlone.best(a);
+        bestExport.best(e);
+        bestCli.best(c);
     }
+    const auto same = [&](const char* name) {
+        std::ifstream x(dir / "saida" / name, std::ios::binary), y(dir / "saida-cli" / name, std::ios::binary);
+        const std::string a{std::istreambuf_iterator<char>(x), {}}, b{std::istreambuf_iterator<char>(y), {}};
+        return a.size() == b.size() && a.substr(32) == b.substr(32);  // the header's date may differ
+    };
     std::printf("admissions read / written:    %lld / %lld; SP records %lld\n", static_cast<long long>(result.lidos),
                 static_cast<long long>(result.gravados), static_cast<long long>(result.linhasSP));
-    std::printf("REDUZIDA file:                %.1f MB, SP file %.1f MB\n",
-                static_cast<double>(fs::file_size(result.reduzida)) / 1e6, static_cast<double>(fs::file_size(result.sp)) / 1e6);
-    std::printf("statements alone (best):      %.2f s\n", best_statements);
-    std::printf("export (best):                %.2f s: %.0f REDUZIDA records/s, %.0f SP records/s\n", best_export,
-                static_cast<double>(result.gravados) / best_export, static_cast<double>(result.linhasSP) / best_export);
-    std::printf("ratio export / statements:    %.2f (target <= 1.50)\n", best_export / best_statements);
+    std::printf("REDUZIDA file:                %.1f MB, SP file %.1f MB; the CLI's files %s\n",
+                static_cast<double>(fs::file_size(result.reduzida)) / 1e6, static_cast<double>(fs::file_size(result.sp)) / 1e6,
+                same(result.reduzida.filename().c_str()) && same(result.sp.filename().c_str()) ? "equal" : "DIFFER");
+    std::printf("best of %d              wall      cpu\n", rounds);
+    std::printf("engine alone        %7.2f s %7.2f s\n", bestAlone.wall, bestAlone.cpu);
+    std::printf("export in process   %7.2f s %7.2f s   ratio %.2f / %.2f\n", bestExport.wall, bestExport.cpu,
+                bestExport.wall / bestAlone.wall, bestExport.cpu / bestAlone.cpu);
+    std::printf("zavdts-cli reduzida %7.2f s %7.2f s   ratio %.2f / %.2f (target <= 3.00)\n", bestCli.wall, bestCli.cpu,
+                bestCli.wall / bestAlone.wall, bestCli.cpu / bestAlone.cpu);
     return 0;
 }
 

@@ -22,16 +22,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace zav::bench {
 
@@ -239,6 +244,85 @@ bool inChildProcess(const std::function<void()>& work) {
     childAtWork = 0;
     if (db::interruptRequested()) fail("interrupted");
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+fs::path programBeside(const std::string& name) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path p = (ec ? fs::path(".") : self.parent_path()) / name;
+    if (!fs::exists(p)) fail("program not found beside this bench: " + p.string());
+    return p;
+}
+
+Elapsed runProcess(const fs::path& program, const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& env) {
+    std::call_once(childHook, [] { db::onInterrupt(endChildAtWork); });
+    std::vector<std::string> argStore{program.string()};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) {
+        const std::string v(*e);
+        bool replaced = false;
+        for (const auto& [k, _] : env) replaced = replaced || v.rfind(k + "=", 0) == 0;
+        if (!replaced) envStore.push_back(v);
+    }
+    for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    char errName[] = "/tmp/zavdts-bench-err-XXXXXX";
+    const int errFd = ::mkstemp(errName);
+    if (errFd < 0) fail("could not make a temporary file");
+    ::unlink(errName);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, errFd, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);  // this process keeps its signals for its own thread
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    const auto t = Clock::now();
+    pid_t child = 0;
+    const int rc = ::posix_spawn(&child, argStore[0].c_str(), &fa, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        ::close(errFd);
+        fail("could not start " + program.string() + ": " + std::strerror(rc));
+    }
+    childAtWork = child;
+    if (db::interruptRequested()) endChildAtWork();
+    int status = 0;
+    rusage u{};
+    while (::wait4(child, &status, 0, &u) < 0 && errno == EINTR) {
+    }
+    childAtWork = 0;
+    Elapsed e;
+    e.wall = since(t);
+    e.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    if (db::interruptRequested()) {
+        ::close(errFd);
+        fail("interrupted");
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string err(4096, '\0');
+        const ssize_t n = ::pread(errFd, err.data(), err.size(), 0);
+        err.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        ::close(errFd);
+        fail(program.filename().string() + " ended with status " +
+             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + ": " + err);
+    }
+    ::close(errFd);
+    return e;
 }
 
 WorkFolder::WorkFolder(const std::string& bench, const std::string& keep)

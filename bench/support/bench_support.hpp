@@ -112,6 +112,16 @@ std::string monthAfter(const std::string& first, int k);
 // as interrupted.
 bool inChildProcess(const std::function<void()>& work);
 
+// A program of the build, in the folder of this bench's own program (zavdts-cli, dtsgen).
+std::filesystem::path programBeside(const std::string& name);
+
+// Runs `program` as a user does, a process of its own with `args`, the variables of `env` added
+// to this process's environment, no input and its output discarded; its wall time and processor
+// time (user and system, of the process and the children it waited for). The run fails, with
+// the program's last error lines, when it does not end with 0; a signal to this process ends it.
+Elapsed runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& env = {});
+
 // The folder of a run, with an "in" folder for archives: `keep` when given (kept afterwards),
 // otherwise a fresh folder under the temporary folder named after the bench and this process,
 // removed when the run ends however it ends (a failure or a signal too). Made before the

@@ -317,8 +317,7 @@ TEST_F(Reduzida, MunicipalityDifferencesMaterialInvoiceAndZeroAdmissions) {
 }
 
 TEST_F(Reduzida, StateManagerHospitalLookupsAndVdrlCodes) {
-    // Admissions of one hospital in a row query TB_HA once; a hospital absent from TB_HA gets
-    // the defaults.
+    // A hospital absent from the manager's TB_HA rows gets the defaults.
     aih(kE, 1, {{"AH_CNES", kCnes}});
     line(kE, 1, 1, "0202031179", 1.0, "1");
     aih(kE, 2, {{"AH_CNES", kCnes}});
@@ -328,7 +327,6 @@ TEST_F(Reduzida, StateManagerHospitalLookupsAndVdrlCodes) {
     // Another manager's hospital row does not count for this manager.
     const auto r = generate(kE, false);
     EXPECT_EQ(r.gravados, 3);
-    EXPECT_EQ(r.consultasHospital, 2);
     EXPECT_FALSE(fs::exists(out / "SP_E350000000_201201.DBF"));
 
     const DbfContents red = readDbf(out / "REDUZIDA_E350000000_201201.DBF");

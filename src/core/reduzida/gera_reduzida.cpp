@@ -11,28 +11,31 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <optional>
+#include <utility>
 
 namespace zav::reduzida {
 
 namespace {
 
+// The month is read in one pass: the approved admissions in the order of their sequence, the
+// lines of all of the manager's admissions of the month in the same order (merged with them),
+// the hospitals valid in the month and, for SP, the material invoices, each in one statement.
 constexpr const char* kSqlAdmissoes =
-    "select * from tb_haih where ah_situacao = '0'  and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor";
+    "select * from tb_haih where ah_situacao = '0' and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor order by ah_seq";
 constexpr const char* kSqlContaAdmissoes =
     "select count(*) from tb_haih where ah_situacao = '0'  and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor";
-constexpr const char* kSqlHospital =
-    "select * from tb_ha where  ha_oe_gestor = :pgestor and ha_cnes     = :pCNES    and ha_cmpt_ini   <= :pcmpt   and "
-    "ha_cmpt_fim >= :pCMPT";
+constexpr const char* kSqlHospitais =
+    "select ha_cnes, ha_cnpj, ha_cnpj_mantenedora, ha_nat_org from tb_ha where ha_oe_gestor = :pgestor and "
+    "ha_cmpt_ini <= :pcmpt and ha_cmpt_fim >= :pCMPT";
 constexpr const char* kSqlLinhas =
-    "select * from tb_hpa where pa_oe_gestor = :pgestor and  pa_num_aih = :pAIH and pa_seq_princ  = :pIDAIH  and "
-    "pa_cmpt = :pCMPT";
+    "select pa_seq_princ, pa_num_aih, pa_procedimento, pa_valor, pa_procedimento_qtd, pa_oe_gestor, pa_cmpt, "
+    "pa_cnes, pa_credito_doc, pa_ponto_qtd, pa_indx, pa_ind_tipo_valor from tb_hpa where pa_oe_gestor = :pgestor "
+    "and pa_cmpt = :pCMPT order by pa_seq_princ, pa_indx";
 constexpr const char* kSqlOpm =
-    "select * from tb_hopm where  opm_oe_gestor = :pgestor and  opm_seq_princ = :pseq and opm_linha      = :plinha    "
-    "and opm_cmpt   = :pcmpt  ";
-constexpr const char* kSqlSomaTipo =
-    "select sum(pa_valor) valor from tb_hpa where  pa_oe_gestor = :pgestor  and pa_seq_princ  = :pseq_princ  and "
-    "pa_ind_tipo_valor  = :pind_tipo  and pa_cmpt = :pCMPT";
+    "select opm_seq_princ, opm_linha, opm_nota_fiscal from tb_hopm where opm_oe_gestor = :pgestor and "
+    "opm_cmpt = :pcmpt";
 
 const std::string kZeros14 = "00000000000000";
 
@@ -112,12 +115,17 @@ private:
 // A column's value as text without trailing blanks; null gives the empty text.
 std::string val(const db::ResultSet& rs, int i) { return rs.isNull(i) ? std::string() : rtrim(rs.text(i)); }
 
-// One generation, or a run of its statements alone (build = false).
+// Positions of the lines statement's columns (kSqlLinhas).
+enum Pa { kSeqPrinc, kNumAih, kProc, kValor, kQtd, kGestor, kCmpt, kCnes, kCreditoDoc, kPontos, kIndx, kTipoValor };
+
+struct Hospital {
+    std::string cgc = kZeros14, cnpjMant = kZeros14, natureza = "00";
+};
+
+// One generation.
 class Generation {
 public:
-    Generation(db::Transaction& tr, const ReduzidaRequest& rq, bool build)
-        : tr_(tr), rq_(rq), build_(build), stAdm_(tr, kSqlAdmissoes), stHa_(tr, kSqlHospital), stPa_(tr, kSqlLinhas),
-          stOpm_(tr, kSqlOpm), stSoma_(tr, kSqlSomaTipo) {}
+    Generation(db::Transaction& tr, const ReduzidaRequest& rq) : tr_(tr), rq_(rq) {}
 
     std::function<void(const std::string&)> log;
     Progress* progress = nullptr;
@@ -128,15 +136,13 @@ public:
     void run();
 
 private:
-    void lookupHospital(const std::string& cnes);
+    void readHospitals();
+    void readInvoices();
     void writeSp(const db::ResultSet& ah, const db::ResultSet& pa);
-    void writeReduzida(const db::ResultSet& ah);
-    shell::Money somaTipo(std::int64_t seq, const char* tipo);
+    void writeReduzida(const db::ResultSet& ah, const Hospital& h);
 
     db::Transaction& tr_;
     const ReduzidaRequest& rq_;
-    bool build_;
-    db::Statement stAdm_, stHa_, stPa_, stOpm_, stSoma_;
 
     // Column positions.
     struct AhCols {
@@ -145,60 +151,65 @@ private:
             cidInd, contra1, contra2, gestRisco, preNatal, seqAih5, cbor, cnaer, vincPrev, codSolLib, gestorDoc, cnes,
             diagComp, diagObito, complex, financ, faec, contrato, racaCor, seq;
     };
-    struct PaCols {
-        int proc, valor, qtd, gestor, cmpt, cnes, numAih, creditoDoc, pontos, seqPrinc, indx;
-    };
     std::optional<AhCols> ah_;
-    std::optional<PaCols> pa_;
+
+    // Hospitals valid in the month (the first row of a CNES counts) and material invoices by
+    // admission and line (the first row counts).
+    std::map<std::string, Hospital> hospitals_;
+    std::map<std::pair<std::int64_t, std::string>, std::string> invoices_;
 
     // Per admission.
     shell::Money total_, totalUti_;
+    double somaSh_ = 0, somaSp_ = 0;  // the engine's sums of the value types, added as it adds them
+    bool temSh_ = false, temSp_ = false;
     std::int64_t acompanhante_ = 0;
     const char* marcaUti_ = "00";
     bool vdrl_ = false;
     schema::Idade idade_;
     int permanencia_ = 0;
-    std::int64_t seq_ = 0;
-
-    // Hospital of the previous admission.
-    bool haveHospital_ = false;
-    std::string hospitalCnes_;
-    std::string cgcHosp_ = kZeros14, cnpjMant_ = kZeros14, natureza_ = "00";
 
     std::string spUf_;
     std::string record_;
 };
 
-void Generation::lookupHospital(const std::string& cnes) {
-    if (haveHospital_ && cnes == hospitalCnes_) return;
-    haveHospital_ = true;
-    hospitalCnes_ = cnes;
-    cgcHosp_ = cnpjMant_ = kZeros14;
-    natureza_ = "00";
-    ++result.consultasHospital;
-    stHa_.set("pgestor", rq_.gestor).set("pCNES", cnes).set("pcmpt", rq_.cmpt).set("pCMPT", rq_.cmpt);
-    auto rs = stHa_.open();
-    if (rs.next()) {
-        cgcHosp_ = val(rs, rs.find("HA_CNPJ"));
-        cnpjMant_ = val(rs, rs.find("HA_CNPJ_MANTENEDORA"));
-        natureza_ = val(rs, rs.find("HA_NAT_ORG"));
+void Generation::readHospitals() {
+    db::Statement st(tr_, kSqlHospitais);
+    st.set("pgestor", rq_.gestor).set("pcmpt", rq_.cmpt).set("pCMPT", rq_.cmpt);
+    auto rs = st.open();
+    while (rs.next()) {
+        const std::string cnes = rs.isNull(0) ? std::string() : rs.text(0);
+        if (hospitals_.count(cnes)) continue;
+        hospitals_[cnes] = Hospital{val(rs, 1), val(rs, 2), val(rs, 3)};
     }
     rs.close();
 }
 
-shell::Money Generation::somaTipo(std::int64_t seq, const char* tipo) {
-    stSoma_.set("pgestor", rq_.gestor).set("pseq_princ", seq).set("pind_tipo", std::string(tipo)).set("pCMPT", rq_.cmpt);
-    auto rs = stSoma_.open();
-    shell::Money m;
-    if (rs.next() && !rs.isNull(0)) m = shell::Money::fromDouble(rs.real(0));
+void Generation::readInvoices() {
+    db::Statement st(tr_, kSqlOpm);
+    st.set("pgestor", rq_.gestor).set("pcmpt", rq_.cmpt);
+    auto rs = st.open();
+    while (rs.next()) {
+        if (rs.isNull(0)) continue;
+        const auto key = std::make_pair(rs.integer(0), rs.isNull(1) ? std::string() : rtrim(rs.text(1)));
+        if (invoices_.count(key)) continue;
+        invoices_[key] = sub(rs.isNull(2) ? std::string() : rs.text(2), 13, 8);
+    }
     rs.close();
-    return m;
 }
 
 void Generation::run() {
-    stAdm_.set("pCMPT", rq_.cmpt).set("pgestor", rq_.gestor);
-    auto ah = stAdm_.open();
-    if (build_ && sp) spUf_ = shell::Lookups(tr_).Pega_sigla_uf(static_cast<int>(asNumber(sub(rq_.gestor, 2, 2)).value_or(0)));
+    readHospitals();
+    if (sp) {
+        readInvoices();
+        spUf_ = shell::Lookups(tr_).Pega_sigla_uf(static_cast<int>(asNumber(sub(rq_.gestor, 2, 2)).value_or(0)));
+    }
+    db::Statement stAdm(tr_, kSqlAdmissoes), stPa(tr_, kSqlLinhas);
+    stAdm.set("pCMPT", rq_.cmpt).set("pgestor", rq_.gestor);
+    stPa.set("pgestor", rq_.gestor).set("pCMPT", rq_.cmpt);
+    auto ah = stAdm.open();
+    auto pa = stPa.open();
+    bool haveLine = pa.next();
+    const Hospital semCadastro;
     while (ah.next()) {
         if (!ah_) {
             const Columns c(ah);
@@ -220,99 +231,93 @@ void Generation::run() {
         ++result.lidos;
 
         total_ = totalUti_ = shell::Money();
+        somaSh_ = somaSp_ = 0;
+        temSh_ = temSp_ = false;
         acompanhante_ = 0;
         vdrl_ = false;
         marcaUti_ = "00";
 
-        lookupHospital(ah.isNull(a.cnes) ? std::string() : ah.text(a.cnes));
+        const auto h = hospitals_.find(ah.isNull(a.cnes) ? std::string() : ah.text(a.cnes));
+        const Hospital& hospital = h == hospitals_.end() ? semCadastro : h->second;
 
-        seq_ = ah.integer(a.seq);
-        const std::string numAih = sub(ah.isNull(a.numAih) ? std::string() : ah.text(a.numAih), 1, 13);
-        const std::string seqText = sub(std::to_string(seq_), 1, 8);
-        stPa_.set("pgestor", rq_.gestor).set("pAIH", numAih).set("pIDAIH", seqText).set("pCMPT", rq_.cmpt);
-        auto pa = stPa_.open();
-        while (pa.next()) {
-            if (!pa_) {
-                const Columns c(pa);
-                pa_ = PaCols{c("PA_PROCEDIMENTO"), c("PA_VALOR"),   c("PA_PROCEDIMENTO_QTD"), c("PA_OE_GESTOR"),
-                             c("PA_CMPT"),         c("PA_CNES"),    c("PA_NUM_AIH"),          c("PA_CREDITO_DOC"),
-                             c("PA_PONTO_QTD"),    c("PA_SEQ_PRINC"), c("PA_INDX")};
+        const std::int64_t seq = ah.integer(a.seq);
+        const std::string numAih = rtrim(sub(ah.isNull(a.numAih) ? std::string() : ah.text(a.numAih), 1, 13));
+        // Lines of admissions that are not approved (or of none) come before or between.
+        while (haveLine && (pa.isNull(kSeqPrinc) || pa.integer(kSeqPrinc) < seq)) haveLine = pa.next();
+        while (haveLine && !pa.isNull(kSeqPrinc) && pa.integer(kSeqPrinc) == seq) {
+            // Every line of the admission's sequence counts in the sums by value type; the rest
+            // only for lines of the admission's own number.
+            if (!pa.isNull(kValor)) {
+                const std::string tipo = val(pa, kTipoValor);
+                if (tipo == "1") somaSh_ += pa.real(kValor), temSh_ = true;
+                else if (tipo == "2") somaSp_ += pa.real(kValor), temSp_ = true;
             }
-            const PaCols& p = *pa_;
-            const std::string proc = val(pa, p.proc);
-            const auto procNum = asNumber(proc);
-            if (procNum && (*procNum == 202031110 || *procNum == 202031179)) vdrl_ = true;
-            if (sp) writeSp(ah, pa);
-            const shell::Money valor = pa.isNull(p.valor) ? shell::Money() : shell::Money::fromDouble(pa.real(p.valor));
-            total_ += valor;
-            if (const char* mark = marcaUti(proc)) {
-                totalUti_ += valor;
-                marcaUti_ = mark;
+            if (val(pa, kNumAih) == numAih) {
+                const std::string proc = val(pa, kProc);
+                const auto procNum = asNumber(proc);
+                if (procNum && (*procNum == 202031110 || *procNum == 202031179)) vdrl_ = true;
+                if (sp) writeSp(ah, pa);
+                const shell::Money valor = pa.isNull(kValor) ? shell::Money() : shell::Money::fromDouble(pa.real(kValor));
+                total_ += valor;
+                if (const char* mark = marcaUti(proc)) {
+                    totalUti_ += valor;
+                    marcaUti_ = mark;
+                }
+                if (diariaAcompanhante(proc)) acompanhante_ += pa.integer(kQtd);
             }
-            if (diariaAcompanhante(proc)) acompanhante_ += pa.integer(p.qtd);
+            haveLine = pa.next();
         }
-        pa.close();
 
-        if (build_) {
-            const std::string dtInt = val(ah, a.dtInt);
-            idade_ = schema::idadeNaInternacao(dtInt, val(ah, a.nasc));
-            permanencia_ = calculaPermanencia(ah.isNull(a.ident) ? std::string() : ah.text(a.ident), dtInt, val(ah, a.dtSai));
-        }
+        const std::string dtInt = val(ah, a.dtInt);
+        idade_ = schema::idadeNaInternacao(dtInt, val(ah, a.nasc));
+        permanencia_ = calculaPermanencia(ah.isNull(a.ident) ? std::string() : ah.text(a.ident), dtInt, val(ah, a.dtSai));
 
         if (total_ > shell::Money()) {
-            writeReduzida(ah);
+            writeReduzida(ah, hospital);
             ++result.gravados;
             if (result.lidos % 1000 == 0 && log) log(kLogLidas + std::to_string(result.lidos));
         }
         if (progress) progress->advance(1);
     }
+    pa.close();
     ah.close();
 }
 
 void Generation::writeSp(const db::ResultSet& ah, const db::ResultSet& pa) {
-    const PaCols& p = *pa_;
     const AhCols& a = *ah_;
-    const std::string proc = val(pa, p.proc);
+    const std::string proc = val(pa, kProc);
     std::string nf;
     if (proc.rfind("0702", 0) == 0) {
-        std::string linha = std::to_string(pa.integer(p.indx));
+        std::string linha = std::to_string(pa.integer(kIndx));
         if (linha.size() < 3) linha.insert(0, 3 - linha.size(), '0');
         // OPM_LINHA holds three characters: a longer line number cannot have material.
-        if (linha.size() <= 3) {
-            stOpm_.set("pgestor", rq_.gestor).set("pseq", pa.integer(p.seqPrinc)).set("plinha", linha).set("pcmpt", rq_.cmpt);
-            auto rs = stOpm_.open();
-            if (rs.next()) {
-                const int i = rs.find("OPM_NOTA_FISCAL");
-                nf = sub(rs.isNull(i) ? std::string() : rs.text(i), 13, 8);
-            }
-            rs.close();
-        }
+        if (linha.size() <= 3)
+            if (const auto it = invoices_.find({pa.integer(kSeqPrinc), linha}); it != invoices_.end()) nf = it->second;
     }
-    if (!build_) return;
 
     const std::string munHosp = val(ah, a.munHosp);
     const std::string munPac = val(ah, a.munRes);
     const bool difMun = munHosp != munPac;
     const bool difUf = difMun && sub(munHosp, 1, 2) != sub(munPac, 1, 2);
     const std::string values[25] = {
-        sub(val(pa, p.gestor), 1, 6),
+        sub(val(pa, kGestor), 1, 6),
         spUf_,
-        sub(val(pa, p.cmpt), 1, 4),
-        sub(val(pa, p.cmpt), 5, 2),
-        val(pa, p.cnes),
-        val(pa, p.numAih),
+        sub(val(pa, kCmpt), 1, 4),
+        sub(val(pa, kCmpt), 5, 2),
+        val(pa, kCnes),
+        val(pa, kNumAih),
         val(ah, a.procRea),
         val(ah, a.dtInt),
         val(ah, a.dtSai),
         "",
         "",
-        sub(pa.isNull(p.creditoDoc) ? std::string() : pa.text(p.creditoDoc), 2, 14),
+        sub(pa.isNull(kCreditoDoc) ? std::string() : pa.text(kCreditoDoc), 2, 14),
         proc,
         "",
-        val(pa, p.qtd),
-        val(pa, p.pontos),
+        val(pa, kQtd),
+        val(pa, kPontos),
         rtrim(nf),
-        dec2(pa.isNull(p.valor) ? shell::Money() : shell::Money::fromDouble(pa.real(p.valor))),
+        dec2(pa.isNull(kValor) ? shell::Money() : shell::Money::fromDouble(pa.real(kValor))),
         munHosp,
         munPac,
         difUf ? "1" : "0",
@@ -327,10 +332,9 @@ void Generation::writeSp(const db::ResultSet& ah, const db::ResultSet& pa) {
     ++result.linhasSP;
 }
 
-void Generation::writeReduzida(const db::ResultSet& ah) {
-    const shell::Money sh = somaTipo(seq_, "1");
-    const shell::Money spv = somaTipo(seq_, "2");
-    if (!build_) return;
+void Generation::writeReduzida(const db::ResultSet& ah, const Hospital& hospital) {
+    const shell::Money sh = temSh_ ? shell::Money::fromDouble(somaSh_) : shell::Money();
+    const shell::Money spv = temSp_ ? shell::Money::fromDouble(somaSp_) : shell::Money();
     try {
         const AhCols& a = *ah_;
         auto v = [&](int i) { return val(ah, i); };
@@ -344,7 +348,7 @@ void Generation::writeReduzida(const db::ResultSet& ah) {
             sub(cmpt, 1, 4),                                    // ANO_CMPT
             sub(cmpt, 5, 2),                                    // MES_CMPT
             v(a.espec),                                         // ESPEC
-            cgcHosp_,                                           // CGC_HOSP
+            hospital.cgc,                                       // CGC_HOSP
             v(a.numAih),                                        // N_AIH
             sub(ident, 2, 1),                                   // IDENT
             v(a.cep),                                           // CEP
@@ -371,7 +375,7 @@ void Generation::writeReduzida(const db::ResultSet& ah) {
             v(a.diagPri),                                       // DIAG_PRINC
             v(a.diagSec),                                       // DIAG_SECUN
             motSaida,                                           // COBRANCA
-            natureza_,                                          // NATUREZA
+            hospital.natureza,                                  // NATUREZA
             gestor.rfind("E", 0) == 0 ? "2" : "1",              // GESTAO
             "",                                                 // RUBRICA
             vdrl_ ? "1" : "0",                                  // IND_VDRL
@@ -402,7 +406,7 @@ void Generation::writeReduzida(const db::ResultSet& ah) {
             sub(ah.isNull(a.gestorDoc) ? std::string() : ah.text(a.gestorDoc), 4, 11),  // GESTOR_CPF
             "",                                                 // GESTOR_DT
             v(a.cnes),                                          // CNES
-            cnpjMant_,                                          // CNPJ_MANT
+            hospital.cnpjMant,                                  // CNPJ_MANT
             "",                                                 // INFEHOSP
             v(a.diagComp),                                      // CID_ASSO
             v(a.diagObito),                                     // CID_MORTE
@@ -520,7 +524,7 @@ ReduzidaResult GeraReduzida::run(const ReduzidaRequest& rq) {
         rs.close();
     }
     progress_.start(kModuloGerandoReduzida, total);
-    Generation g(tr_, rq, true);
+    Generation g(tr_, rq);
     g.log = [this](const std::string& t) { log(t); };
     g.progress = &progress_;
     g.reduzida = &reduzida;
@@ -542,14 +546,6 @@ ReduzidaResult GeraReduzida::run(const ReduzidaRequest& rq) {
     log_.line("");
     log(kLogFinalizado);
     return r;
-}
-
-std::int64_t runStatementsOnly(db::Transaction& transaction, const ReduzidaRequest& request) {
-    Generation g(transaction, request, false);
-    DbfTable unused;  // never created: the SP branch only runs its material statement
-    g.sp = request.gerarSP ? &unused : nullptr;
-    g.run();
-    return g.result.lidos;
 }
 
 } // namespace zav::reduzida

@@ -84,7 +84,6 @@ struct ReduzidaResult {
     std::int64_t linhasSP = 0;   // SP records written
     std::filesystem::path reduzida;
     std::filesystem::path sp;    // empty when not asked for
-    std::int64_t consultasHospital = 0;  // hospital lookups run (one per change of CNES)
 };
 
 // The files of the request that exist already and the generation would replace (REDUZIDA,
@@ -108,11 +107,5 @@ private:
     LineSink& log_;
     Progress& progress_;
 };
-
-// The statements the generation runs, without building or writing anything: every admission,
-// its hospital (on a change of CNES), its lines, the material of each 0702 line when the SP
-// file is asked for, and the two value sums of admissions with a positive total. Answers the
-// admissions read. Used to measure what the export costs beyond its statements.
-std::int64_t runStatementsOnly(db::Transaction& transaction, const ReduzidaRequest& request);
 
 } // namespace zav::reduzida
