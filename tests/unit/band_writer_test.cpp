@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace zav::reports;
 
 // A report of `rows` detail lines of height 16 under a 60-unit header and a 20-unit footer,
@@ -202,6 +208,41 @@ TEST(SavedReport, DamagedOrForeignFilesAreRefusedClearly) {
             EXPECT_NE(std::string(e.what()).find("relatório salvo válido"), std::string::npos) << e.what();
         }
     }
+}
+
+// The file is the text compressed as gzip (read back here by the system's gzip), files of the
+// earlier plain-text form still load, and a damaged compressed file is refused clearly.
+TEST(SavedReport, FileIsCompressedAndEarlierPlainFilesStillLoad) {
+    const PreparedReport r = build(200, 50);
+    const fs::path dir = fs::path(::testing::TempDir()) / ("salvo-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = dir / "r.zrel";
+    saveReport(r, saved);
+    const std::string text = serializeReport(r);
+    const std::string cmd = "gzip -dc '" + saved.string() + "' > '" + (dir / "r.txt").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream expanded(dir / "r.txt", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(expanded), {}) == text);
+    EXPECT_LT(fs::file_size(saved) * 4, text.size()) << fs::file_size(saved) << " of " << text.size();
+    EXPECT_EQ(loadReport(saved), r);
+
+    std::ofstream(dir / "antigo.zrel", std::ios::binary) << text;
+    EXPECT_EQ(loadReport(dir / "antigo.zrel"), r);
+
+    std::ifstream in(saved, std::ios::binary);
+    const std::string packed{std::istreambuf_iterator<char>(in), {}};
+    std::string flipped = packed;
+    flipped[packed.size() / 2] = static_cast<char>(flipped[packed.size() / 2] ^ 0x5A);
+    for (const std::string& damaged : {packed.substr(0, packed.size() / 2), packed.substr(0, 12), flipped}) {
+        std::ofstream(dir / "ruim.zrel", std::ios::binary | std::ios::trunc) << damaged;
+        try {
+            loadReport(dir / "ruim.zrel");
+            ADD_FAILURE() << "accepted a damaged file of " << damaged.size() << " bytes";
+        } catch (const zav::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("relatório salvo válido"), std::string::npos) << e.what();
+        }
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "error.hpp"
 #include "util/files.hpp"
+#include "util/gzip_stream.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -201,14 +202,28 @@ PreparedReport parseReport(const std::string& contents) {
     return readReport(in);
 }
 
+// The file holds the text compressed (gzip): a page of text items takes a few KB as text and a
+// fraction of it compressed. Files of earlier versions, plain text, are read as they are.
 void saveReport(const PreparedReport& report, const std::filesystem::path& file) {
-    util::writeFileAtomically(file, [&](std::ostream& out) { writeReport(report, out); });
+    util::writeFileAtomically(file, [&](std::ostream& out) {
+        util::GzipWriter z(out);
+        writeReport(report, z);
+        z.finish();
+    });
 }
 
 PreparedReport loadReport(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error("Não foi possível ler " + file.string());
-    return readReport(in);
+    if (!util::looksGzip(in)) return readReport(in);
+    util::GzipReader z(in);
+    try {
+        return readReport(z);
+    } catch (const Error& e) {
+        const std::string what = e.what();
+        if (what.find("relatório salvo válido") != std::string::npos) throw;
+        throw Error("O arquivo não é um relatório salvo válido: " + what);
+    }
 }
 
 } // namespace zav::reports
