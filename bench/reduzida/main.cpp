@@ -140,6 +140,15 @@ int run(int argc, char** argv) {
         s.commit();
     };
     readAlone();  // warms the cache
+    // The same rows read and counted inside the engine, nothing fetched: the floor of any reader.
+    auto countInside = [&] {
+        for (const char* sql : alone) {
+            auto rs = s.query(std::string("select count(*) from (") + sql + ")", {{"g", kG}});
+            rs.next();
+            rs.close();
+        }
+        s.commit();
+    };
 
     const auto cli = bench::programBeside("zavdts-cli");
     const std::vector<std::string> cliArgs = {"--db", p.database, "reduzida", "--gestor", kG, "--cmpt", "201201",
@@ -149,10 +158,11 @@ int run(int argc, char** argv) {
         {"ZAVDTS_USER", "admin"}, {"ZAVDTS_PASSWORD_FILE", (dir / "admin.pw").string()},
         {"ZAVDTS_HOME", dir.string()}};
 
-    bench::Elapsed bestAlone, bestExport, bestCli;
+    bench::Elapsed bestAlone, bestInside, bestExport, bestCli;
     reduzida::ReduzidaResult result;
     for (int r = 0; r < rounds; ++r) {
         const auto a = bench::measure(readAlone);
+        const auto i = bench::measure(countInside);
         const auto e = bench::measure([&] {
             NullLineSink log;
             NullProgress progress;
@@ -165,6 +175,7 @@ int run(int argc, char** argv) {
                     "zavdts-cli %.2f s (cpu %.2f s)\n",
                     r + 1, a.wall, a.cpu, static_cast<long long>(rowsAlone), e.wall, e.cpu, c.wall, c.cpu);
         bestAlone.best(a);
+        bestInside.best(i);
         bestExport.best(e);
         bestCli.best(c);
     }
@@ -179,11 +190,15 @@ int run(int argc, char** argv) {
                 static_cast<double>(fs::file_size(result.reduzida)) / 1e6, static_cast<double>(fs::file_size(result.sp)) / 1e6,
                 same(result.reduzida.filename().c_str()) && same(result.sp.filename().c_str()) ? "equal" : "DIFFER");
     std::printf("best of %d              wall      cpu\n", rounds);
-    std::printf("engine alone        %7.2f s %7.2f s\n", bestAlone.wall, bestAlone.cpu);
+    std::printf("engine counting     %7.2f s %7.2f s   (the rows read and counted inside the engine)\n",
+                bestInside.wall, bestInside.cpu);
+    std::printf("engine alone        %7.2f s %7.2f s   (every column fetched)\n", bestAlone.wall, bestAlone.cpu);
     std::printf("export in process   %7.2f s %7.2f s   ratio %.2f / %.2f\n", bestExport.wall, bestExport.cpu,
                 bestExport.wall / bestAlone.wall, bestExport.cpu / bestAlone.cpu);
     std::printf("zavdts-cli reduzida %7.2f s %7.2f s   ratio %.2f / %.2f (target <= 3.00)\n", bestCli.wall, bestCli.cpu,
                 bestCli.wall / bestAlone.wall, bestCli.cpu / bestAlone.cpu);
+    std::printf("zavdts-cli against the engine counting: ratio %.2f / %.2f\n", bestCli.wall / bestInside.wall,
+                bestCli.cpu / bestInside.cpu);
     return 0;
 }
 

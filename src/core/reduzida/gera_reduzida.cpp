@@ -22,8 +22,24 @@ namespace {
 // The month is read in one pass: the approved admissions in the order of their sequence, the
 // lines of all of the manager's admissions of the month in the same order (merged with them),
 // the hospitals valid in the month and, for SP, the material invoices, each in one statement.
-constexpr const char* kSqlAdmissoes =
-    "select * from tb_haih where ah_situacao = '0' and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor order by ah_seq";
+// The admissions' columns the files use, in the order of AhCols.
+constexpr const char* kColunasAdmissao[] = {
+    "AH_OE_GESTOR", "AH_CMPT", "AH_ESPECIALIDADE", "AH_NUM_AIH", "AH_IDENT", "AH_PACIENTE_LOGR_CEP",
+    "AH_PACIENTE_LOGR_MUNICIPIO", "AH_PACIENTE_DT_NASCIMENTO", "AH_PACIENTE_SEXO", "AH_DIARIAS_UTI", "AH_DIARIAS_UI",
+    "AH_DIARIAS", "AH_PROC_SOLICITADO", "AH_PROC_REALIZADO", "AH_DT_INTERNACAO", "AH_DT_SAIDA", "AH_DIAG_PRI",
+    "AH_DIAG_SEC", "AH_MOT_SAIDA", "AH_MUN_HOSP", "AH_PACIENTE_NACIONALIDADE", "AH_CAR_INTERNACAO",
+    "AH_ST_DUPLICIDADE", "AH_LAQVAS_QTD_FILHOS", "AH_LAQVAS_GRAU_INSTRUC", "AH_LAQVAS_CID_INDICACAO",
+    "AH_LAQVAS_MET_CONTRACEP1", "AH_LAQVAS_MET_CONTRACEP2", "AH_LAQVAS_GESTACAO_RISCO", "AH_PARTO_NUM_PRENATAL",
+    "AH_SEQ_AIH5", "AH_ACDTRAB_CBOR", "AH_ACDTRAB_CNAER", "AH_ACDTRAB_VINC_PREV", "AH_COD_SOL_LIB", "AH_GESTOR_DOC",
+    "AH_CNES", "AH_DIAG_COMP", "AH_DIAG_OBITO", "AH_COMPLEXIDADE", "AH_FINANCIAMENTO", "AH_TIPO_FAEC", "AH_CONTRATO",
+    "AH_PACIENTE_RACA_COR", "AH_SEQ"};
+
+std::string sqlAdmissoes() {
+    std::string cols;
+    for (const char* c : kColunasAdmissao) cols += (cols.empty() ? "" : ", ") + std::string(c);
+    return "select " + cols +
+           " from tb_haih where ah_situacao = '0' and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor order by ah_seq";
+}
 constexpr const char* kSqlContaAdmissoes =
     "select count(*) from tb_haih where ah_situacao = '0'  and ah_cmpt = :pCMPT and ah_oe_gestor = :pgestor";
 constexpr const char* kSqlHospitais =
@@ -203,7 +219,7 @@ void Generation::run() {
         readInvoices();
         spUf_ = shell::Lookups(tr_).Pega_sigla_uf(static_cast<int>(asNumber(sub(rq_.gestor, 2, 2)).value_or(0)));
     }
-    db::Statement stAdm(tr_, kSqlAdmissoes), stPa(tr_, kSqlLinhas);
+    db::Statement stAdm(tr_, sqlAdmissoes()), stPa(tr_, kSqlLinhas);
     stAdm.set("pCMPT", rq_.cmpt).set("pgestor", rq_.gestor);
     stPa.set("pgestor", rq_.gestor).set("pCMPT", rq_.cmpt);
     auto ah = stAdm.open();
