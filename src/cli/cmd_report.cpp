@@ -91,6 +91,18 @@ std::string writeOutput(const reports::PreparedReport& report, const std::string
     return written;
 }
 
+} // namespace
+
+void removeOlderOutput(const std::string& out) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(out, ec);
+    if (ec || !fs::exists(st) || fs::is_directory(st)) return;
+    if (!fs::remove(out, ec) && ec)
+        throw Failure{"Não foi possível remover o arquivo anterior " + out + ": " + ec.message()};
+}
+
+namespace {
+
 // Where the lines about the run go: standard error when the report itself is on standard output.
 std::ostream& statusStream(const std::string& out) { return out == kSaidaPadrao ? std::cerr : std::cout; }
 
@@ -273,6 +285,7 @@ int cmdReport(Context& ctx) {
         }
     }();
     if (const auto* empty = std::get_if<reports::EmptyResult>(&result)) {
+        if (*out != kSaidaPadrao) removeOlderOutput(*out);
         statusStream(*out) << empty->message << '\n';
         return 2;
     }

@@ -11,6 +11,11 @@ inline constexpr int kExitVersao = 5;
 // Logs on (logOn) and then applies the desktop's version and production rule.
 Logon logOnCompatible(Context& ctx, const char* function = nullptr);
 
+// A run with nothing to write (an empty result): no file stays at the output path, so an older
+// file of that name is never taken for this run's (a script mailing it would send last month's).
+// Raises Failure when the older file cannot be removed.
+void removeOlderOutput(const std::string& out);
+
 int cmdInitDb(Context& ctx);
 int cmdRelease(Context& ctx);
 int cmdRestore(Context& ctx);

@@ -2,13 +2,16 @@
 
 #include "error.hpp"
 #include "shell/format.hpp"
+#include "shell/money.hpp"
 #include "util/files.hpp"
 
+#include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QLocale>
 #include <QPageLayout>
@@ -16,6 +19,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QValueAxis>
+
+#include <cmath>
+#include <functional>
+#include <memory>
 
 namespace zav::render {
 
@@ -29,10 +36,90 @@ QStringList meses(const painel::Painel& p) {
     return l;
 }
 
+QString curto(const std::string& s, int letras) {
+    QString t = u8(s);
+    if (t.size() > letras) t = t.left(letras - 1) + QStringLiteral("…");
+    return t;
+}
+
 QString nomeHospital(const painel::Hospital& h) {
-    QString nome = u8(h.nome);
-    if (nome.size() > 28) nome = nome.left(27) + QStringLiteral("…");
-    return u8(h.cnes) + QStringLiteral(" ") + nome + QStringLiteral(" (") + u8(h.gestor) + QStringLiteral(")");
+    return u8(h.cnes) + QStringLiteral(" ") + curto(h.nome, 16) + QStringLiteral(" (") + u8(h.gestor) + QStringLiteral(")");
+}
+
+// An error code with its description, as its bar's category.
+QString nomeErro(const painel::TaxaErro& e) { return u8(e.codigo) + QStringLiteral(" ") + curto(e.descricao, 24); }
+
+// How a chart writes the figure of one of its bars.
+using Formato = std::function<QString(double)>;
+
+QString inteiro(double v) { return u8(shell::fmt::integer(static_cast<std::int64_t>(std::llround(v)))); }
+QString reais(double v) { return u8(shell::fmt::amount(shell::Money::fromDouble(v))); }
+QString percentual(double v) { return u8(shell::fmt::number(v, 2)); }
+
+// The figure of every bar, written by the chart's own text items: the series' own labels write
+// a number of significant digits ("1.961.887,1"), and side by side the labels of two close bars
+// run into each other. A vertical bar carries its figure upright above it, within its own bar's
+// breadth; a horizontal bar to its right, the figures of a category's bars together ("12,50 /
+// 8,33", a line's height is more than a thin bar's). Where the plot has no room left, the figure
+// goes inside the end of its bar, in white. Placed again whenever the plot area changes.
+void rotulosDasBarras(QChart* chart, QAbstractBarSeries* series, bool horizontal, const Formato& formato) {
+    struct Rotulo {
+        QGraphicsSimpleTextItem* item;
+        double meio;   // along the category axis (categories are at 0, 1, 2, ...)
+        double valor;  // where the bar (the longest of the category's, for a joined figure) ends
+    };
+    auto rotulos = std::make_shared<std::vector<Rotulo>>();
+    QFont fonte(QStringLiteral("Liberation Sans"));
+    fonte.setPointSizeF(7);
+    const auto sets = series->barSets();
+    const int n = static_cast<int>(sets.size());
+    const double largura = series->barWidth();
+    auto rotulo = [&](const QString& texto, double meio, double valor) {
+        auto* item = new QGraphicsSimpleTextItem(texto, chart);
+        item->setFont(fonte);
+        item->setZValue(10);
+        if (!horizontal) item->setRotation(-90);
+        rotulos->push_back({item, meio, valor});
+    };
+    if (horizontal && n > 1) {
+        for (int i = 0; i < sets.front()->count(); ++i) {
+            QString texto;
+            double maior = 0;
+            for (int k = 0; k < n; ++k) {
+                texto += (k ? QStringLiteral(" / ") : QString()) + formato(sets[k]->at(i));
+                maior = std::max(maior, sets[k]->at(i));
+            }
+            rotulo(texto, i, maior);
+        }
+    } else {
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < sets[k]->count(); ++i)
+                rotulo(formato(sets[k]->at(i)), i - largura / 2 + largura / n * (k + 0.5), sets[k]->at(i));
+    }
+    auto posiciona = [chart, series, horizontal, rotulos] {
+        const QRectF area = chart->plotArea();
+        for (const Rotulo& r : *rotulos) {
+            const double meio = r.meio;
+            const QPointF fim = chart->mapToPosition(horizontal ? QPointF(r.valor, meio) : QPointF(meio, r.valor), series);
+            const QRectF caixa = r.item->boundingRect();  // unrotated: width along the text
+            constexpr double kFolga = 3;
+            bool dentro;
+            if (horizontal) {
+                dentro = fim.x() + kFolga + caixa.width() > area.right();
+                const double x = dentro ? fim.x() - kFolga - caixa.width() : fim.x() + kFolga;
+                r.item->setPos(x, fim.y() - caixa.height() / 2);
+            } else {
+                dentro = fim.y() - kFolga - caixa.width() < area.top();
+                // Turned upright, the text runs up from its position and its height lies to the right.
+                const double base = dentro ? fim.y() + kFolga + caixa.width() : fim.y() - kFolga;
+                r.item->setPos(fim.x() - caixa.height() / 2, base);
+            }
+            r.item->setBrush(dentro ? QColor(Qt::white) : QColor(Qt::black));
+            r.item->setVisible(area.isValid());
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, posiciona);
+    posiciona();
 }
 
 QBarSet* conjunto(const QString& nome, QColor cor) {
@@ -43,10 +130,9 @@ QBarSet* conjunto(const QString& nome, QColor cor) {
 }
 
 // Bars over categories: vertical, or horizontal (long category names).
-// Each bar carries its figure (a printed bulletin has no tooltips), with `digitos` significant
-// digits.
+// Each bar carries its figure (a printed bulletin has no tooltips), as `formato` writes it.
 QChart* barras(const QString& titulo, const QStringList& categorias, const QList<QBarSet*>& sets, bool horizontal,
-               const QString& formatoEixo, int digitos) {
+               const QString& formatoEixo, const Formato& formato) {
     auto* chart = new QChart;
     chart->setTitle(titulo);
     QFont f = chart->titleFont();
@@ -61,30 +147,34 @@ QChart* barras(const QString& titulo, const QStringList& categorias, const QList
     chart->legend()->setVisible(sets.size() > 1);
     QAbstractBarSeries* series = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
-    series->setLabelsVisible(true);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series->setLabelsPrecision(digitos);
+    series->setLabelsVisible(false);
+    // Two bars of a category side by side, each broad enough for its upright figure.
+    series->setBarWidth(sets.size() > 1 ? 0.8 : 0.6);
     double maior = 0;
     for (auto* s : sets) {
-        s->setLabelColor(Qt::black);
-        QFont lf = s->labelFont();
-        lf.setPointSizeF(7);
-        s->setLabelFont(lf);
         series->append(s);
         for (int i = 0; i < s->count(); ++i) maior = std::max(maior, s->at(i));
     }
     chart->addSeries(series);
     auto* cat = new QBarCategoryAxis;
     cat->append(categorias);
+    // The names are shortened here already; the axis's own cutting left whole names as "…".
+    cat->setTruncateLabels(false);
+    if (horizontal) {
+        QFont lf = cat->labelsFont();
+        lf.setPointSizeF(8);
+        cat->setLabelsFont(lf);
+    }
     auto* val = new QValueAxis;
     val->setLabelFormat(formatoEixo);
-    val->setRange(0, maior > 0 ? maior * 1.1 : 1);
+    // Room beyond the largest bar for its figure.
+    val->setRange(0, maior > 0 ? maior * (horizontal ? 1.35 : 1.25) : 1);
     val->applyNiceNumbers();
     chart->addAxis(cat, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(val, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(cat);
     series->attachAxis(val);
+    rotulosDasBarras(chart, series, horizontal, formato);
     return chart;
 }
 
@@ -114,7 +204,7 @@ QChart* criaGrafico(const painel::Painel& p, Grafico g) {
             *a << static_cast<double>(m.aprovadas);
             *r << static_cast<double>(m.rejeitadas);
         }
-        return barras(tituloGrafico(p, g), meses(p), {a, r}, false, QStringLiteral("%.0f"), 12);
+        return barras(tituloGrafico(p, g), meses(p), {a, r}, false, QStringLiteral("%.0f"), inteiro);
     }
     case Grafico::Valores: {
         auto* sh = conjunto(QStringLiteral("SH"), kVerde);
@@ -123,18 +213,19 @@ QChart* criaGrafico(const painel::Painel& p, Grafico g) {
             *sh << m.valorSH.toDouble();
             *sp << m.valorSP.toDouble();
         }
-        return barras(tituloGrafico(p, g), meses(p), {sh, sp}, false, QStringLiteral("%.0f"), 15);
+        return barras(tituloGrafico(p, g), meses(p), {sh, sp}, false, QStringLiteral("%.0f"), reais);
     }
     case Grafico::Erros: {
         auto* u = conjunto(u8(painel::mesAno(p.ultimo())), kVermelho);
         auto* m = conjunto(QString::fromUtf8("Média dos meses anteriores"), kCinza);
         QStringList codigos;
-        for (const auto& e : p.erros) {
-            codigos << u8(e.codigo);
-            *u << e.taxaUltimo;
-            *m << e.mediaAnteriores;
+        // Highest rate on top: a horizontal bar axis starts at the bottom.
+        for (auto it = p.erros.rbegin(); it != p.erros.rend(); ++it) {
+            codigos << nomeErro(*it);
+            *u << it->taxaUltimo;
+            *m << it->mediaAnteriores;
         }
-        return barras(tituloGrafico(p, g), codigos, {u, m}, false, QStringLiteral("%.1f"), 3);
+        return barras(tituloGrafico(p, g), codigos, {u, m}, true, QStringLiteral("%.1f"), percentual);
     }
     case Grafico::Hospitais: {
         auto* v = conjunto(QString::fromUtf8("Valor aprovado"), kAzul);
@@ -144,7 +235,7 @@ QChart* criaGrafico(const painel::Painel& p, Grafico g) {
             nomes << nomeHospital(*it);
             *v << it->valor.toDouble();
         }
-        return barras(tituloGrafico(p, g), nomes, {v}, true, QStringLiteral("%.0f"), 15);
+        return barras(tituloGrafico(p, g), nomes, {v}, true, QStringLiteral("%.0f"), reais);
     }
     }
     return nullptr;
@@ -162,8 +253,10 @@ QString textoDoPonto(const painel::Painel& p, Grafico g, int serie, int i) {
         return u8(painel::mesAno(p.meses[i].cmpt)) + (serie == 0 ? QStringLiteral(" - SH: ") : QStringLiteral(" - SP: ")) +
                u8(shell::fmt::money(serie == 0 ? p.meses[i].valorSH : p.meses[i].valorSP));
     case Grafico::Erros: {
-        if (!valido(i, p.erros.size())) break;
-        const auto& e = p.erros[i];
+        // The bars run from the lowest rate (index 0) to the highest.
+        const int k = static_cast<int>(p.erros.size()) - 1 - i;
+        if (!valido(k, p.erros.size())) break;
+        const auto& e = p.erros[k];
         return u8(e.codigo + " " + e.descricao) + QStringLiteral(" - ") +
                (serie == 0 ? u8(painel::mesAno(p.ultimo())) + QStringLiteral(": ") + u8(shell::fmt::number(e.taxaUltimo)) +
                                  QString::fromUtf8(" % (") + u8(shell::fmt::integer(e.aihsUltimo)) + QStringLiteral(" AIHs)")

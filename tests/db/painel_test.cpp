@@ -159,13 +159,15 @@ TEST_F(Painel, FiguresEqualIndependentTotalsForEverySelection) {
 
 // Two managers with hospitals of one CNES: the figures of all managers are the sums of each
 // manager's, and a manager's are the sums of his municipalities' (nothing counted twice, nothing
-// lost: a hospital's municipality is found by its manager and CNES), and the hospitals stay two.
+// lost: a hospital's municipality is found by its manager and CNES, or by its AIHs when he has
+// not registered it), and the hospitals stay two.
 TEST_F(Painel, ManagersSharingCnesAddUpAndStayApart) {
     const auto todos = painel::lePainel(s, selection({}));
     const auto e = painel::lePainel(s, selection({m::kEstadual, "", ""}));
     const auto mu = painel::lePainel(s, selection({m::kMunicipal, "", ""}));
     const auto eMun = painel::lePainel(s, selection({m::kEstadual, m::kMun, ""}));
     const auto eOutro = painel::lePainel(s, selection({m::kEstadual, m::kOutroMun, ""}));
+    const auto muMun = painel::lePainel(s, selection({m::kMunicipal, m::kMun, ""}));
     for (std::size_t i = 0; i < todos.meses.size(); ++i) {
         SCOPED_TRACE(todos.meses[i].cmpt);
         EXPECT_EQ(todos.meses[i].aprovadas, e.meses[i].aprovadas + mu.meses[i].aprovadas);
@@ -179,6 +181,11 @@ TEST_F(Painel, ManagersSharingCnesAddUpAndStayApart) {
         EXPECT_GT(mu.meses[i].aprovadas, 0);
         EXPECT_GT(eOutro.meses[i].valorSH + eOutro.meses[i].valorSP, shell::Money{});
         EXPECT_GT(eMun.meses[i].valorSH + eMun.meses[i].valorSP, shell::Money{});
+        // Every hospital of the municipal manager is in the common municipality, the one missing
+        // from his hospital table (March) too: in its AIHs' municipality.
+        EXPECT_EQ(muMun.meses[i].aprovadas, mu.meses[i].aprovadas);
+        EXPECT_EQ(muMun.meses[i].valorSH, mu.meses[i].valorSH);
+        EXPECT_EQ(muMun.meses[i].valorSP, mu.meses[i].valorSP);
     }
     std::map<std::string, std::set<std::string>> gestoresPorCnes;
     for (const auto& h : todos.maiores) gestoresPorCnes[h.cnes].insert(h.gestor);

@@ -44,7 +44,7 @@ TEST_F(CliApproved, EveryReportAsPdf) {
         const char* title;
         const char* footer;  // a regular expression over one line of the text
     } cases[] = {
-        {"LAIH30", "VALORES APROVADOS POR GRUPO, SUBGRUPO E FORMA DE ORGANIZAçãO",
+        {"LAIH30", "VALORES APROVADOS POR GRUPO, SUBGRUPO E FORMA DE ORGANIZAÇÃO",
          R"(Total do Gestor +150,15 +40,00 +5,00 +20,00 +30,00 +245,15)"},
         {"LAIH31", "VALORES APROVADOS POR COMPLEXIDADE E FINANCIAMENTO",
          R"(Total do Gestor +150,15 +40,00 +5,00 +20,00 +30,00 +245,15)"},

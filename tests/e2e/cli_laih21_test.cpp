@@ -3,8 +3,12 @@
 #include "db/session.hpp"
 #include "e2e/cli_month_fixture.hpp"
 #include "support/report_lines.hpp"
+#include "support/run_program.hpp"
+#include "util/files.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -73,15 +77,39 @@ TEST_F(CliLaih21, PdfsWithTheSelectionsOfTheWindow) {
     }
 }
 
+// The title in capitals keeps its accents in every form the report is written in: the PDF's
+// page header and document title, the text pages, the saved report printed again, and the
+// workbook's first sheet.
+TEST_F(CliLaih21, TitleInCapitalsKeepsItsAccents) {
+    const std::string titulo = "DEMONSTRATIVO DE PROCEDÊNCIA";
+    auto arquivo = [&](const char* nome) { return (dir / nome).string(); };
+    for (const char* nome : {"t.pdf", "t.txt", "t.zrel", "t.xlsx"}) {
+        const RunResult r = cli({"report", "LAIH21", "--cmpt", "201201", "--out", arquivo(nome)});
+        ASSERT_EQ(r.exitCode, 0) << nome << r.err;
+    }
+    EXPECT_NE(pdfText(arquivo("t.pdf")).find(titulo), std::string::npos) << pdfText(arquivo("t.pdf"));
+    const RunResult info = zav::test::runProgram("/usr/bin/pdfinfo", {arquivo("t.pdf")});
+    EXPECT_NE(info.out.find("Title:           " + titulo), std::string::npos) << info.out;
+    EXPECT_NE(zav::util::readFile(arquivo("t.txt")).find(titulo), std::string::npos);
+    const RunResult salvo = cli({"print-saved", arquivo("t.zrel"), "--out", "-"});
+    EXPECT_NE(salvo.out.find(titulo), std::string::npos) << salvo.out;
+    const RunResult planilha = zav::test::runProgram("/usr/bin/python3", {ZAV_XLSX_READER, arquivo("t.xlsx")});
+    EXPECT_NE(planilha.out.find("cell\tRelatório\tB1\ts\tstr\tLAIH21 - " + titulo + "\t"), std::string::npos)
+        << planilha.out;
+}
+
 TEST_F(CliLaih21, EmptyMonthIsRefused) {
     {
         zav::db::Session s(params());
         s.exec("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201203', 'S', '1')");
         s.commit();
     }
+    // An older file of that name does not stay to pass for this month's.
+    zav::util::writeFileAtomically(dir / "v.pdf", std::string("RELATORIO ANTERIOR"));
     const RunResult r = cli({"report", "LAIH21", "--cmpt", "201203", "--out", (dir / "v.pdf").string()});
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.out.find("Não há valores."), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "v.pdf"));
 }
 
 } // namespace

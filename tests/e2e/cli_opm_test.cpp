@@ -29,7 +29,7 @@ TEST_F(CliOpm, EachReportAsPdfWithTheWindowsSelection) {
     } cases[] = {
         {"LAIH66 whole month",
          {"LAIH66"},
-         {"PROCEDIMENTO X ÓRTESE E PRóTESE", "Gestor: M355030000 - SMS SÃO PAULO", "COMPLEXIDADE: ALTA COMPLEXIDADE",
+         {"PROCEDIMENTO X ÓRTESE E PRÓTESE", "Gestor: M355030000 - SMS SÃO PAULO", "COMPLEXIDADE: ALTA COMPLEXIDADE",
           "TIPO FINANC:ESTRATÉGICOS", "Estabelecimento:207.748-5 HOSPITAL AÇÃO", "351210001000-1",
           "12.345.678/0001-95", "Valor / Nota Fiscal", "125,00 / 4512"},
          {"0701010029"}},

@@ -69,9 +69,11 @@ TEST_F(CliPainel, PdfAndPngOfTheSelection) {
           "Dez hospitais de maior valor aprovado em 02/2012 (R$)", "01/2012", "02/2012", "010001",
           "2077485 HOSPITAL AÇÃO (M355030000)"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    // The figures on the bars, with decimal commas: SH of 02/2012 = 5 x 100.25, SP = 5 x 40.50,
-    // the hospital's value = both; rejection rates 2 of 7 (28.6 %) and 1 of 4 (25 %).
-    for (const char* figure : {"501,25", "202,5", "300,75", "121,5", "703,75", "28,6", "25"})
+    // The figures on the bars, amounts and rates with two decimals: SH of 02/2012 = 5 x 100.25,
+    // SP = 5 x 40.50, the hospital's value = both; rejection rates 2 of 7 (28.57 %) beside the
+    // mean of the month before, 1 of 4 (25 %); the error code with its description (shortened).
+    EXPECT_NE(text.find("010001 PROCEDIMENTO INCOMPAT"), std::string::npos) << text;
+    for (const char* figure : {"501,25", "202,50", "300,75", "121,50", "703,75", "28,57 / 25,00"})
         EXPECT_TRUE(std::regex_search(text, std::regex(std::string("(^|\\s)") + figure + "(\\s|$)"))) << figure << "\n" << text;
 
     const std::string png = (dir / "painel.png").string();

@@ -65,7 +65,7 @@ TEST_F(CliProducaoBruta, PdfPorSelecao) {
         const RunResult r = cli(args);
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
         const std::string text = pdfText(out);
-        EXPECT_NE(text.find("VALORES BRUTOS DE PRODUçãO"), std::string::npos) << text;
+        EXPECT_NE(text.find("VALORES BRUTOS DE PRODUÇÃO"), std::string::npos) << text;
         EXPECT_NE(text.find("Gestor : M355030000 - SMS SAO PAULO"), std::string::npos) << text;
         EXPECT_EQ(text.find("E350000000"), std::string::npos) << text;
         for (const char* l : c.lines) EXPECT_TRUE(has(text, l)) << l << "\n" << text;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -224,6 +225,59 @@ TEST_F(CliReport, EmptyUnknownAndRefused) {
     r = cli({"report", "ARQUIVO", "--cmpt", "201201", "--out", out});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("print-saved"), std::string::npos) << r.err;
+}
+
+// A run with nothing to print leaves no file at the --out path, whatever the report and the form
+// (an older file of that name would pass for this month's report), and says so on its output;
+// a run refused before it starts (a selection or an option the report does not take, a month
+// not processed) leaves an older file as it was. Every report of the catalogue, on a processed
+// month with nothing loaded.
+TEST_F(CliReport, EmptyResultLeavesNoFileAndARefusalTouchesNothing) {
+    sql("insert into TB_PR (PR_CMPT, PR_CONCLUIDO, PR_SITUACAO) values ('201112', 'S', '1')");
+    const std::string antigo = "RELATORIO DO MES PASSADO";
+    RunResult r = cli({"reports"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> codigos;
+    std::istringstream lista(r.out);
+    for (std::string linha; std::getline(lista, linha);)
+        if (linha.find("\tdisponível\t") != std::string::npos) codigos.push_back(linha.substr(0, linha.find('\t')));
+    ASSERT_GT(codigos.size(), 30u);
+    int vazios = 0, n = 0;
+    const char* formas[] = {".pdf", ".txt", ".zrel", ".xlsx", ".csv"};
+    for (const auto& codigo : codigos) {
+        ++n;
+        const std::string out = (dir / ("v" + std::to_string(n) + formas[n % 5])).string();
+        SCOPED_TRACE(codigo + " " + out);
+        zav::util::writeFileAtomically(out, antigo);
+        r = cli({"report", codigo, "--cmpt", "201112", "--out", out});
+        ASSERT_NE(r.exitCode, 0) << "a report of an empty month: " << r.out;
+        if (r.err.empty()) {
+            // An empty result: its message on the output, no file.
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_FALSE(r.out.empty());
+            EXPECT_FALSE(fs::exists(out));
+            ++vazios;
+        } else {
+            EXPECT_EQ(r.err.rfind("zavdts-cli: ", 0), 0u) << r.err;
+            EXPECT_EQ(zav::util::readFile(out), antigo);
+        }
+    }
+    EXPECT_GT(vazios, 25);
+    // Refusals before the run: the older file stays.
+    const std::string out = (dir / "x.pdf").string();
+    zav::util::writeFileAtomically(out, antigo);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"report", "LAIH02R", "--cmpt", "201112", "--gestor", "X99", "--out", out},
+          {"report", "LAIH02R", "--cmpt", "209912", "--out", out},
+          {"report", "LAIH02R", "--cmpt", "201112", "--nivel", "municipio", "--out", out}}) {
+        r = cli(args);
+        EXPECT_NE(r.exitCode, 0) << args[4];
+        EXPECT_EQ(zav::util::readFile(out), antigo) << args[4];
+    }
+    // The same run with rows writes the file.
+    r = cli({"report", "LAIH02R", "--cmpt", "201201", "--out", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(zav::util::readFile(out).rfind("%PDF-", 0), 0u);
 }
 
 // The command line takes the choices the windows offer, checked by the same rules: each

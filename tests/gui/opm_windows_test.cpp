@@ -42,11 +42,11 @@ TEST(OpmWindows, RunFromTheMenuIntoThePreview) {
     const struct {
         const char* item;
         const char* windowClass;
-        const char* titulo;  // printed: a to z raised, accented letters as they are
+        const char* titulo;  // printed: in capitals, accented letters too
         int paginas;         // the whole month
     } cases[] = {
         // A page per hospital and financing: FAEC at one hospital, MAC at both.
-        {"Procedimento x Órtese e Prótese", "TFoLAIH66", "PROCEDIMENTO X ÓRTESE E PRóTESE", 3},
+        {"Procedimento x Órtese e Prótese", "TFoLAIH66", "PROCEDIMENTO X ÓRTESE E PRÓTESE", 3},
         // A page per supplier, two of them running over a second page.
         {"OPM por Fornecedor", "TFoLAIH67", "OPM POR FORNECEDOR", 6},
         {"Valores de Fornecedor de OPM por CNES", "TFoLAIH68", "VALORES DE FORNECEDOR DE OPM POR CNES", 3},

@@ -15,7 +15,10 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QApplication>
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
+#include <QRegularExpression>
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLabel>
@@ -77,10 +80,17 @@ TEST(Painel, ChartsCarryTheFiguresAndHoveringShowsThem) {
     auto erros = sets(w.grafico(Grafico::Erros));
     ASSERT_EQ(erros.size(), 2);
     ASSERT_EQ(categorias(w.grafico(Grafico::Erros)).size(), static_cast<int>(p.erros.size()));
+    // Each error code with its description; the highest rate is the top bar (the last).
+    ASSERT_FALSE(p.erros.empty());
     for (std::size_t i = 0; i < p.erros.size(); ++i) {
-        EXPECT_EQ(categorias(w.grafico(Grafico::Erros))[static_cast<int>(i)].toStdString(), p.erros[i].codigo);
-        EXPECT_DOUBLE_EQ(erros[0]->at(static_cast<int>(i)), p.erros[i].taxaUltimo);
-        EXPECT_DOUBLE_EQ(erros[1]->at(static_cast<int>(i)), p.erros[i].mediaAnteriores);
+        const int barra = static_cast<int>(p.erros.size() - 1 - i);
+        const std::string categoria = categorias(w.grafico(Grafico::Erros))[barra].toStdString();
+        const std::string& descricao = p.erros[i].descricao;
+        EXPECT_EQ(categoria.rfind(p.erros[i].codigo + " " + descricao.substr(0, std::min<std::size_t>(descricao.size(), 12)), 0), 0u)
+            << categoria;
+        EXPECT_LE(QString::fromStdString(categoria).size(), 6 + 1 + 24) << categoria;
+        EXPECT_DOUBLE_EQ(erros[0]->at(barra), p.erros[i].taxaUltimo);
+        EXPECT_DOUBLE_EQ(erros[1]->at(barra), p.erros[i].mediaAnteriores);
     }
     // The largest hospital is the top bar (the last of a horizontal series).
     auto hospitais = sets(w.grafico(Grafico::Hospitais));
@@ -108,6 +118,63 @@ TEST(Painel, ChartsCarryTheFiguresAndHoveringShowsThem) {
         EXPECT_EQ(w.dica().toStdString(), h.expected);
     }
     EXPECT_TRUE(hooks.shown.empty());
+}
+
+// The figures over the bars, as the chart's text items show them.
+std::vector<QGraphicsSimpleTextItem*> rotulos(QChart* chart) {
+    std::vector<QGraphicsSimpleTextItem*> out;
+    for (QGraphicsItem* i : chart->childItems())
+        if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(i); t && t->isVisible()) out.push_back(t);
+    return out;
+}
+
+// On a 1366x768 screen the window fits whole (less a task bar and its frame), and every bar's
+// figure is written in full, amounts and rates with two decimals, within its chart and clear of
+// every other figure.
+TEST(Painel, FitsTheSmallScreenWithFiguresThatDoNotOverlap) {
+    test::RecordingHooks hooks;
+    db::Session s(params());
+    for (const auto& sel : {reports::Selection{}, gestor(m::kMunicipal)}) {
+        app::TFoPainel w(s, sel);
+        const QSize minimo = w.minimumSizeHint();
+        EXPECT_LE(minimo.width(), 1366 - 16);
+        EXPECT_LE(minimo.height(), 768 - 40 - 30);  // a task bar and the title bar
+        w.resize(1366 - 16, 768 - 40 - 30);
+        w.show();
+        QApplication::processEvents();
+        const auto& p = w.figuras();
+        const struct {
+            render::Grafico g;
+            const char* padrao;
+        } graficos[] = {{render::Grafico::Aihs, "^\\d{1,3}(\\.\\d{3})*$"},
+                        {render::Grafico::Valores, "^\\d{1,3}(\\.\\d{3})*,\\d\\d$"},
+                        // A category's two rates side by side: this month's and the mean before.
+                        {render::Grafico::Erros, "^\\d{1,3},\\d\\d / \\d{1,3},\\d\\d$"},
+                        {render::Grafico::Hospitais, "^\\d{1,3}(\\.\\d{3})*,\\d\\d$"}};
+        for (const auto& g : graficos) {
+            SCOPED_TRACE(static_cast<int>(g.g));
+            QChart* chart = w.grafico(g.g)->chart();
+            const auto ts = rotulos(chart);
+            int barras = 0;
+            for (QBarSet* b : sets(w.grafico(g.g))) barras += b->count();
+            if (g.g == render::Grafico::Erros) barras = static_cast<int>(p.erros.size());
+            ASSERT_EQ(static_cast<int>(ts.size()), barras);
+            const QRegularExpression re(QString::fromLatin1(g.padrao));
+            for (std::size_t i = 0; i < ts.size(); ++i) {
+                EXPECT_TRUE(re.match(ts[i]->text()).hasMatch()) << ts[i]->text().toStdString();
+                const QRectF a = ts[i]->sceneBoundingRect();
+                EXPECT_TRUE(chart->sceneBoundingRect().contains(a)) << ts[i]->text().toStdString();
+                for (std::size_t k = i + 1; k < ts.size(); ++k)
+                    EXPECT_FALSE(a.intersects(ts[k]->sceneBoundingRect()))
+                        << ts[i]->text().toStdString() << " / " << ts[k]->text().toStdString();
+            }
+        }
+        // The amounts are the months' values to the cent.
+        QStringList valores;
+        for (QGraphicsSimpleTextItem* t : rotulos(w.grafico(render::Grafico::Valores)->chart())) valores << t->text();
+        for (const auto& mes : p.meses)
+            EXPECT_TRUE(valores.contains(QString::fromStdString(shell::fmt::amount(mes.valorSH)))) << shell::fmt::amount(mes.valorSH);
+    }
 }
 
 TEST(Painel, SavesEachChartAsPngAndThePanelAsPdf) {
@@ -165,6 +232,7 @@ TEST(Screenshots, Painel) {
     if (folder.isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
     db::Session s(params());
     app::TFoPainel w(s, reports::Selection{});
+    w.resize(1366 - 16, 768 - 40 - 30);  // a 1366x768 screen less a task bar and the title bar
     w.show();
     QDir().mkpath(folder);
     ASSERT_TRUE(w.grab().save(folder + "/painel.png"));

@@ -1,10 +1,12 @@
-// Rules several parts of the program share: blanks around texts, the history copies of the
+// Rules several parts of the program share: capitals of printed titles, blanks around texts, the history copies of the
 // month tables, SQL literals and the identity of a hospital.
 #include "db/sql_literal.hpp"
 #include "error.hpp"
 #include "schema/hospital_key.hpp"
 #include "schema/month_tables.hpp"
+#include "reports/framework/report_run.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,27 @@ namespace {
 
 using namespace zav;
 using namespace std::string_literals;
+
+// Capitals keep their accents: the printed title of every report (PDF, text, spreadsheet,
+// preview) and the stored titles of definitions go through the same upper-casing.
+TEST(SharedRules, CapitalsKeepTheirAccents) {
+    const struct {
+        std::string text, upper;
+    } cases[] = {
+        {"Demonstrativo de Procedência", "DEMONSTRATIVO DE PROCEDÊNCIA"},
+        {"ação à vista: óbito, índice, ônus, útero, pôr, côco", "AÇÃO À VISTA: ÓBITO, ÍNDICE, ÔNUS, ÚTERO, PÔR, CÔCO"},
+        {"ãõçéíúàèìòùäëïöüâêîôûñý", "ÃÕÇÉÍÚÀÈÌÒÙÄËÏÖÜÂÊÎÔÛÑÝ"},
+        {"ÿ š œ ž ß þ ð ø æ å", "Ÿ Š Œ Ž ß Þ Ð Ø Æ Å"},  // ß has no single capital
+        {"÷ × µ ª º 1,5 € – “x”", "÷ × µ ª º 1,5 € – “X”"},  // signs and symbols stay
+        {"JÁ MAIÚSCULO 123", "JÁ MAIÚSCULO 123"},
+        {"corte\xC3", "CORTE\xC3"},  // a cut sequence stays as it was
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::upperCase(c.text), c.upper) << c.text;
+        EXPECT_EQ(reports::tituloImpresso(c.text), c.upper) << c.text;
+    }
+}
 
 TEST(SharedRules, BlanksAtTheEnds) {
     const struct {

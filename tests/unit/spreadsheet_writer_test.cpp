@@ -180,7 +180,7 @@ TEST(SpreadsheetWriter, CsvBytesAreUtf8WithBomSemicolonsAndDecimalCommas) {
         "\xEF\xBB\xBF"
         "Gestor;CNES;Hospital;AIHs;Valor SH;Taxa;Internação\r\n"
         "00123;0012345;\"HOSPITAL SÃO JOSÉ; \"\"A\"\"\";12;1234,57;12,5;05/03/2024\r\n"
-        "00123;0000002;=1+2;0;-1500,50;0,1;29/02/2024\r\n"
+        "00123;0000002;'=1+2;0;-1500,50;0,1;29/02/2024\r\n"
         ";;;;;;\r\n"
         "7;0000003;\"LINHA 1\nLINHA 2\";1234567;5,00;3;20230229\r\n";
     EXPECT_EQ(out.str(), expected);
@@ -213,6 +213,82 @@ TEST(SpreadsheetWriter, MoneyColumnSumsEqualTheSumOfTheRoundedAmounts) {
          (dir / "soma.xlsx").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(cents) + " 1001\n");
+}
+
+// Texts from outside (patient names, free texts) that a spreadsheet would run as a formula: in
+// the text file behind an apostrophe, in the workbook as strings; the same characters inside a
+// text, and numbers of any sign, are written as they are.
+TEST(SpreadsheetWriter, TextThatLooksLikeAFormulaIsNeverAFormula) {
+    const struct {
+        db::Value value;
+        ColumnType type;
+        const char* csv;  // the field as the text file holds it
+    } cases[] = {
+        {std::string("=HYPERLINK(\"http://x\";\"y\")"), ColumnType::Text, "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {std::string("+55 11 5555"), ColumnType::Text, "'+55 11 5555"},
+        {std::string("-2+3"), ColumnType::Text, "'-2+3"},
+        {std::string("@SUM(A1)"), ColumnType::Text, "'@SUM(A1)"},
+        {std::string("\t=1+1"), ColumnType::Text, "'\t=1+1"},
+        {std::string("\r=1+1"), ColumnType::Text, "\"'\r=1+1\""},
+        {std::string("MARIA = JOSE"), ColumnType::Text, "MARIA = JOSE"},
+        {std::string("'JA COM APOSTROFO"), ColumnType::Text, "'JA COM APOSTROFO"},
+        {std::string(""), ColumnType::Text, ""},
+        {std::int64_t{-3}, ColumnType::Text, "-3"},
+        {std::int64_t{-3}, ColumnType::Integer, "-3"},
+        {-1500.5, ColumnType::Money, "-1500,50"},
+        {-0.25, ColumnType::Number, "-0,25"},
+        // A text where a number was expected is still a text.
+        {std::string("=1+2"), ColumnType::Money, "'=1+2"},
+        {std::string("-=1"), ColumnType::Integer, "'-=1"},
+    };
+    test::ScratchDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        DataTable t;
+        t.setColumns({{"Nome", c.type}});
+        t.append({c.value});
+        std::ostringstream out;
+        exporting::writeCsv(t, out);
+        EXPECT_EQ(out.str(), std::string("\xEF\xBB\xBFNome\r\n") + c.csv + "\r\n");
+        if (const auto* text = std::get_if<std::string>(&c.value); text && !text->empty()) {
+            const fs::path file = dir / ("f" + std::to_string(++n) + ".xlsx");
+            exporting::writeXlsx(t, file);
+            const Workbook wb = readBack(file);
+            ASSERT_TRUE(wb.cells.count("Dados!A2"));
+            EXPECT_EQ(wb.cells.at("Dados!A2").dataType, "s");
+            EXPECT_EQ(wb.cells.at("Dados!A2").pyType, "str");
+        }
+    }
+}
+
+// Money goes to both files as its cents, whatever binary fraction the amount arrived as (a sum
+// of doubles): 8354277.089999993 is written 8354277,09 and read back as 8354277.09.
+TEST(SpreadsheetWriter, MoneyIsWrittenAsItsCents) {
+    const struct {
+        double value;
+        const char* csv;
+        const char* xlsx;  // the value openpyxl reads
+    } cases[] = {
+        {8354277.089999993, "8354277,09", "8354277.09"},
+        {0.1 + 0.2, "0,30", "0.3"},
+        {-1234.565, "-1234,57", "-1234.57"},
+        {99999999999.994, "99999999999,99", "99999999999.99"},
+    };
+    test::ScratchDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        DataTable t;
+        t.setColumns({{"Valor", ColumnType::Money}});
+        t.append({c.value});
+        std::ostringstream out;
+        exporting::writeCsv(t, out);
+        EXPECT_EQ(out.str(), std::string("\xEF\xBB\xBFValor\r\n") + c.csv + "\r\n");
+        const fs::path file = dir / ("v" + std::to_string(++n) + ".xlsx");
+        exporting::writeXlsx(t, file);
+        EXPECT_EQ(readBack(file).cells.at("Dados!A2").value, c.xlsx);
+    }
 }
 
 TEST(SpreadsheetWriter, RefusesWhatItCannotWriteAndLeavesNoFileBehind) {

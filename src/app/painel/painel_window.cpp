@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -71,7 +72,8 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
         auto* view = new QChartView(chart, this);  // the view owns the chart
         view->setObjectName(QStringLiteral("grafico_") + nomeDoGrafico(g));
         view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumSize(420, 280);
+        // Four charts and the buttons within a 1366x768 screen (less its panels and the frame).
+        view->setMinimumSize(400, 220);
         for (QAbstractSeries* s : chart->series())
             if (auto* barras = qobject_cast<QAbstractBarSeries*>(s)) {
                 const auto sets = barras->barSets();
@@ -104,7 +106,10 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
     botoes->addWidget(pdf_);
     botoes->addWidget(fechar);
     layout->addLayout(botoes);
-    resize(1200, 820);
+    // As large as the screen's free area allows, up to what the charts read best at.
+    QSize tamanho(1200, 820);
+    if (const QScreen* tela = screen()) tamanho = tamanho.boundedTo(tela->availableGeometry().size() - QSize(16, 40));
+    resize(tamanho.expandedTo(minimumSizeHint()));
 }
 
 QChartView* TFoPainel::grafico(render::Grafico g) const { return views_.at(static_cast<std::size_t>(g)); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -231,6 +232,14 @@ void putField(std::ostream& out, const std::string& s) {
     out << '"';
 }
 
+// A text a spreadsheet would take for a formula (or, after a tab or carriage return it drops,
+// for one) is written behind an apostrophe, which spreadsheets read as "this is text". Names and
+// free texts come from outside: a cell "=HYPERLINK(...)" must stay the text it was.
+std::string inertText(std::string s) {
+    if (!s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos) s.insert(0, 1, '\'');
+    return s;
+}
+
 std::string csvField(ColumnType type, const db::Value& v) {
     switch (type) {
     case ColumnType::Money:
@@ -245,6 +254,8 @@ std::string csvField(ColumnType type, const db::Value& v) {
     case ColumnType::Integer:
     case ColumnType::Text: break;
     }
+    // Texts come from outside; the numbers written as text are the program's own.
+    if (const auto* s = std::get_if<std::string>(&v)) return inertText(*s);
     return asText(v);
 }
 

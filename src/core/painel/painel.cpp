@@ -26,7 +26,10 @@ std::string trim(std::string s) {
 // the codes are parameters.
 struct Condicoes {
     std::string aih;  // on TB_HAIH
-    std::string la;   // on TB_HLA: the municipality is the hospital's (manager + CNES) in the month
+    // on TB_HLA: the municipality is the hospital's (manager + CNES) in the month; a hospital its
+    // manager has not registered for the month is in the municipality of its AIHs, where the
+    // AIH figures count it.
+    std::string la;
     db::Params params;
 };
 
@@ -38,8 +41,11 @@ Condicoes condicoes(const reports::Selection& sel) {
     c.params.emplace_back("pGestor", sel.gestor.code);
     if (!sel.municipio.chosen) return c;
     c.aih += " and AH_MUN_HOSP = :pMun";
-    c.la += " and exists (select 1 from TB_HA where HA_OE_GESTOR = LA_OE_GESTOR and HA_CNES = LA_CNES and "
-            "HA_CMPT_INI <= LA_CMPT and HA_CMPT_FIM >= LA_CMPT and HA_MN_COD = :pMun)";
+    c.la += " and (exists (select 1 from TB_HA where HA_OE_GESTOR = LA_OE_GESTOR and HA_CNES = LA_CNES and "
+            "HA_CMPT_INI <= LA_CMPT and HA_CMPT_FIM >= LA_CMPT and HA_MN_COD = :pMun) or (not exists (select 1 from "
+            "TB_HA where HA_OE_GESTOR = LA_OE_GESTOR and HA_CNES = LA_CNES and HA_CMPT_INI <= LA_CMPT and HA_CMPT_FIM "
+            ">= LA_CMPT) and exists (select 1 from TB_HAIH where AH_CMPT = LA_CMPT and AH_OE_GESTOR = LA_OE_GESTOR and "
+            "AH_CNES = LA_CNES and AH_MUN_HOSP = :pMun)))";
     c.params.emplace_back("pMun", sel.municipio.code);
     if (!sel.hospital.chosen) return c;
     c.aih += " and AH_CNES = :pCnes";

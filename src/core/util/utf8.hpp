@@ -27,4 +27,12 @@ std::string codePointText(char32_t code);
 // an argument a message repeats can act on the terminal or pass for a line of its own.
 std::string visibleText(std::string_view utf8);
 
+// Appends a code point's UTF-8 bytes.
+void appendUtf8(std::string& out, char32_t code);
+
+// A text in capitals, accented letters too: the Latin letters of the database's character set
+// (Windows-1252: a-z, à-þ, ÿ, š, œ, ž) take their capitals; every other character, and a byte
+// that is no UTF-8, stays as it is. The one upper-casing of printed titles and stored names.
+std::string upperCase(std::string_view utf8);
+
 } // namespace zav::util

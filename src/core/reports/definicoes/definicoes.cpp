@@ -5,6 +5,7 @@
 #include "db/sql_literal.hpp"
 #include "reports/laih25/campos.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -24,20 +25,6 @@ bool maiusculaOuDigito(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Capitals of a Windows-1252 byte (the database's character set): ASCII, the Latin-1 letters
-// and the three of the 0x80 block that have a capital.
-char maiuscula(char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 32);
-    switch (c) {
-    case 0x9A: return static_cast<char>(0x8A);  // š
-    case 0x9C: return static_cast<char>(0x8C);  // œ
-    case 0x9E: return static_cast<char>(0x8E);  // ž
-    case 0xFF: return static_cast<char>(0x9F);  // ÿ
-    default: return ch;
-    }
-}
 
 
 bool entreAspas(Familia f) {
@@ -123,9 +110,7 @@ bool itemValido(Familia f, std::string_view item) {
 }
 
 std::string emMaiusculas(std::string_view utf8) {
-    std::string bytes = db::utf8ToCp1252(utf8);
-    for (char& c : bytes) c = maiuscula(c);
-    return db::cp1252ToUtf8(bytes);
+    return util::upperCase(db::cp1252ToUtf8(db::utf8ToCp1252(utf8)));
 }
 
 std::string normalizarTitulo(std::string_view titulo) {

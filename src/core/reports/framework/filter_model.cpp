@@ -2,6 +2,7 @@
 
 #include "db/session.hpp"
 #include "reports/framework/report_run.hpp"
+#include "util/utf8.hpp"
 
 namespace zav::reports {
 
@@ -13,24 +14,6 @@ const char* const kTodos = "* (todos)";
 std::string chars(const std::string& s, std::size_t from, std::size_t count) {
     if (from < 1 || from > s.size()) return {};
     return s.substr(from - 1, count);
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one character; a malformed or cut sequence gives its first byte as it is.
@@ -88,7 +71,7 @@ std::string foldForSearch(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();)
-        appendUtf8(out, fold(nextUtf8(utf8, i)));
+        util::appendUtf8(out, fold(nextUtf8(utf8, i)));
     return out;
 }
 
@@ -547,7 +530,7 @@ std::optional<std::string> TypeAheadSearch::key(char32_t key, bool listGridFocus
         buffer_ = rtrim(buffer_);
         buffer_ += ' ';
     } else {
-        appendUtf8(buffer_, upper(key));
+        util::appendUtf8(buffer_, upper(key));
     }
     const auto start = buffer_.find_first_not_of(' ');
     buffer_.erase(0, start == std::string::npos ? buffer_.size() : start);

@@ -286,6 +286,10 @@ struct ReportDefinition {
     // are of several kinds (lines, subtotals, summaries) and only some are the report's lines.
     std::vector<DataColumnDef> data;
     std::function<bool(const Row&)> dataWhen;
+    // Or one row where a group closes, when the report's line is a group's footer made of several
+    // statement rows (an AIH's complexities and financings): the group's name. The columns read
+    // the group's last row and, in Print::totals, the group's totals.
+    std::string dataGroup;
 
     // The page footer "FILTRO : " of reports that honour the advanced filter, on every page.
     bool filterFooter = false;

@@ -433,14 +433,22 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
         g.header(b, r, print);
         w.place(b);
     };
+    std::vector<int> colunasDaPlanilha;  // set below, with the statement's columns
+    auto linhaDaPlanilha = [&](const Row& r) {
+        data->beginRow();
+        for (std::size_t i = 0; i < def.data.size(); ++i)
+            celulaDaPlanilha(*data, def.data[i], colunasDaPlanilha[i], r, print);
+        data->endRow();
+    };
     auto footer = [&](std::size_t i, const Row& r) {
         const GroupDef& g = *groups[i];
+        print.level = static_cast<int>(i);
+        print.totals = &totals[i];
+        if (data && !def.dataGroup.empty() && g.name == def.dataGroup) linhaDaPlanilha(r);
         if (!g.footer) return;
         linhaDaPagina = &r;
         Band& b = rodapes[i];
         b.reset(g.footerHeight);
-        print.level = static_cast<int>(i);
-        print.totals = &totals[i];
         g.footer(b, r, print);
         w.place(b);
     };
@@ -450,7 +458,6 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     const RowColumns& colunas = row->columns();
     std::vector<std::vector<std::size_t>> chaves;
     for (const GroupDef* g : groups) chaves.push_back(colunasDaChave(*g, colunas));
-    std::vector<int> colunasDaPlanilha;
     for (const auto& c : def.data) colunasDaPlanilha.push_back(c.value || c.text ? -1 : colunas.find(c.column));
     Band detalhe;
     std::vector<std::int64_t> soma;  // what a row adds to the totals, its room kept
@@ -479,12 +486,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             def.detail(detalhe, r, print);
             w.place(detalhe);
         }
-        if (data && (!def.dataWhen || def.dataWhen(r))) {
-            data->beginRow();
-            for (std::size_t i = 0; i < def.data.size(); ++i)
-                celulaDaPlanilha(*data, def.data[i], colunasDaPlanilha[i], r, print);
-            data->endRow();
-        }
+        if (data && def.dataGroup.empty() && (!def.dataWhen || def.dataWhen(r))) linhaDaPlanilha(r);
         if (ctx.progress) ctx.progress->advance();
         checkCancel(ctx.progress);
         // The row just printed becomes the previous one; the one before it takes the next row.

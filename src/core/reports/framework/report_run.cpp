@@ -4,15 +4,11 @@
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "shell/format.hpp"
+#include "util/utf8.hpp"
 
 namespace zav::reports {
 
-std::string tituloImpresso(const std::string& caption) {
-    std::string t = caption;
-    for (auto& c : t)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return t;
-}
+std::string tituloImpresso(const std::string& caption) { return util::upperCase(caption); }
 
 std::string textoCompetencia(const std::string& cmpt) {
     if (cmpt.size() < 6) return "Competência: " + cmpt;

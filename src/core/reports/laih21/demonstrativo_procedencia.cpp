@@ -204,8 +204,8 @@ ReportDefinition definicao() {
          [](const Row& r, Print& p) { return db::Value(p.names.municipio(r.text("AH_PACIENTE_LOGR_MUNICIPIO"))); }},
         {"Especialidade", ColumnType::Text, "AH_ESPECIALIDADE"},
         {"QTD", ColumnType::Integer, "TOTAIH"},
-        {"Total", ColumnType::Number, "VALOR"},
-        {"Custo médio", ColumnType::Number, {},
+        {"Total", ColumnType::Money, "VALOR"},
+        {"Custo médio", ColumnType::Money, {},
          [](const Row& r, Print&) {
              const std::int64_t q = r.integer("TOTAIH");
              return q > 0 ? db::Value(std::round(r.real("VALOR") / static_cast<double>(q) * 10000.0) / 10000.0)

@@ -51,6 +51,15 @@ bool faec(const Row& r) {
     return r.trimmed("FINANCIAMENTO") == "04";
 }
 
+// LAIH26: a line's quantity counts only for the team's first professional or no team (0, 1) of
+// lines that came in the admission itself (origin 1); its value always counts.
+double quantidade(const Row& r) {
+    const std::string equipe = r.trimmed("PA_PF_EQUIPE");
+    return (equipe == "0" || equipe == "1") && r.trimmed("PA_IND_ORIGEM") == "1"
+               ? static_cast<double>(r.integer("PA_PROCEDIMENTO_QTD"))
+               : 0.0;
+}
+
 // The four figures of a footer, in their columns.
 void figuras(Band& b, double y, const Print& pr, const Font& f) {
     const double w = pr.width;
@@ -187,14 +196,6 @@ ReportDefinition definicao(Familia familia) {
             {"macValor", "VALOR", Aggregate::Sum, ValueFormat::Money, [](const Row& r) { return !faec(r); }},
         };
     } else {
-        // A line's quantity counts only for the team's first professional or no team (0, 1)
-        // of lines that came in the admission itself (origin 1); its value always counts.
-        auto quantidade = [](const Row& r) {
-            const std::string equipe = r.trimmed("PA_PF_EQUIPE");
-            return (equipe == "0" || equipe == "1") && r.trimmed("PA_IND_ORIGEM") == "1"
-                       ? static_cast<double>(r.integer("PA_PROCEDIMENTO_QTD"))
-                       : 0.0;
-        };
         d.totals = {
             {"faecQtd", "", Aggregate::Sum, ValueFormat::Integer, faec, quantidade},
             {"faecValor", "VALOR", Aggregate::Sum, ValueFormat::Money, faec},
@@ -212,7 +213,11 @@ ReportDefinition definicao(Familia familia) {
          [](const Row& r, Print&) { return db::Value(std::string(faec(r) ? "FAEC" : "MAC")); }},
         {"Valor", ColumnType::Money, "VALOR"},
     };
-    if (!porAdmissao) d.data.insert(d.data.end() - 1, {"Quantidade", ColumnType::Integer, "PA_PROCEDIMENTO_QTD"});
+    // The quantity the report counts for the line (zero where its rule leaves it out).
+    if (!porAdmissao)
+        d.data.insert(d.data.end() - 1, {"Quantidade", ColumnType::Integer, {}, [](const Row& r, Print&) {
+                                             return db::Value(static_cast<std::int64_t>(quantidade(r)));
+                                         }});
     return d;
 }
 

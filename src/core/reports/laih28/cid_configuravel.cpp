@@ -9,6 +9,7 @@
 #include "reports/framework/report_run.hpp"
 #include "shell/format.hpp"
 #include "shell/text_functions.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -93,8 +94,7 @@ std::vector<std::string> buscaCids(db::Transaction& tr, ModoBusca modo, std::str
     const std::string t = util::trim(texto);
     std::vector<std::string> out;
     if (t.empty()) return out;
-    std::string maiusculo = t;
-    for (auto& ch : maiusculo) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string maiusculo = util::upperCase(t);
     const bool codigo = modo == ModoBusca::Codigo;
     db::Statement st(tr, std::string("select distinct upper(CO_CID) CO_CID, upper(NO_CID) NO_CID, TP_AGRAVO from TU_CID "
                                      "where ") +
@@ -218,8 +218,7 @@ ReportDefinition definicao() {
             valor(kX, y, 30, bloq);
             valor(kX + 32, y, 250, util::firstCharacters(descricaoCodigo(pr.names, "0024", "00" + bloq), 30));
         }
-        std::string status = r.trimmed("AH_ST_BLOQUEIO");
-        for (auto& ch : status) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string status = util::upperCase(r.trimmed("AH_ST_BLOQUEIO"));
         if (status != "0") valor(w - 150, y, 150, status, Align::Right);
         y += kLinha;
         const std::string cnes = r.trimmed("AH_CNES");

@@ -140,17 +140,23 @@ ReportDefinition definicao() {
     };
     d.groups = {gestor, municipio, cnes, aih};
 
+    // A row per AIH, as its printed line: its value, then the complexities and financings it has
+    // lines of (empty where it has none).
+    d.dataGroup = "aih";
     d.data = {
         {"Gestor", ColumnType::Text, "AH_OE_GESTOR"},
         {"Município", ColumnType::Text, "HA_MN_COD"},
         {"CNES", ColumnType::Text, "AH_CNES"},
         {"AIH", ColumnType::Text, "AH_NUM_AIH"},
-        {"Tipo", ColumnType::Text, {}, [](const Row& r, Print&) {
-             return db::Value(std::string(tipo(r, "1") ? "Complexidade" : "Financiamento"));
-         }},
-        {"Código", ColumnType::Text, "RUBRICA"},
-        {"Valor", ColumnType::Money, "SOMA"},
+        {"Valor", ColumnType::Money, {}, [](const Row&, Print& pr) { return db::Value(pr.totals->sum("valor")); }},
     };
+    for (std::size_t i = 1; i < kColunas.size(); ++i) {
+        const std::string nome = kColunas[i].total;
+        d.data.push_back({kColunas[i].titulo, ColumnType::Money, {}, [nome](const Row&, Print& pr) {
+                              return pr.totals->count("n" + nome) > 0 ? db::Value(pr.totals->sum(nome))
+                                                                       : db::Value(db::Null{});
+                          }});
+    }
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/format.hpp"
 
 #include <array>
+#include <cmath>
 
 namespace zav::reports::laih33 {
 
@@ -161,18 +162,30 @@ ReportDefinition definicao() {
     };
     d.groups = {gestor, municipio, cnes};
 
+    // A row per hospital, as its printed line: the AIHs presented and approved, the rejection
+    // percentage (empty without presented AIHs), the four values and their total.
+    d.dataGroup = "cnes";
+    auto total = [](const char* nome) {
+        return [nome](const Row&, Print& pr) { return db::Value(pr.totals->sum(nome)); };
+    };
     d.data = {
-        {"Tipo", ColumnType::Text, {}, [](const Row& r, Print&) {
-             return db::Value(std::string(tipo(r, "1") ? "Apresentadas" : tipo(r, "2") ? "Aprovadas" : "Valor"));
-         }},
         {"Gestor", ColumnType::Text, "GESTOR"},
         {"Município", ColumnType::Text, "MUN"},
         {"CNES", ColumnType::Text, "CNES"},
-        {"AIHs", ColumnType::Integer, "CONTADOR"},
-        {"Classe", ColumnType::Text, {}, [classeDe](const Row& r, Print&) {
-             return tipo(r, "3") ? db::Value(classeDe(r)) : db::Value(db::Null{});
+        {"AIHs apresentadas", ColumnType::Integer, {},
+         [](const Row&, Print& pr) { return db::Value(pr.totals->count("apres")); }},
+        {"AIHs aprovadas", ColumnType::Integer, {},
+         [](const Row&, Print& pr) { return db::Value(pr.totals->count("aprov")); }},
+        {"% rejeição", ColumnType::Number, {}, [](const Row&, Print& pr) {
+             const std::int64_t apres = pr.totals->count("apres"), aprov = pr.totals->count("aprov");
+             if (apres == 0) return db::Value(db::Null{});
+             return db::Value(std::round((100.0 - static_cast<double>(aprov) / static_cast<double>(apres) * 100.0) * 100.0) / 100.0);
          }},
-        {"Valor", ColumnType::Money, "VALOR"},
+        {"SH próprio", ColumnType::Money, {}, total("hp")},
+        {"SH terceiro", ColumnType::Money, {}, total("ht")},
+        {"SP próprio", ColumnType::Money, {}, total("pp")},
+        {"SP terceiro", ColumnType::Money, {}, total("pt")},
+        {"Total", ColumnType::Money, {}, total("soma")},
     };
     return d;
 }
