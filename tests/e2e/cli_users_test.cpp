@@ -88,10 +88,10 @@ TEST_F(CliUsers, AdministrationFromAddToRemove) {
 
     r = admin({"users", "list"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\n"
-                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\n"
-                     "  gerente\tGerente\tadmin\tadmin\tSim\tGerente D'Ávila\t12345678901\n"
-                     "    operador\tOperador\tgerente\tadmin\tSim\toperador\t\n");
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\tSenha\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\t\n"
+                     "  gerente\tGerente\tadmin\tadmin\tSim\tGerente D'Ávila\t12345678901\t\n"
+                     "    operador\tOperador\tgerente\tadmin\tSim\toperador\t\t\n");
 
     // The manager logs on and sees his branch only.
     r = as("gerente", "g-senha", {"users", "list"});
@@ -145,9 +145,9 @@ TEST_F(CliUsers, NamesOutsideTheDatabaseCharacterSetAreRefused) {
     }
     // Nothing was stored; a name of the character set is, and is removed by the name typed.
     RunResult r = admin({"users", "list"});
-    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\n"
-                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\n"
-                     "  lucas\tOperador\tadmin\tadmin\tSim\tlucas\t\n");
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\tSenha\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\t\n"
+                     "  lucas\tOperador\tadmin\tadmin\tSim\tlucas\t\t\n");
     ASSERT_EQ(admin({"users", "add", "joão", "--password-file", pw.string()}).exitCode, 0);
     r = admin({"users", "remove", "joão"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -200,10 +200,17 @@ TEST_F(CliUsers, OldFormIsNeverAcceptedAndTheAdministratorGivesANewOne) {
         EXPECT_EQ(r.exitCode, 3) << typed;
         EXPECT_EQ(r.err, kOldFormRefusal) << typed;
     }
+    // The list tells who still waits for a new password.
+    RunResult r = admin({"users", "list"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\tSenha\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\t\n"
+                     "  maria\tOperador\tadmin\tadmin\tSim\tmaria\t\tdo programa anterior\n");
     // Only the administrator gives new passwords with reset.
-    RunResult r = as("admin", "adm-senha", {"users", "reset", "maria", "--password-file", secret("n", "nova-m").string()});
+    r = as("admin", "adm-senha", {"users", "reset", "maria", "--password-file", secret("n", "nova-m").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Senha refeita: maria\n");
+    EXPECT_EQ(admin({"users", "list"}).out.find("do programa anterior"), std::string::npos);
     r = as("maria", "nova-m", {"months"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     r = as("maria", "nova-m", {"users", "reset", "admin", "--password-file", secret("x", "xx").string()});
