@@ -251,4 +251,24 @@ TEST_F(CliUsers, LockedOutAdministratorIsResetWithTheDatabaseAdministratorsCrede
     EXPECT_EQ(as("admin", "adm-nova", {"months"}).exitCode, 0);
 }
 
+// An old installation kept the passwords in a column narrower than a password of ours: the
+// reset widens it first (saying so), and the new password is stored whole and opens the log-on.
+TEST_F(CliUsers, ResetWidensANarrowPasswordColumnFirst) {
+    {
+        zav::db::ConnectParams p;
+        p.database = db;
+        zav::db::Session s(p);
+        s.execRaw("alter table TB_CA_AUSR drop PASS");
+        s.execRaw("alter table TB_CA_AUSR add PASS varchar(30)");
+    }
+    keepOldForm(db, "admin", "ZZ9!old");
+    RunResult r = runProgram(kCli, {"--db", db, "--db-user", "SYSDBA", "--db-password-file",
+                                    secret("sysdba", "qualquer").string(), "users", "reset", "admin", "--password-file",
+                                    secret("novo", "adm-nova").string()},
+                             {{"ZAVDTS_HOME", home.string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Coluna TB_CA_AUSR.PASS passa de VARCHAR(30) para VARCHAR(128)\nSenha refeita: admin\n");
+    EXPECT_EQ(as("admin", "adm-nova", {"months"}).exitCode, 0);
+}
+
 } // namespace
