@@ -1,6 +1,7 @@
 #include "cli_context.hpp"
 
 #include "importdts/import_run.hpp"
+#include "shell/location_dialog_rules.hpp"
 #include "shell/settings.hpp"
 
 #include <fstream>
@@ -144,6 +145,7 @@ db::ConnectParams Context::connectParams() const {
     const auto settings = shell::readLocationSettings(file);
     if (!settings) throw Failure{"Arquivo de configuração não encontrado: " + file.string() + " (use --db)"};
     if (settings->path.empty()) throw Failure{"O arquivo de configuração não indica o banco de dados: " + file.string()};
+    if (shell::caminhoLocalDoWindows(*settings)) throw Failure{shell::mensagemCaminhoDoWindows(file.string(), settings->path)};
     p.database = settings->connectionName();
     p.user = dbUser.value_or(settings->user.empty() ? deployment.adminUser : settings->user);
     p.password = dbPasswordFile ? readSecretFile(*dbPasswordFile) : settings->password;

@@ -10,6 +10,7 @@
 #include "db/session.hpp"
 #include "line_sink.hpp"
 #include "release/ladder.hpp"
+#include "schema/column_widths.hpp"
 #include "schema/create_database.hpp"
 #include "shell/controle.hpp"
 #include "shell/location_dialog_rules.hpp"
@@ -50,6 +51,13 @@ std::string partialName(const fs::path& target, long pid) {
     return (target.parent_path() / ("." + target.filename().string() + ".criando-" + std::to_string(pid))).string();
 }
 
+// The programs open only a database whose name contains BDDTS (the location dialog refuses
+// any other): a database made under another name could never be used.
+void requireBddtsName(const std::string& path) {
+    if (!shell::caminhoContemBddts(path))
+        throw Failure{"O nome do banco de dados deve conter BDDTS (por exemplo /dados/BDDTS.FDB): " + path, 2};
+}
+
 // Partial files of the same target left by runs that were killed (their process is gone).
 void removeLeftPartials(const fs::path& target) {
     const std::string prefix = "." + target.filename().string() + ".criando-";
@@ -75,10 +83,7 @@ int cmdInitDb(Context& ctx) {
     if (!passwordFile) throw Failure{"Informe a senha do administrador com --admin-password-file ARQUIVO.", 2};
     const std::string password = readSecretFile(*passwordFile);
     if (password.empty()) throw Failure{"A senha do administrador está vazia: " + *passwordFile};
-    // The programs open only a database whose name contains BDDTS (the location dialog refuses
-    // any other): a database made under another name could never be used.
-    if (!shell::caminhoContemBddts(path))
-        throw Failure{"O nome do banco de dados deve conter BDDTS (por exemplo /dados/BDDTS.FDB): " + path, 2};
+    requireBddtsName(path);
 
     db::ConnectParams params;
     params.database = path;
@@ -145,6 +150,9 @@ int cmdInitDb(Context& ctx) {
 // this engine opens. The target is PATH, or the connection named by --db; a plain path is
 // restored by the embedded engine, "server:path" by that server (the backup is then a file
 // on the server). Nothing existing is replaced. No log-on: the file does not exist yet.
+// Only a consolidated database is kept; a restore that fails or brings anything else leaves
+// nothing at the target. A local file is restored under a name of its own and gets the real
+// name, readable by its owner only, when complete.
 int cmdRestore(Context& ctx) {
     const std::string backup = ctx.positional(0, "o arquivo de backup");
     ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), backup));
@@ -157,6 +165,7 @@ int cmdRestore(Context& ctx) {
     }
     ctx.expectNoMore();
     if (target.empty()) throw Failure{"Informe o caminho do banco de dados a criar (ou --db).", 2};
+    requireBddtsName(target);
 
     Context copy = ctx;
     copy.db = target;
@@ -165,18 +174,72 @@ int cmdRestore(Context& ctx) {
     if (local && !fs::exists(backup)) throw Failure{"Arquivo de backup não encontrado: " + backup};
     if (local && fs::exists(target)) throw Failure{"O arquivo já existe e não será sobrescrito: " + target};
 
+    db::ConnectParams work = params;
+    const fs::path absolute = local ? fs::absolute(target) : fs::path();
+    if (local) {
+        if (!fs::is_directory(absolute.parent_path()))
+            throw Failure{"A pasta " + absolute.parent_path().string() + " não existe; crie-a antes."};
+        removeLeftPartials(absolute);
+        work.database = partialName(absolute, static_cast<long>(::getpid()));
+        db::locks::declareMain(absolute.string());
+        db::locks::markPrivate(work.database);
+    }
+    auto discard = [&] {
+        try {
+            db::Connection again = db::Connection::attach(work);
+            again.dropDatabase();
+        } catch (...) {
+            // Nothing was made, or it is removed below.
+        }
+        if (local) ::unlink(work.database.c_str());
+    };
+
     std::cout << "Restaurando " << backup << " em " << target << '\n' << std::flush;
     try {
-        db::restoreDatabase(backup, params, [quiet = ctx.quiet](const std::string& line) {
+        db::restoreDatabase(backup, work, [quiet = ctx.quiet](const std::string& line) {
             if (!quiet) std::cout << line << '\n' << std::flush;
         });
+    } catch (const db::RestoreError& e) {
+        if (local) ::unlink(work.database.c_str());
+        throw Failure{e.what()};
+    } catch (const db::Error& e) {
+        // The server's backup service: its own text, told the same way.
+        if (local) ::unlink(work.database.c_str());
+        throw Failure{db::restoreFailureText(backup, e.what())};
     } catch (...) {
-        // A restore that stopped half-way leaves no file behind.
-        std::error_code ec;
-        if (local) fs::remove(target, ec);
+        if (local) ::unlink(work.database.c_str());
         throw;
     }
+    std::vector<std::string> widened;
+    try {
+        db::Session session(work);
+        const std::string refusal = schema::consolidatedDatabaseRefusal(session);
+        if (!refusal.empty())
+            throw Failure{"O backup " + backup + " não é de um banco de dados consolidado (" + refusal +
+                          "); nada foi restaurado."};
+        for (const auto& w : schema::widenNarrowColumns(session)) widened.push_back(w.text());
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (local) {
+        std::error_code ec;
+        fs::permissions(work.database, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+        if (ec) {
+            discard();
+            throw Failure{"Não foi possível proteger " + target + ": " + ec.message()};
+        }
+        // link() gives the real name only if nobody took it meanwhile.
+        if (::link(work.database.c_str(), absolute.c_str()) != 0) {
+            const int e = errno;
+            ::unlink(work.database.c_str());
+            throw Failure{e == EEXIST ? "O arquivo já existe e não será sobrescrito: " + target
+                                      : "Não foi possível gravar " + target + ": " + std::strerror(e)};
+        }
+        ::unlink(work.database.c_str());
+    }
     std::cout << "Banco de dados restaurado: " << target << '\n';
+    for (const auto& line : widened) std::cout << line << '\n';
     db::Session session(params);
     shell::TControle controle(session.transaction(), release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);
     std::cout << "Versão do programa no banco de dados: " << shell::TextoVersao(controle.VersaoProgramaBD, 0) << '\n';

@@ -8,6 +8,7 @@
 #include "access/user_maintenance.hpp"
 #include "access/users.hpp"
 #include "db/session.hpp"
+#include "schema/column_widths.hpp"
 #include "shell/config_module.hpp"
 #include "shell/menu_functions.hpp"
 
@@ -45,12 +46,16 @@ void wireEvents(access::AccessControl& ac, shell::TDMConfig& config) {
     ac.events.OnRemoveUser = [&config, report](const std::string& u) { report(shell::aoRemoverUsuario(config, u)); };
 }
 
+// The last column tells the passwords that are not ours: "do programa anterior" (kept from the
+// earlier program: the user cannot log on until the administrator gives a new one, users reset)
+// and "nenhuma"; empty for a password of ours.
 int list(access::UserMaintenance& m) {
-    std::cout << "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\n";
+    std::cout << "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\tSenha\n";
     for (const auto& u : m.usersTree()) {
+        const char* senha = u.oldFormPassword ? "do programa anterior" : !u.hasPassword ? "nenhuma" : "";
         std::cout << std::string(static_cast<std::size_t>(u.depth) * 2, ' ') << u.name << '\t' << access::typeText(u.type)
                   << '\t' << u.managerName << '\t' << u.creatorName << '\t' << (u.active ? "Sim" : "Não") << '\t'
-                  << u.fullName << '\t' << u.cpf << '\n';
+                  << u.fullName << '\t' << u.cpf << '\t' << senha << '\n';
     }
     return 0;
 }
@@ -84,6 +89,9 @@ int resetPassword(Context& ctx) {
     bool adminLocked = false;
     {
         db::Session s(ctx.connectParams());
+        // A database brought over from an old installation may hold the passwords narrower
+        // than a new one is written: widened before anything is written.
+        for (const auto& w : schema::widenNarrowColumns(s)) std::cout << w.text() << '\n';
         adminLocked = access::administratorHasOldFormPassword(s, access::kAppName);
         if (adminLocked) {
             ctx.expectNoMore();

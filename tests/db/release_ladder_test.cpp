@@ -286,7 +286,8 @@ TEST_F(ReleaseLadder, FailingStepKeepsEarlierWorkAndResumesThere) {
     // The statements of step 3.00 before the failing one stay committed.
     EXPECT_EQ(text(s, "select HA_CAPTACAO from TB_HA"), "1");
 
-    // Run again as it is: the step starts over with its first statement, which now fails.
+    // Run again as it is: the step starts over, finds the column it added and the table of
+    // its name, which it did not make, and stops there again.
     Memo again;
     EXPECT_FALSE(release::runLadder(s, static_cast<int>(recorded(s).program), again));
     EXPECT_EQ(again.lines.back(), "Não foi possível completar a Instalação");
@@ -457,6 +458,10 @@ TEST_F(DailyCounts, NonNumericIdentificationStopsTheLadder) {
     std::string failure;
     EXPECT_FALSE(release::runLadder(s, 130, memo, &failure));
     EXPECT_NE(failure.find("X"), std::string::npos) << failure;
+    // The admission is named with its key, and what to do.
+    EXPECT_EQ(failure, "TB_HAIH, internação AH_CMPT=200905, AH_OE_GESTOR=E350000000, AH_SEQ=4 (AIH 3510000000004): "
+                       "'X' não é um valor inteiro válido. Corrija AH_IDENT, AH_MOT_SAIDA, AH_DT_INTERNACAO ou "
+                       "AH_DT_SAIDA dessa internação e execute a instalação novamente.");
     ASSERT_GE(memo.lines.size(), 2u);
     EXPECT_EQ(memo.lines[memo.lines.size() - 2], "");
     EXPECT_EQ(memo.lines.back(), "Não foi possível completar a Instalação");
@@ -465,6 +470,31 @@ TEST_F(DailyCounts, NonNumericIdentificationStopsTheLadder) {
     EXPECT_EQ(counts(1), std::make_pair(std::int64_t{4}, std::int64_t{5}));
     EXPECT_EQ(counts(3), std::make_pair(std::int64_t{15}, std::int64_t{0}));
     EXPECT_EQ(counts(5), std::make_pair(std::int64_t{99}, std::int64_t{99}));
+}
+
+// Odd values of old installations: a blank identification is neither type 5 nor 1, so the
+// general rule decides the stay (noted in the memo); a date that is no date stops the step
+// naming the admission, and once it is corrected the ladder resumes at 1.40 and completes.
+TEST_F(DailyCounts, BlankIdentificationIsDecidedAndABadDateStopsUntilCorrected) {
+    s.exec("update TB_HAIH set AH_IDENT = '' where AH_SEQ = 1");
+    s.exec("update TB_HAIH set AH_DT_SAIDA = '2009O530' where AH_SEQ = 2");
+    std::string failure;
+    ASSERT_FALSE(release::runLadder(s, 130, memo, &failure));
+    EXPECT_EQ(failure, "TB_HAIH, internação AH_CMPT=200905, AH_OE_GESTOR=E350000000, AH_SEQ=2 (AIH 3510000000002): "
+                       "'2009O530' não é uma data válida. Corrija AH_IDENT, AH_MOT_SAIDA, AH_DT_INTERNACAO ou "
+                       "AH_DT_SAIDA dessa internação e execute a instalação novamente.");
+    EXPECT_EQ(recorded(s), (Versions{130, 260}));
+
+    s.exec("update TB_HAIH set AH_DT_SAIDA = '20090515' where AH_SEQ = 2");
+    Memo resumed;
+    ASSERT_TRUE(release::runLadder(s, 130, resumed, &failure)) << failure;
+    EXPECT_EQ(std::count(resumed.lines.begin(), resumed.lines.end(),
+                         "TB_HAIH, internação AH_CMPT=200905, AH_OE_GESTOR=E350000000, AH_SEQ=1 (AIH 3510000000001): "
+                         "AH_IDENT vazio; diárias calculadas pela regra geral (da internação à saída)"),
+              1);
+    for (const auto& a : kAdmissions)
+        EXPECT_EQ(counts(a.seq), std::make_pair(std::int64_t{a.diarias}, std::int64_t{a.ui})) << "admission " << a.seq;
+    EXPECT_EQ(recorded(s), (Versions{450, 540}));
 }
 
 } // namespace

@@ -104,6 +104,22 @@ TEST_F(CliMessages, WhatIsWrongInOneLine) {
                                     {"ZAVDTS_HOME", home.string()}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "zavdts-cli: banco de dados não encontrado: " + missing + "\n");
+
+    // An old station's settings file names the database by a Windows path: said so, with the
+    // file and what to do.
+    for (const std::string path : {"C:\\DADOS\\BDDTS.FDB", "c:/dados/bddts.fdb", "\\\\SERVIDOR\\DADOS\\BDDTS.FDB"}) {
+        SCOPED_TRACE(path);
+        std::ofstream(home / "zavdts.ibb", std::ios::binary | std::ios::trunc) << "\r\n" << path << "\r\nsysdba\r\n\r\n0\r\n";
+        const RunResult w = runProgram(ZAV_CLI_PATH, {"months"},
+                                       {{"ZAVDTS_USER", "admin"},
+                                        {"ZAVDTS_PASSWORD_FILE", pwFile.string()},
+                                        {"ZAVDTS_HOME", home.string()}});
+        EXPECT_EQ(w.exitCode, 1);
+        EXPECT_EQ(w.err, "zavdts-cli: O arquivo de configuração " + (home / "zavdts.ibb").string() +
+                             " indica o banco de dados " + path +
+                             ", um caminho do Windows que não é válido neste computador. Indique o caminho do banco "
+                             "de dados neste computador (menu Configuração, ou zavdts-cli --db CAMINHO).\n");
+    }
 }
 
 } // namespace

@@ -88,10 +88,10 @@ TEST_F(CliUsers, AdministrationFromAddToRemove) {
 
     r = admin({"users", "list"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\n"
-                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\n"
-                     "  gerente\tGerente\tadmin\tadmin\tSim\tGerente D'Ávila\t12345678901\n"
-                     "    operador\tOperador\tgerente\tadmin\tSim\toperador\t\n");
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\tSenha\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\t\n"
+                     "  gerente\tGerente\tadmin\tadmin\tSim\tGerente D'Ávila\t12345678901\t\n"
+                     "    operador\tOperador\tgerente\tadmin\tSim\toperador\t\t\n");
 
     // The manager logs on and sees his branch only.
     r = as("gerente", "g-senha", {"users", "list"});
@@ -145,9 +145,9 @@ TEST_F(CliUsers, NamesOutsideTheDatabaseCharacterSetAreRefused) {
     }
     // Nothing was stored; a name of the character set is, and is removed by the name typed.
     RunResult r = admin({"users", "list"});
-    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\n"
-                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\n"
-                     "  lucas\tOperador\tadmin\tadmin\tSim\tlucas\t\n");
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\tSenha\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\t\n"
+                     "  lucas\tOperador\tadmin\tadmin\tSim\tlucas\t\t\n");
     ASSERT_EQ(admin({"users", "add", "joão", "--password-file", pw.string()}).exitCode, 0);
     r = admin({"users", "remove", "joão"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -200,10 +200,17 @@ TEST_F(CliUsers, OldFormIsNeverAcceptedAndTheAdministratorGivesANewOne) {
         EXPECT_EQ(r.exitCode, 3) << typed;
         EXPECT_EQ(r.err, kOldFormRefusal) << typed;
     }
+    // The list tells who still waits for a new password.
+    RunResult r = admin({"users", "list"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Usuário\tTipo\tGerente\tCriado por\tAtivo\tNome\tCPF\tSenha\n"
+                     "admin\tAdministrador\t---\tAAC\tSim\tadmin\t\t\n"
+                     "  maria\tOperador\tadmin\tadmin\tSim\tmaria\t\tdo programa anterior\n");
     // Only the administrator gives new passwords with reset.
-    RunResult r = as("admin", "adm-senha", {"users", "reset", "maria", "--password-file", secret("n", "nova-m").string()});
+    r = as("admin", "adm-senha", {"users", "reset", "maria", "--password-file", secret("n", "nova-m").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Senha refeita: maria\n");
+    EXPECT_EQ(admin({"users", "list"}).out.find("do programa anterior"), std::string::npos);
     r = as("maria", "nova-m", {"months"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     r = as("maria", "nova-m", {"users", "reset", "admin", "--password-file", secret("x", "xx").string()});
@@ -241,6 +248,26 @@ TEST_F(CliUsers, LockedOutAdministratorIsResetWithTheDatabaseAdministratorsCrede
     r = anonymous({"--db-user", "SYSDBA", "--db-password-file", dbPw, "users", "reset", "admin", "--password-file",
                    secret("outra", "outra").string()});
     EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(as("admin", "adm-nova", {"months"}).exitCode, 0);
+}
+
+// An old installation kept the passwords in a column narrower than a password of ours: the
+// reset widens it first (saying so), and the new password is stored whole and opens the log-on.
+TEST_F(CliUsers, ResetWidensANarrowPasswordColumnFirst) {
+    {
+        zav::db::ConnectParams p;
+        p.database = db;
+        zav::db::Session s(p);
+        s.execRaw("alter table TB_CA_AUSR drop PASS");
+        s.execRaw("alter table TB_CA_AUSR add PASS varchar(30)");
+    }
+    keepOldForm(db, "admin", "ZZ9!old");
+    RunResult r = runProgram(kCli, {"--db", db, "--db-user", "SYSDBA", "--db-password-file",
+                                    secret("sysdba", "qualquer").string(), "users", "reset", "admin", "--password-file",
+                                    secret("novo", "adm-nova").string()},
+                             {{"ZAVDTS_HOME", home.string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Coluna TB_CA_AUSR.PASS passa de VARCHAR(30) para VARCHAR(128)\nSenha refeita: admin\n");
     EXPECT_EQ(as("admin", "adm-nova", {"months"}).exitCode, 0);
 }
 

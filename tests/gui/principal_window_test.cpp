@@ -119,6 +119,32 @@ TEST(MainWindow, WithoutSettingsTheLocationDialogWritesTheFileAndConnects) {
     EXPECT_EQ(s->serverType, 0);
 }
 
+// An old station's settings file names the database by a Windows path: the message says that
+// the path is not valid here, and the location dialog then takes this computer's path.
+TEST(MainWindow, WindowsPathOfAnOldStationIsNamedAndTheDialogTakesThePathOfThisComputer) {
+    test::Installation inst(true, false);
+    const auto file = inst.dir.path() / shell::kLocationFileName;
+    shell::LocationSettings old;
+    old.path = "C:\\BDDTS\\BDDTS.FDB";
+    shell::writeLocationSettings(file, old);
+    MainRun r;
+    r.prompt.answers = {{"Admin", "segredo"}};
+    test::onModal<app::TFoConfiguracao>([&](app::TFoConfiguracao* d) {
+        d->edit2()->setText(QString::fromStdString(inst.database));
+        d->okButton()->click();
+    });
+    r.start(inst);
+    ASSERT_TRUE(r.settle());
+    ASSERT_FALSE(r.hooks.shown.empty());
+    EXPECT_EQ(r.hooks.shown.front().kind, "error");
+    EXPECT_EQ(r.hooks.shown.front().text, "O arquivo de configuração " + file.string() +
+                                              " indica o banco de dados C:\\BDDTS\\BDDTS.FDB, um caminho do Windows "
+                                              "que não é válido neste computador. Indique o caminho do banco de dados "
+                                              "neste computador (menu Configuração, ou zavdts-cli --db CAMINHO).");
+    EXPECT_TRUE(r.window->accessControl().IsLoggedOn()) << testing::PrintToString(r.hooks.texts());
+    EXPECT_EQ(shell::readLocationSettings(file)->path, inst.database);
+}
+
 TEST(MainWindow, CancellingTheLocationDialogEndsTheProgram) {
     test::Installation inst(true, false);
     MainRun r;

@@ -73,6 +73,25 @@ TEST(LocationRules, PathMustNameTheConsolidatedDatabase) {
     for (const auto& c : cases) EXPECT_EQ(shell::caminhoContemBddts(c.path), c.ok) << c.path;
 }
 
+// An old station's settings name the database by a Windows path: on this computer that is no
+// path at all; through a server it is the server's own path and is left to it.
+TEST(LocationRules, WindowsPathsOfADatabaseOnThisComputer) {
+    const struct {
+        const char* server;
+        const char* path;
+        bool windows;
+    } cases[] = {{"", "C:\\DADOS\\BDDTS.FDB", true},  {"", "d:/dados/bddts.fdb", true},
+                 {"", "\\\\SRV\\DADOS\\BDDTS.FDB", true}, {"", "dados\\BDDTS.FDB", true},
+                 {"", "/dados/BDDTS.FDB", false},        {"", "BDDTS.FDB", false},
+                 {"srv", "C:\\DADOS\\BDDTS.FDB", false}, {"srv", "/dados/BDDTS.FDB", false}};
+    for (const auto& c : cases) {
+        shell::LocationSettings s;
+        s.server = c.server;
+        s.path = c.path;
+        EXPECT_EQ(shell::caminhoLocalDoWindows(s), c.windows) << c.server << " " << c.path;
+    }
+}
+
 TEST(LocationRules, ConnectionFromTheSettings) {
     shell::LocationSettings s;
     s.path = "/d/bddts.fdb";

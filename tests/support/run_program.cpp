@@ -1,6 +1,8 @@
 #include "support/run_program.hpp"
 
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -12,8 +14,11 @@ extern char** environ;
 
 namespace zav::test {
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& extraEnv, const std::string& input) {
+namespace {
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& extraEnv, const std::string& input, bool keepInputOpen,
+              int limit) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
@@ -52,14 +57,25 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         const ssize_t w = write(in[1], input.data(), input.size());
         (void)w;
     }
-    close(in[1]);
+    if (!keepInputOpen) close(in[1]);
 
     RunResult r;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     char buf[4096];
+    bool killed = false;
+    const auto deadline = limit > 0 ? std::time(nullptr) + limit : 0;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) break;
+        const int ready = poll(fds, 2, limit > 0 ? 1000 : -1);
+        if (ready < 0) break;
+        if (limit > 0 && !killed && std::time(nullptr) > deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+            // Whatever it started and left waiting for the input gets its end too.
+            close(in[1]);
+            keepInputOpen = false;
+        }
+        if (ready == 0) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             const ssize_t n = read(fds[i].fd, buf, sizeof buf);
@@ -74,8 +90,21 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (keepInputOpen) close(in[1]);
+    r.exitCode = killed ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+} // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& extraEnv, const std::string& input) {
+    return run(program, args, extraEnv, input, false, 0);
+}
+
+RunResult runProgramWithOpenInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::map<std::string, std::string>& extraEnv, int limit) {
+    return run(program, args, extraEnv, {}, true, limit);
 }
 
 } // namespace zav::test

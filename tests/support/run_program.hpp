@@ -16,4 +16,10 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& extraEnv = {}, const std::string& input = {});
 
+// The same with a standard input that stays open and silent until the program ends, as a
+// terminal's does: a program that waits for an answer there never gets one. After `limit`
+// seconds it is ended (SIGKILL) and the answer has exitCode -2.
+RunResult runProgramWithOpenInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::map<std::string, std::string>& extraEnv, int limit);
+
 } // namespace zav::test

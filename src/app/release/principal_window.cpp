@@ -128,7 +128,8 @@ void TFoPrincipal::ativacao() {
     if (!primeiraAtivacao_) return;
     const bool ok = conectar();
     if (!ok) {
-        hooks().error(this, QString::fromUtf8(shell::kMsgFalhaConexao), QString::fromUtf8(kAppTitle));
+        const std::string falha = shell::mensagemFalhaConexao(opt_.settingsFolder / shell::kLocationFileName);
+        hooks().error(this, QString::fromUtf8(falha), QString::fromUtf8(kAppTitle));
         mostraConfiguracao();
     }
     primeiraAtivacao_ = false;

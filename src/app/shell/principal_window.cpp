@@ -352,7 +352,8 @@ void TFoPrincipal::ativacao() {
     PrimeiraAtivacao = false;
     if (!conectar()) {
         semConexao_ = shell::kMsgFalhaConexao;
-        hooks().error(this, QString::fromUtf8(shell::kMsgFalhaConexao), QString::fromUtf8(kAppTitle));
+        const std::string falha = shell::mensagemFalhaConexao(opt_.settingsFolder / shell::kLocationFileName);
+        hooks().error(this, QString::fromUtf8(falha), QString::fromUtf8(kAppTitle));
         mostraConfiguracao();
     }
 }

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,6 +251,48 @@ std::string serverVersion(const std::string& database, const std::string& user, 
     }, "services");
 }
 
+std::string restoreFailureText(const std::string& backupFile, const std::string& toolText) {
+    auto has = [&](const char* t) { return toolText.find(t) != std::string::npos; };
+    // "Expected backup version 1..10.  Found 11": a format this engine does not read yet.
+    if (const auto at = toolText.find("Expected backup version"); at != std::string::npos) {
+        const auto found = toolText.find("Found", at);
+        std::string version;
+        if (found != std::string::npos)
+            for (std::size_t i = found + 5; i < toolText.size() && version.size() < 4; ++i) {
+                if (toolText[i] >= '0' && toolText[i] <= '9') version += toolText[i];
+                else if (!version.empty()) break;
+            }
+        return "O backup " + backupFile + " foi feito por uma versão do Firebird mais nova que a deste servidor" +
+               (version.empty() ? std::string() : " (formato de backup " + version + ")") +
+               ": restaure-o num servidor dessa versão, ou faça o backup com o gbak da versão deste servidor.";
+    }
+    if (has("Backup incomplete") || has("Done with volume") || has("unexpected end of file") ||
+        has("end of file on backup"))
+        return "O arquivo de backup " + backupFile + " está incompleto (cortado antes do fim): copie-o de novo da "
+               "origem e repita a restauração.";
+    // The tool's words for a file whose records it cannot read ("expected backup description
+    // record", "Expected database description record", "bad attribute for table", ...).
+    std::string lower = toolText;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto saysLower = [&](const char* t) { return lower.find(t) != std::string::npos; };
+    if (saysLower("description record") || saysLower("not a valid") || saysLower("bad attribute") ||
+        saysLower("unexpected i/o error") || saysLower("expected data attribute") ||
+        saysLower("expected record type") || saysLower("invalid backup"))
+        return "O arquivo " + backupFile + " não é um backup do Firebird ou está danificado: copie-o de novo da "
+               "origem e repita a restauração.";
+    // Anything else: the tool's own last line.
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < toolText.size()) {
+        std::size_t eol = toolText.find('\n', pos);
+        if (eol == std::string::npos) eol = toolText.size();
+        const std::string l = util::trim(std::string_view(toolText).substr(pos, eol - pos));
+        if (!l.empty() && l.find("Exiting before completion") == std::string::npos) line = l;
+        pos = eol + 1;
+    }
+    return "Não foi possível restaurar " + backupFile + ": " + (line.empty() ? toolText : line);
+}
+
 namespace {
 
 // A restore into a local file runs the engine's own restore tool in a process of its own: a
@@ -272,6 +315,14 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
         throw zav::Error("restore: " + std::string(std::strerror(errno)));
     }
     if (pid == 0) {
+        // Standard input is never the user's: a backup that ends early makes the tool ask for
+        // the name of its next volume ("Name:") and wait for an answer; from /dev/null it reads
+        // none and gives up.
+        const int none = open("/dev/null", O_RDONLY);
+        if (none >= 0) {
+            dup2(none, 0);
+            close(none);
+        }
         dup2(fds[1], 1);
         dup2(fds[1], 2);
         close(fds[0]);
@@ -281,6 +332,7 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
     }
     close(fds[1]);
     std::vector<std::string> last;
+    std::string all;  // everything the tool wrote, for telling its failure
     std::string pending;
     char buf[4096];
     for (;;) {
@@ -288,14 +340,20 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         pending.append(buf, static_cast<std::size_t>(n));
+        all.append(buf, static_cast<std::size_t>(n));
         for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
             std::string line = util::rtrim(pending.substr(0, eol));
             pending.erase(0, eol + 1);
-            if (progress) progress(line);
+            // The volume prompt is no progress of the restore.
+            const bool prompt = line.find("Press return") != std::string::npos ||
+                                line.find("Name:") != std::string::npos || line.empty();
+            if (progress && !prompt) progress(line);
+            if (line.empty()) continue;
             last.push_back(line);
             if (last.size() > 3) last.erase(last.begin());
         }
     }
+    if (!util::trim(pending).empty()) last.push_back(util::rtrim(pending));
     close(fds[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -305,7 +363,7 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
         throw zav::Error("restore: o programa gbak não foi encontrado (pacote firebird3.0-utils)");
     std::string text;
     for (const auto& l : last) text += (text.empty() ? "" : " ") + l;
-    throw zav::Error("restore: " + (text.empty() ? std::string("o gbak terminou com erro") : text));
+    throw RestoreError(restoreFailureText(backupFile, all.empty() ? std::string("o gbak terminou com erro") : all));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/value.hpp"
+#include "error.hpp"
 
 #include <functional>
 #include <memory>
@@ -60,8 +61,17 @@ std::string serverVersion(const std::string& database, const std::string& user, 
 // Restores a backup into a new database file: a plain path by the engine's restore tool
 // (gbak) on this computer, "server:path" by that server's own backup service (the backup file
 // is then a path on that server). Every line reported goes to `progress`. Refuses to replace
-// an existing file.
+// an existing file. A failure raises RestoreError with one line saying what was wrong with the
+// backup (not a backup or damaged, cut before its end, made by a newer engine) and what to do.
 void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
                      const std::function<void(const std::string&)>& progress);
+
+class RestoreError : public zav::Error {
+public:
+    using zav::Error::Error;
+};
+
+// The one line of a failed restore, told from the restore tool's (or service's) own text.
+std::string restoreFailureText(const std::string& backupFile, const std::string& toolText);
 
 } // namespace zav::db

@@ -2,6 +2,7 @@
 
 #include "schema/support_indexes.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace zav::schema {
@@ -697,6 +698,22 @@ std::vector<std::string> buildSchema() {
 const std::vector<std::string>& baseSchemaStatements() {
     static const std::vector<std::string> statements = buildSchema();
     return statements;
+}
+
+const std::vector<TextColumn>& baseTextColumns() {
+    static const std::vector<TextColumn> columns = [] {
+        std::vector<TextColumn> out;
+        for (const Table& t : baseTables())
+            for (const Column& c : t.columns) {
+                const std::string_view type = c.type;
+                const bool varying = type.rfind("VARCHAR(", 0) == 0;
+                if (!varying && type.rfind("CHAR(", 0) != 0) continue;
+                const auto open = type.find('(');
+                out.push_back({t.name, c.name, varying, std::stoi(std::string(type.substr(open + 1)))});
+            }
+        return out;
+    }();
+    return columns;
 }
 
 const std::vector<std::string>& baseSeedStatements() {

@@ -20,4 +20,16 @@ const std::vector<std::string>& baseSchemaStatements();
 // the access control.
 const std::vector<std::string>& baseSeedStatements();
 
+// A text column of the base layout and the width the programs write into it.
+struct TextColumn {
+    std::string table;
+    std::string column;
+    bool varying;  // VARCHAR, else CHAR
+    int length;    // characters
+    std::string type() const { return (varying ? "VARCHAR(" : "CHAR(") + std::to_string(length) + ")"; }
+};
+
+// Every CHAR and VARCHAR column of the base layout, table by table.
+const std::vector<TextColumn>& baseTextColumns();
+
 } // namespace zav::schema

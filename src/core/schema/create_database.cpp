@@ -32,6 +32,18 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 }
 } // namespace
 
+std::string consolidatedDatabaseRefusal(db::Session& session) {
+    std::string missing;
+    for (const char* table : {"TB_CONTROLE", "TB_HAIH", "TB_CA_AUSR"}) {
+        auto rs = session.query("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :pT", {{"pT", std::string(table)}});
+        if (!rs.next()) missing += (missing.empty() ? "" : ", ") + std::string(table);
+    }
+    if (!missing.empty()) return "não tem a(s) tabela(s) " + missing;
+    auto rs = session.query("select count(*) from TB_CONTROLE");
+    if (!rs.next() || rs.integer(0) != 1) return "TB_CONTROLE não tem a linha das versões";
+    return {};
+}
+
 void loadStatesAndMunicipalities(db::Session& session) {
     const std::string_view data(embedded::municipios_tsv, embedded::municipios_tsv_size);
     db::Statement uf = session.prepare("insert into TB_UF (UF_COD, UF_SIGLA, UF_NOME) values (:pCOD, :pSIGLA, :pNOME)");

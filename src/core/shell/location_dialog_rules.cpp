@@ -1,5 +1,7 @@
 #include "shell/location_dialog_rules.hpp"
 
+#include "shell/after_logon.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -10,6 +12,25 @@ bool caminhoContemBddts(const std::string& path) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower.find("bddts") != std::string::npos;
+}
+
+bool caminhoLocalDoWindows(const LocationSettings& settings) {
+    if (!settings.bdLocal()) return false;
+    const std::string& p = settings.path;
+    const bool drive = p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+    return drive || p.find('\\') != std::string::npos;
+}
+
+std::string mensagemCaminhoDoWindows(const std::string& settingsFile, const std::string& path) {
+    return "O arquivo de configuração " + settingsFile + " indica o banco de dados " + path +
+           ", um caminho do Windows que não é válido neste computador. Indique o caminho do banco de dados "
+           "neste computador (menu Configuração, ou zavdts-cli --db CAMINHO).";
+}
+
+std::string mensagemFalhaConexao(const std::filesystem::path& settingsFile) {
+    const auto settings = readLocationSettings(settingsFile);
+    if (settings && caminhoLocalDoWindows(*settings)) return mensagemCaminhoDoWindows(settingsFile.string(), settings->path);
+    return kMsgFalhaConexao;
 }
 
 std::string mensagemErroParametros(const DeploymentSettings& deployment) {

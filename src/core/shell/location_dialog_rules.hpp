@@ -14,6 +14,20 @@ inline constexpr const char* kMsgBddtsNaoEncontrado = " BDDTS.FDB nao encontrado
 // Whether the path names the consolidated database: it contains "bddts" in any case.
 bool caminhoContemBddts(const std::string& path);
 
+// Whether settings name a database on this computer by a path only Windows has: a drive letter
+// ("C:\DADOS\BDDTS.FDB", "C:/DADOS/..."), a network share ("\\SERVIDOR\...") or backslashes
+// between folders. An old station's settings file carries such paths; the engine cannot open
+// them here. A path on a server ("servidor:C:\...") is the server's business and is not one.
+bool caminhoLocalDoWindows(const LocationSettings& settings);
+
+// What the programs say about such settings: the file, the path, why it cannot be used and
+// what to do.
+std::string mensagemCaminhoDoWindows(const std::string& settingsFile, const std::string& path);
+
+// What a program says when it could not connect with the settings of `settingsFile`: the
+// message above for a Windows path, else "Falha na conexão com o Banco de Dados.".
+std::string mensagemFalhaConexao(const std::filesystem::path& settingsFile);
+
 // "Erro nos Parâmetros." and the list of things to verify, each line ended by a line feed;
 // the server line names the supported server family.
 std::string mensagemErroParametros(const DeploymentSettings& deployment);
