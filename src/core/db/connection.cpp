@@ -195,10 +195,8 @@ void Connection::dropDatabase() {
     if (local) locks::leave(params_.database);
 }
 
-namespace {
+namespace detail {
 
-// The services interface of the server a connection name points to, or of the embedded engine
-// when the name has no server part.
 IService* attachServices(ThrowStatusWrapper* st, const std::string& database, const std::string& user,
                          const std::string& password) {
     std::string service = "service_mgr";
@@ -222,12 +220,50 @@ IService* attachServices(ThrowStatusWrapper* st, const std::string& database, co
     }
 }
 
-// The path part of a connection name: what the server itself opens.
 std::string pathOnServer(const std::string& database) {
     return isRemoteName(database) ? database.substr(database.find(':') + 1) : database;
 }
 
-} // namespace
+void runServiceAction(const std::string& database, const std::string& user, const std::string& password,
+                      const std::function<void(ThrowStatusWrapper*, IXpbBuilder*)>& action,
+                      const std::function<void(const std::string&)>& progress, const char* context) {
+    call([&](ThrowStatusWrapper* st) {
+        IService* svc = attachServices(st, database, user, password);
+        try {
+            IXpbBuilder* spb = util()->getXpbBuilder(st, IXpbBuilder::SPB_START, nullptr, 0);
+            try {
+                action(st, spb);
+                svc->start(st, spb->getBufferLength(st), spb->getBuffer(st));
+                spb->dispose();
+            } catch (...) {
+                spb->dispose();
+                throw;
+            }
+            // The service's lines until it reports none; a failure of the action comes back
+            // as the status of the query.
+            const unsigned char items[] = {isc_info_svc_line};
+            std::vector<unsigned char> buf(16 * 1024);
+            for (;;) {
+                svc->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+                if (buf[0] != isc_info_svc_line) break;
+                const unsigned len = static_cast<unsigned>(isc_portable_integer(buf.data() + 1, 2));
+                if (len == 0) break;
+                if (progress)
+                    progress(cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(buf.data() + 3),
+                                                           std::min<std::size_t>(len, buf.size() - 3))));
+            }
+            svc->detach(st);
+        } catch (...) {
+            svc->release();
+            throw;
+        }
+    }, context);
+}
+
+} // namespace detail
+
+using detail::attachServices;
+using detail::pathOnServer;
 
 std::string serverVersion(const std::string& database, const std::string& user, const std::string& password) {
     return detail::call([&](ThrowStatusWrapper* st) {
@@ -327,42 +363,17 @@ void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
         locks::leave(target.database);
         return;
     }
-    detail::call([&](ThrowStatusWrapper* st) {
-        IService* svc = attachServices(st, target.database, target.user, target.password);
-        try {
-            IXpbBuilder* spb = detail::util()->getXpbBuilder(st, IXpbBuilder::SPB_START, nullptr, 0);
-            try {
-                spb->insertTag(st, isc_action_svc_restore);
-                spb->insertString(st, isc_spb_bkp_file, backupFile.c_str());
-                spb->insertString(st, isc_spb_dbname, pathOnServer(target.database).c_str());
-                // A new file only: an existing database is never replaced.
-                spb->insertInt(st, isc_spb_options, isc_spb_res_create);
-                spb->insertTag(st, isc_spb_verbose);
-                svc->start(st, spb->getBufferLength(st), spb->getBuffer(st));
-                spb->dispose();
-            } catch (...) {
-                spb->dispose();
-                throw;
-            }
-            // The service's lines until it reports none; a failure of the restore comes back
-            // as the status of the query.
-            const unsigned char items[] = {isc_info_svc_line};
-            std::vector<unsigned char> buf(16 * 1024);
-            for (;;) {
-                svc->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
-                if (buf[0] != isc_info_svc_line) break;
-                const unsigned len = static_cast<unsigned>(isc_portable_integer(buf.data() + 1, 2));
-                if (len == 0) break;
-                if (progress)
-                    progress(cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(buf.data() + 3),
-                                                           std::min<std::size_t>(len, buf.size() - 3))));
-            }
-            svc->detach(st);
-        } catch (...) {
-            svc->release();
-            throw;
-        }
-    }, "restore");
+    detail::runServiceAction(
+        target.database, target.user, target.password,
+        [&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
+            spb->insertTag(st, isc_action_svc_restore);
+            spb->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+            spb->insertString(st, isc_spb_dbname, pathOnServer(target.database).c_str());
+            // A new file only: an existing database is never replaced.
+            spb->insertInt(st, isc_spb_options, isc_spb_res_create);
+            spb->insertTag(st, isc_spb_verbose);
+        },
+        progress, "restore");
 }
 
 } // namespace zav::db

@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include <functional>
 #include <string>
 
 namespace zav::db::detail {
@@ -34,6 +35,19 @@ auto call(Fn&& fn, const char* context = nullptr) {
         throw err;
     }
 }
+
+// The services interface of the server a connection name points to, or of the embedded engine
+// when the name has no server part.
+Firebird::IService* attachServices(Firebird::ThrowStatusWrapper* st, const std::string& database, const std::string& user,
+                                   const std::string& password);
+// The path part of a connection name: what the server itself opens.
+std::string pathOnServer(const std::string& database);
+
+// Starts a service action on the services interface of `database` (the SPB filled by `action`)
+// and reports each line of its output to `progress` until it ends; its failure raises.
+void runServiceAction(const std::string& database, const std::string& user, const std::string& password,
+                      const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IXpbBuilder*)>& action,
+                      const std::function<void(const std::string&)>& progress, const char* context);
 
 constexpr unsigned kDialect = 1;
 constexpr unsigned kCharsetWin1252 = 53;
