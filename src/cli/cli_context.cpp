@@ -134,14 +134,17 @@ db::ConnectParams Context::connectParams() const {
     db::ConnectParams p;
     const auto folder = shell::settingsFolder();
     const auto deployment = shell::readDeploymentSettings(folder / shell::kDeploymentFileName);
-    if (db) {
-        p.database = *db;
-        p.user = dbUser.value_or(deployment.adminUser);
-        p.password = dbPasswordFile ? readSecretFile(*dbPasswordFile) : deployment.adminPassword;
-        return p;
-    }
     const auto file = folder / shell::kLocationFileName;
     const auto settings = shell::readLocationSettings(file);
+    if (db) {
+        p.database = *db;
+        // The database of the settings file is reached with its login (on a server, the
+        // programs' own); another one with the deployment's administrator.
+        const bool same = settings && !settings->path.empty() && settings->connectionName() == *db && !dbUser;
+        p.user = dbUser.value_or(same && !settings->user.empty() ? settings->user : deployment.adminUser);
+        p.password = dbPasswordFile ? readSecretFile(*dbPasswordFile) : same ? settings->password : deployment.adminPassword;
+        return p;
+    }
     if (!settings) throw Failure{"Arquivo de configuração não encontrado: " + file.string() + " (use --db)"};
     if (settings->path.empty()) throw Failure{"O arquivo de configuração não indica o banco de dados: " + file.string()};
     p.database = settings->connectionName();
