@@ -139,8 +139,9 @@ db::ConnectParams Context::connectParams() const {
     if (db) {
         p.database = *db;
         // The database of the settings file is reached with its login (on a server, the
-        // programs' own); another one with the deployment's administrator.
-        const bool same = settings && !settings->path.empty() && settings->connectionName() == *db && !dbUser;
+        // programs' own) unless the command names a login or a password; another one with
+        // the deployment's administrator.
+        const bool same = settings && !settings->path.empty() && settings->connectionName() == *db && !dbUser && !dbPasswordFile;
         p.user = dbUser.value_or(same && !settings->user.empty() ? settings->user : deployment.adminUser);
         p.password = dbPasswordFile ? readSecretFile(*dbPasswordFile) : same ? settings->password : deployment.adminPassword;
         return p;

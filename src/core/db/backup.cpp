@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,10 +49,14 @@ void backupDatabase(const ConnectParams& source, const std::string& backupFile,
     if (!fs::exists(source.database, ec)) throw zav::Error("backup: banco de dados não encontrado: " + source.database);
     const fs::path partial = target.parent_path() / ("." + target.filename().string() + ".gravando-" + std::to_string(::getpid()));
     fs::remove(partial, ec);
-    // The backup is read by this process's engine, recorded on the database like an attachment.
+    // The engine's backup tool reads the database in a process of its own (the embedded
+    // service inside this one has brought it down at its end), with this process's engine and
+    // lock folder, recorded on the database like an attachment of this process.
     locks::enter(source.database);
     try {
-        runBackup(source, partial.string(), progress);
+        detail::runEngineTool({"gbak", "-b", "-v", "-user", source.user.empty() ? std::string("SYSDBA") : source.user,
+                               source.database, partial.string()},
+                              progress, "backup");
     } catch (...) {
         locks::shareEngineFiles();
         locks::leave(source.database);

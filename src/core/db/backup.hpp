@@ -7,9 +7,10 @@
 
 namespace zav::db {
 
-// Writes a backup of `source` into `backupFile`. A plain path is backed up by the embedded
-// engine of this process: the file is written under a name of its own beside the target and
-// renamed when complete, readable by its owner only, and an existing file is never replaced.
+// Writes a backup of `source` into `backupFile`. A plain path is backed up by the engine's
+// backup tool (gbak) in a process of its own, with this process's engine set-up: the file is
+// written under a name of its own beside the target and renamed when complete, readable by its
+// owner only, and an existing file is never replaced.
 // "server:path" is backed up by that server's own service: the backup file is then a path on
 // that server, written by the server's account. Every line the service reports goes to
 // `progress`; a failure raises with the service's text.

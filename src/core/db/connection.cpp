@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,28 +287,25 @@ std::string serverVersion(const std::string& database, const std::string& user, 
     }, "services");
 }
 
-namespace {
+namespace detail {
 
-// A restore into a local file runs the engine's own restore tool in a process of its own: a
-// restore that fails inside this process's embedded engine leaves a service thread that
-// brings the process down when it exits. The tool's lines (output and errors) go to
-// `progress`; a failure raises with its last lines.
-void restoreLocally(const std::string& backupFile, const ConnectParams& target,
-                    const std::function<void(const std::string&)>& progress) {
-    const std::string user = target.user.empty() ? "SYSDBA" : target.user;
-    std::vector<std::string> args = {"gbak", "-c", "-v", "-user", user, backupFile, target.database};
+void runEngineTool(std::vector<std::string> args, const std::function<void(const std::string&)>& progress,
+                   const std::string& what) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0) throw zav::Error("restore: " + std::string(std::strerror(errno)));
+    if (pipe(fds) != 0) throw zav::Error(what + ": " + std::string(std::strerror(errno)));
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        throw zav::Error("restore: " + std::string(std::strerror(errno)));
+        throw zav::Error(what + ": " + std::string(std::strerror(errno)));
     }
     if (pid == 0) {
+        // The tool never asks anything: a question would wait on this program's input.
+        const int none = open("/dev/null", O_RDONLY);
+        if (none >= 0) dup2(none, 0);
         dup2(fds[1], 1);
         dup2(fds[1], 2);
         close(fds[0]);
@@ -338,10 +336,24 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        throw zav::Error("restore: o programa gbak não foi encontrado (pacote firebird3.0-utils)");
+        throw zav::Error(what + ": o programa " + args[0] + " não foi encontrado (pacote firebird3.0-utils)");
     std::string text;
     for (const auto& l : last) text += (text.empty() ? "" : " ") + l;
-    throw zav::Error("restore: " + (text.empty() ? std::string("o gbak terminou com erro") : text));
+    throw zav::Error(what + ": " + (text.empty() ? "o " + args[0] + " terminou com erro" : text));
+}
+
+} // namespace detail
+
+namespace {
+
+// A restore into a local file runs the engine's own restore tool in a process of its own: a
+// restore that fails inside this process's embedded engine leaves a service thread that
+// brings the process down when it exits. The tool's lines (output and errors) go to
+// `progress`; a failure raises with its last lines.
+void restoreLocally(const std::string& backupFile, const ConnectParams& target,
+                    const std::function<void(const std::string&)>& progress) {
+    const std::string user = target.user.empty() ? "SYSDBA" : target.user;
+    detail::runEngineTool({"gbak", "-c", "-v", "-user", user, backupFile, target.database}, progress, "restore");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zav::db::detail {
 
@@ -48,6 +49,13 @@ std::string pathOnServer(const std::string& database);
 void runServiceAction(const std::string& database, const std::string& user, const std::string& password,
                       const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IXpbBuilder*)>& action,
                       const std::function<void(const std::string&)>& progress, const char* context);
+
+// Runs one of the engine's tools (gbak) in a process of its own, with this process's engine
+// set-up and lock folder (inherited from the environment): the embedded engine's services
+// inside this process have been seen to bring it down when it ends. Each line of the tool's
+// output and errors goes to `progress`; a failure raises "what: " and its last lines.
+void runEngineTool(std::vector<std::string> args, const std::function<void(const std::string&)>& progress,
+                   const std::string& what);
 
 constexpr unsigned kDialect = 1;
 constexpr unsigned kCharsetWin1252 = 53;
