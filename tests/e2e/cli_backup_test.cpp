@@ -28,7 +28,7 @@ TEST_F(CliBackup, BackupIsRestoredWithEveryRowAndNeverReplacesAFile) {
     const RunResult b = cli(db, {"backup", fbk.string()});
     ASSERT_EQ(b.exitCode, 0) << b.err << b.out;
     EXPECT_EQ(b.out.rfind("Gravando o backup de " + db + " em " + fbk.string() + "\n", 0), 0u) << b.out;
-    EXPECT_NE(b.out.find("writing data for table TB_HAIH "), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find("writing data for table TB_HAIH\n"), std::string::npos) << b.out;
     EXPECT_NE(b.out.find("Backup gravado: " + fbk.string() + " ("), std::string::npos) << b.out;
     EXPECT_EQ(fs::status(fbk).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     // Nothing but the backup is left in its folder (no partial file).
