@@ -135,14 +135,18 @@ db::ConnectParams Context::connectParams() const {
     db::ConnectParams p;
     const auto folder = shell::settingsFolder();
     const auto deployment = shell::readDeploymentSettings(folder / shell::kDeploymentFileName);
-    if (db) {
-        p.database = *db;
-        p.user = dbUser.value_or(deployment.adminUser);
-        p.password = dbPasswordFile ? readSecretFile(*dbPasswordFile) : deployment.adminPassword;
-        return p;
-    }
     const auto file = folder / shell::kLocationFileName;
     const auto settings = shell::readLocationSettings(file);
+    if (db) {
+        p.database = *db;
+        // The database of the settings file is reached with its login (on a server, the
+        // programs' own) unless the command names a login or a password; another one with
+        // the deployment's administrator.
+        const bool same = settings && !settings->path.empty() && settings->connectionName() == *db && !dbUser && !dbPasswordFile;
+        p.user = dbUser.value_or(same && !settings->user.empty() ? settings->user : deployment.adminUser);
+        p.password = dbPasswordFile ? readSecretFile(*dbPasswordFile) : same ? settings->password : deployment.adminPassword;
+        return p;
+    }
     if (!settings) throw Failure{"Arquivo de configuração não encontrado: " + file.string() + " (use --db)"};
     if (settings->path.empty()) throw Failure{"O arquivo de configuração não indica o banco de dados: " + file.string()};
     if (shell::caminhoLocalDoWindows(*settings)) throw Failure{shell::mensagemCaminhoDoWindows(file.string(), settings->path)};

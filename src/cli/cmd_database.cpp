@@ -3,6 +3,7 @@
 #include "logon.hpp"
 #include "stdout_lines.hpp"
 
+#include "access/login_programas.hpp"
 #include "access/users.hpp"
 #include "consulta/usuario_consulta.hpp"
 #include "db/db_error.hpp"
@@ -26,6 +27,7 @@
 
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 
@@ -36,11 +38,18 @@ namespace zav::cli {
 namespace {
 // The query tool's database user, confined to the tables it may show. Through a server it
 // needs a password: one is made and kept in the deployment settings when there is none.
+// Through a server the programs' own login is made too, and the stations' settings name it.
 void instalaUsuarioConsulta(db::Session& session) {
     const auto file = shell::settingsFolder() / shell::kDeploymentFileName;
     if (consulta::instalaUsuarioConsulta(session, file))
         std::cout << "Senha do usuário de consulta gravada em " << file.string() << '\n';
+    if (!db::isRemoteName(session.connection().params().database)) return;
+    const auto estacoes = access::instalaLoginEstacoes(session, shell::settingsFolder() / shell::kLocationFileName);
+    std::cout << "Login dos programas: " << access::kLoginProgramas << "; configuração das estações gravada em "
+              << estacoes.string() << " (copie-o, com " << file.filename().string()
+              << ", para a pasta de configuração de cada estação)\n";
 }
+
 } // namespace
 
 namespace {
@@ -74,6 +83,17 @@ void removeLeftPartials(const fs::path& target) {
 
 } // namespace
 
+void exigeAdministradorDoServidor(const db::ConnectParams& params, const std::string& what) {
+    if (!db::isRemoteName(params.database)) return;
+    std::string user = params.user;
+    for (auto& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (user != "SYSDBA")
+        throw Failure{what + " de um banco de dados do servidor cabe ao administrador do servidor: informe "
+                      "--db-user SYSDBA e --db-password-file ARQUIVO (a senha do SYSDBA do servidor); a conexão usava "
+                      "o login " + params.user + ".",
+                      3};
+}
+
 int cmdInitDb(Context& ctx) {
     const auto admin = ctx.option("--admin");
     const auto passwordFile = ctx.option("--admin-password-file");
@@ -93,6 +113,7 @@ int cmdInitDb(Context& ctx) {
         copy.db = path;
         params = copy.connectParams();
     }
+    exigeAdministradorDoServidor(params, "A criação");
     const bool local = !db::isRemoteName(path);
     const fs::path target = fs::absolute(path);
     if (local) {
@@ -251,6 +272,7 @@ int cmdRestore(Context& ctx) {
 
 int cmdRelease(Context& ctx) {
     const bool install = ctx.flag("--install");
+    if (install) exigeAdministradorDoServidor(ctx.connectParams(), "A instalação");
     // The release is not a menu function: logging on is all it asks.
     Logon logon = logOn(ctx);
     logon.control->disconnect();  // the ladder changes the layout: no second attachment meanwhile

@@ -16,9 +16,15 @@ Logon logOnCompatible(Context& ctx, const char* function = nullptr);
 // Raises Failure when the older file cannot be removed.
 void removeOlderOutput(const std::string& out);
 
+// Through a server, the work that changes or reads the whole database (creation, installation,
+// backup) is the server administrator's: any other login is refused, exit code 3, saying that
+// `what` ("A instalação") needs SYSDBA.
+void exigeAdministradorDoServidor(const db::ConnectParams& params, const std::string& what);
+
 int cmdInitDb(Context& ctx);
 int cmdRelease(Context& ctx);
 int cmdRestore(Context& ctx);
+int cmdBackup(Context& ctx);
 int cmdUsers(Context& ctx);
 int cmdReport(Context& ctx);
 // The report command's usage, with the options each built report offers.

@@ -32,7 +32,7 @@ const char* const kHeader =
     "Em \"users add\" e \"users passwd\", --password-file depois do comando é a senha do usuário\n"
     "tratado; a do usuário que executa vem antes do comando ou das variáveis.\n"
     "\n"
-    "--quiet (antes ou depois do comando) cala as linhas de progresso (import, restore); os erros e o\n"
+    "--quiet (antes ou depois do comando) cala as linhas de progresso (import, restore, backup); os erros e o\n"
     "resultado continuam saindo.\n"
     "\n"
     "\"--\" encerra as opções: o que vem depois nunca é tomado por opção.\n"
@@ -68,6 +68,12 @@ const std::map<std::string, Command>& commands() {
                      "  restore [--quiet] BACKUP.fbk [CAMINHO]\n"
                      "        restaura um backup do servidor antigo num banco novo (CAMINHO ou --db; servidor:caminho restaura\n"
                      "        pelo servidor), com as linhas de progresso (sem elas com --quiet); depois: release --install\n"}},
+        {"backup", {cmdBackup,
+                    "  backup [--quiet] ARQUIVO.fbk\n"
+                    "        grava um backup do banco de dados pelo serviço de backup do motor, com as linhas de progresso\n"
+                    "        (sem elas com --quiet); um banco local é lido pelo motor embutido e o arquivo, legível só pelo\n"
+                    "        dono, nunca substitui outro; com servidor:caminho quem grava é o servidor, e ARQUIVO é um\n"
+                    "        caminho no servidor; para restaurar: restore ARQUIVO.fbk NOVO_CAMINHO\n"}},
         {"users", {cmdUsers,
                    "  users list | add NOME --password-file ARQ [--tipo A|M|O|Z] [--gerente NOME] [--nome \"NOME\"] [--cpf CPF]\n"
                    "        | passwd NOME --password-file ARQ | remove NOME\n"
@@ -120,9 +126,10 @@ const std::map<std::string, Command>& commands() {
                       "        competências encerradas; arquivos já existentes só são substituídos com --substituir;\n"
                       "        progresso na saída; outro módulo ativo: aviso, código 4\n"}},
         {"lock", {cmdLock,
-                  "  lock status | lock clear\n"
+                  "  lock status | lock clear [--forcar]\n"
                   "        mostra o bloqueio do banco de dados (módulo que o detém); clear o libera, para quando o\n"
-                  "        programa que o detinha terminou sem liberá-lo\n"}},
+                  "        programa que o detinha terminou sem liberá-lo; o bloqueio de um programa ainda em execução\n"
+                  "        (sua conexão continua no banco) só é liberado com --forcar, com um aviso, código 4 sem ele\n"}},
     };
     return table;
 }

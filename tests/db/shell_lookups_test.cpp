@@ -128,7 +128,9 @@ TEST_F(ShellDb, AfterLogonWithCompatibleVersions) {
     EXPECT_FALSE(shell::servidorSuportado(shell::kServidorDesconhecido, d));
 
     // The real server of this machine belongs to the configured family.
-    EXPECT_TRUE(shell::servidorSuportado(shell::versaoServidor(file, d), d));
+    db::ConnectParams conexao;
+    conexao.database = file;
+    EXPECT_TRUE(shell::servidorSuportado(shell::versaoServidor(conexao), d));
 }
 
 TEST_F(ShellDb, AfterLogonWithIncompatibleVersions) {

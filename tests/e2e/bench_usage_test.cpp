@@ -31,6 +31,7 @@ const struct Bench {
     {"bench_painel", {"--months", "twelve"}, "twelve"},
     {"bench_reduzida", {"1000", "3r"}, "3r"},
     {"bench_scale", {"--at", "1,six"}, "six"},
+    {"bench_stations", {"--archives", "300x"}, "300x"},
     {"bench_reports", {"many"}, "many"},
     {"bench_reports_lter", {"--rounds", "x"}, "x"},
     {"bench_reports_mirror", {"--admissions", "2e4"}, "2e4"},

@@ -29,7 +29,7 @@ TEST_F(CliUsage, EveryCommandExplainsItselfWithoutADatabase) {
     fs::create_directories(empty);
     const std::map<std::string, std::string> env{{"ZAVDTS_HOME", empty.string()}};
     for (const char* command : {"init-db", "release", "users", "reports", "report", "print-saved", "import", "remove",
-                                "remessas", "months", "query", "reduzida", "lock"}) {
+                                "remessas", "months", "query", "reduzida", "lock", "backup"}) {
         SCOPED_TRACE(command);
         for (const char* help : {"--help", "-h"}) {
             const RunResult r = runProgram(ZAV_CLI_PATH, {command, help}, env);
@@ -40,7 +40,7 @@ TEST_F(CliUsage, EveryCommandExplainsItselfWithoutADatabase) {
     }
     const RunResult all = runProgram(ZAV_CLI_PATH, {"--help"}, env);
     EXPECT_EQ(all.exitCode, 0);
-    EXPECT_NE(all.out.find("  lock status | lock clear\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("  lock status | lock clear [--forcar]\n"), std::string::npos) << all.out;
     EXPECT_NE(all.out.find("5 banco de dados de outra versão"), std::string::npos) << all.out;
 }
 

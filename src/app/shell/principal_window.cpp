@@ -415,7 +415,7 @@ void TFoPrincipal::aposLogon() {
     if (!session_) return;
     try {
         auto serverVersion = opt_.serverVersion ? opt_.serverVersion : std::function<std::string()>([this] {
-            return shell::versaoServidor(params_.database, deployment_);
+            return shell::versaoServidor(params_);
         });
         auto r = shell::afterLogon(session_->transaction(), deployment_, serverVersion);
         CodGestor = r.codGestor;

@@ -196,10 +196,8 @@ void Connection::dropDatabase() {
     if (local) locks::leave(params_.database);
 }
 
-namespace {
+namespace detail {
 
-// The services interface of the server a connection name points to, or of the embedded engine
-// when the name has no server part.
 IService* attachServices(ThrowStatusWrapper* st, const std::string& database, const std::string& user,
                          const std::string& password) {
     std::string service = "service_mgr";
@@ -223,12 +221,50 @@ IService* attachServices(ThrowStatusWrapper* st, const std::string& database, co
     }
 }
 
-// The path part of a connection name: what the server itself opens.
 std::string pathOnServer(const std::string& database) {
     return isRemoteName(database) ? database.substr(database.find(':') + 1) : database;
 }
 
-} // namespace
+void runServiceAction(const std::string& database, const std::string& user, const std::string& password,
+                      const std::function<void(ThrowStatusWrapper*, IXpbBuilder*)>& action,
+                      const std::function<void(const std::string&)>& progress, const char* context) {
+    call([&](ThrowStatusWrapper* st) {
+        IService* svc = attachServices(st, database, user, password);
+        try {
+            IXpbBuilder* spb = util()->getXpbBuilder(st, IXpbBuilder::SPB_START, nullptr, 0);
+            try {
+                action(st, spb);
+                svc->start(st, spb->getBufferLength(st), spb->getBuffer(st));
+                spb->dispose();
+            } catch (...) {
+                spb->dispose();
+                throw;
+            }
+            // The service's lines until it reports none; a failure of the action comes back
+            // as the status of the query.
+            const unsigned char items[] = {isc_info_svc_line};
+            std::vector<unsigned char> buf(16 * 1024);
+            for (;;) {
+                svc->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+                if (buf[0] != isc_info_svc_line) break;
+                const unsigned len = static_cast<unsigned>(isc_portable_integer(buf.data() + 1, 2));
+                if (len == 0) break;
+                if (progress)
+                    progress(cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(buf.data() + 3),
+                                                           std::min<std::size_t>(len, buf.size() - 3))));
+            }
+            svc->detach(st);
+        } catch (...) {
+            svc->release();
+            throw;
+        }
+    }, context);
+}
+
+} // namespace detail
+
+using detail::attachServices;
+using detail::pathOnServer;
 
 std::string serverVersion(const std::string& database, const std::string& user, const std::string& password) {
     return detail::call([&](ThrowStatusWrapper* st) {
@@ -293,31 +329,25 @@ std::string restoreFailureText(const std::string& backupFile, const std::string&
     return "Não foi possível restaurar " + backupFile + ": " + (line.empty() ? toolText : line);
 }
 
-namespace {
+namespace detail {
 
-// A restore into a local file runs the engine's own restore tool in a process of its own: a
-// restore that fails inside this process's embedded engine leaves a service thread that
-// brings the process down when it exits. The tool's lines (output and errors) go to
-// `progress`; a failure raises with its last lines.
-void restoreLocally(const std::string& backupFile, const ConnectParams& target,
-                    const std::function<void(const std::string&)>& progress) {
-    const std::string user = target.user.empty() ? "SYSDBA" : target.user;
-    std::vector<std::string> args = {"gbak", "-c", "-v", "-user", user, backupFile, target.database};
+void runEngineTool(std::vector<std::string> args, const std::function<void(const std::string&)>& progress,
+                   const std::string& what, const std::function<void(const std::string&)>& onFailure) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0) throw zav::Error("restore: " + std::string(std::strerror(errno)));
+    if (pipe(fds) != 0) throw zav::Error(what + ": " + std::string(std::strerror(errno)));
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        throw zav::Error("restore: " + std::string(std::strerror(errno)));
+        throw zav::Error(what + ": " + std::string(std::strerror(errno)));
     }
     if (pid == 0) {
-        // Standard input is never the user's: a backup that ends early makes the tool ask for
-        // the name of its next volume ("Name:") and wait for an answer; from /dev/null it reads
-        // none and gives up.
+        // Standard input is never the user's: the tool never waits on a question (a backup that
+        // ends early makes the restore ask for the name of its next volume, "Name:"); from
+        // /dev/null it reads none and gives up.
         const int none = open("/dev/null", O_RDONLY);
         if (none >= 0) {
             dup2(none, 0);
@@ -344,7 +374,7 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
         for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
             std::string line = util::rtrim(pending.substr(0, eol));
             pending.erase(0, eol + 1);
-            // The volume prompt is no progress of the restore.
+            // The volume prompt is no progress of the work.
             const bool prompt = line.find("Press return") != std::string::npos ||
                                 line.find("Name:") != std::string::npos || line.empty();
             if (progress && !prompt) progress(line);
@@ -360,10 +390,26 @@ void restoreLocally(const std::string& backupFile, const ConnectParams& target,
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        throw zav::Error("restore: o programa gbak não foi encontrado (pacote firebird3.0-utils)");
+        throw zav::Error(what + ": o programa " + args[0] + " não foi encontrado (pacote firebird3.0-utils)");
+    if (onFailure) onFailure(all.empty() ? "o " + args[0] + " terminou com erro" : all);
     std::string text;
     for (const auto& l : last) text += (text.empty() ? "" : " ") + l;
-    throw RestoreError(restoreFailureText(backupFile, all.empty() ? std::string("o gbak terminou com erro") : all));
+    throw zav::Error(what + ": " + (text.empty() ? "o " + args[0] + " terminou com erro" : text));
+}
+
+} // namespace detail
+
+namespace {
+
+// A restore into a local file runs the engine's own restore tool in a process of its own: a
+// restore that fails inside this process's embedded engine leaves a service thread that
+// brings the process down when it exits. The tool's lines (output and errors) go to
+// `progress`; a failure raises saying what the tool's words mean.
+void restoreLocally(const std::string& backupFile, const ConnectParams& target,
+                    const std::function<void(const std::string&)>& progress) {
+    const std::string user = target.user.empty() ? "SYSDBA" : target.user;
+    detail::runEngineTool({"gbak", "-c", "-v", "-user", user, backupFile, target.database}, progress, "restore",
+                          [&](const std::string& all) { throw RestoreError(restoreFailureText(backupFile, all)); });
 }
 
 } // namespace
@@ -385,42 +431,17 @@ void restoreDatabase(const std::string& backupFile, const ConnectParams& target,
         locks::leave(target.database);
         return;
     }
-    detail::call([&](ThrowStatusWrapper* st) {
-        IService* svc = attachServices(st, target.database, target.user, target.password);
-        try {
-            IXpbBuilder* spb = detail::util()->getXpbBuilder(st, IXpbBuilder::SPB_START, nullptr, 0);
-            try {
-                spb->insertTag(st, isc_action_svc_restore);
-                spb->insertString(st, isc_spb_bkp_file, backupFile.c_str());
-                spb->insertString(st, isc_spb_dbname, pathOnServer(target.database).c_str());
-                // A new file only: an existing database is never replaced.
-                spb->insertInt(st, isc_spb_options, isc_spb_res_create);
-                spb->insertTag(st, isc_spb_verbose);
-                svc->start(st, spb->getBufferLength(st), spb->getBuffer(st));
-                spb->dispose();
-            } catch (...) {
-                spb->dispose();
-                throw;
-            }
-            // The service's lines until it reports none; a failure of the restore comes back
-            // as the status of the query.
-            const unsigned char items[] = {isc_info_svc_line};
-            std::vector<unsigned char> buf(16 * 1024);
-            for (;;) {
-                svc->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
-                if (buf[0] != isc_info_svc_line) break;
-                const unsigned len = static_cast<unsigned>(isc_portable_integer(buf.data() + 1, 2));
-                if (len == 0) break;
-                if (progress)
-                    progress(cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(buf.data() + 3),
-                                                           std::min<std::size_t>(len, buf.size() - 3))));
-            }
-            svc->detach(st);
-        } catch (...) {
-            svc->release();
-            throw;
-        }
-    }, "restore");
+    detail::runServiceAction(
+        target.database, target.user, target.password,
+        [&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
+            spb->insertTag(st, isc_action_svc_restore);
+            spb->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+            spb->insertString(st, isc_spb_dbname, pathOnServer(target.database).c_str());
+            // A new file only: an existing database is never replaced.
+            spb->insertInt(st, isc_spb_options, isc_spb_res_create);
+            spb->insertTag(st, isc_spb_verbose);
+        },
+        progress, "restore");
 }
 
 } // namespace zav::db

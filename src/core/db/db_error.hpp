@@ -27,6 +27,8 @@ public:
     bool isUpdateConflict() const;  // lock conflict / update conflict
     bool isLoginFailure() const;    // wrong user or password
     bool isDatabaseNotFound() const;
+    // The connection to the server broke (the server ended, was shut down or cannot be reached).
+    bool isConnectionLost() const;
 
 private:
     std::vector<std::intptr_t> gdsCodes_;

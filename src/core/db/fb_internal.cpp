@@ -22,6 +22,11 @@ bool Error::isUpdateConflict() const {
     return hasCode(isc_update_conflict) || hasCode(isc_lock_conflict) || hasCode(isc_deadlock);
 }
 bool Error::isLoginFailure() const { return hasCode(isc_login) || sqlState_ == "28000"; }
+bool Error::isConnectionLost() const {
+    return hasCode(isc_network_error) || hasCode(isc_net_read_err) || hasCode(isc_net_write_err) ||
+           hasCode(isc_conn_lost) || hasCode(isc_lost_db_connection) || hasCode(isc_att_shutdown) ||
+           hasCode(isc_shutdown) || sqlState_.rfind("08", 0) == 0;
+}
 bool Error::isDatabaseNotFound() const { return hasCode(isc_io_error) && hasCode(isc_io_open_err); }
 
 namespace detail {

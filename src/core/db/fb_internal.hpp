@@ -5,7 +5,9 @@
 
 #include <firebird/Interface.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zav::db::detail {
 
@@ -34,6 +36,28 @@ auto call(Fn&& fn, const char* context = nullptr) {
         throw err;
     }
 }
+
+// The services interface of the server a connection name points to, or of the embedded engine
+// when the name has no server part.
+Firebird::IService* attachServices(Firebird::ThrowStatusWrapper* st, const std::string& database, const std::string& user,
+                                   const std::string& password);
+// The path part of a connection name: what the server itself opens.
+std::string pathOnServer(const std::string& database);
+
+// Starts a service action on the services interface of `database` (the SPB filled by `action`)
+// and reports each line of its output to `progress` until it ends; its failure raises.
+void runServiceAction(const std::string& database, const std::string& user, const std::string& password,
+                      const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IXpbBuilder*)>& action,
+                      const std::function<void(const std::string&)>& progress, const char* context);
+
+// Runs one of the engine's tools (gbak) in a process of its own, with this process's engine
+// set-up and lock folder (inherited from the environment): the embedded engine's services
+// inside this process have been seen to bring it down when it ends. Each line of the tool's
+// output and errors goes to `progress` (a prompt of the tool does not); a failure calls
+// `onFailure` with all the tool wrote (it may raise an error of its own), then raises "what: "
+// and the tool's last lines.
+void runEngineTool(std::vector<std::string> args, const std::function<void(const std::string&)>& progress,
+                   const std::string& what, const std::function<void(const std::string&)>& onFailure = {});
 
 constexpr unsigned kDialect = 1;
 constexpr unsigned kCharsetWin1252 = 53;

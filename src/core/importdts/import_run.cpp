@@ -1,6 +1,7 @@
 #include "importdts/import_run.hpp"
 
 #include "db/db_error.hpp"
+#include "db/server_watch.hpp"
 #include "db/session.hpp"
 #include "importdts/incoming_upgrade.hpp"
 #include "shell/controle.hpp"
@@ -72,6 +73,9 @@ std::string nameAfter(const std::string& text, const std::string& line) {
     auto end = text.find('\n', start);
     return util::rtrim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
+
+// The stage of the commit that makes an archive loaded.
+constexpr const char* kStageCommit = "ao confirmar a gravação";
 
 } // namespace
 
@@ -157,6 +161,12 @@ bool ImportRun::run(const std::vector<fs::path>& archives) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         lock.retry();
     }
+    // A server that stops answering is noticed and its connection cut, so no call waits on it for ever.
+    db::ServerWatch watch(session_.connection().params());
+    struct Watching {
+        const db::ServerWatch*& slot;
+        ~Watching() { slot = nullptr; }
+    } watching{watch_ = &watch};
     const std::size_t n = archives.size();
     for (std::size_t i = 0; i < n; ++i) {
         const std::string counter = "(" + std::to_string(i + 1) + "/" + std::to_string(n) + ")";
@@ -271,6 +281,7 @@ ArchiveResult::Outcome ImportRun::importOne(const fs::path& archive, const std::
         db::Statement record(tr, "INSERT INTO TB_ESTAGIO_REMESSA VALUES (:pREMESSA, :pVERSAO)");
         record.set("pREMESSA", name).set("pVERSAO", fourDigits(result.version));
         record.execute();
+        stage = kStageCommit;
         tr.commit();
         dts->close();
         return Outcome::Imported;
@@ -283,6 +294,19 @@ ArchiveResult::Outcome ImportRun::importOne(const fs::path& archive, const std::
     } catch (const zav::Error& e) {
         // Undo the archive in hand; the user gets one line, the engine's text goes with it.
         undo(tr);
+        const auto* lost = dynamic_cast<const db::Error*>(&e);
+        if ((lost && lost->isConnectionLost()) || (watch_ && watch_->lost())) {
+            // Lost before the commit was sent: the server drops the unfinished transaction. Lost
+            // during the commit: the answer never came, and only the database can tell.
+            const std::string kept = stage == kStageCommit
+                                         ? "não se sabe se o arquivo ficou carregado: confira com a lista de arquivos "
+                                           "carregados quando o servidor voltar"
+                                         : "nada do arquivo foi mantido no banco de dados; importe-o de novo quando o "
+                                           "servidor voltar";
+            throw ImportError(name + ": a conexão com o servidor do banco de dados foi perdida (" +
+                                  (stage == kStageCommit ? std::string("ao gravar o arquivo") : stage) + "); " + kept + ".",
+                              e.what());
+        }
         const std::string why = describeDbFailure(e);
         const auto* dbe = dynamic_cast<const db::Error*>(&e);
         const std::string line = why.empty() ? (dbe ? stage : std::string(e.what())) : stage + ": " + why;

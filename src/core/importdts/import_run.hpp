@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace zav::db {
+class ServerWatch;
 class Session;
 }
 
@@ -75,6 +76,8 @@ public:
     // The run holds the module lock: while another program or station imports, it waits (a
     // memo line says so); while another module holds it (REDUZIDA generation) it raises
     // shell::SistemaOcupado with the "Sistema ocupado." notice before touching anything.
+    // Through a server, a server lost half-way (ended, hung or out of reach) ends the run within
+    // seconds with an ImportError that says so; the archive in hand was not kept.
     bool run(const std::vector<std::filesystem::path>& archives);
 
     const std::vector<ArchiveResult>& results() const { return results_; }
@@ -99,6 +102,7 @@ private:
     std::vector<ArchiveResult> results_;
     std::string lastFailure_;
     std::string lastFailureDetail_;
+    const db::ServerWatch* watch_ = nullptr;  // while run() works through a server
 };
 
 // True for the outcomes that leave the archive loaded.

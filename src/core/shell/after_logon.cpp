@@ -37,8 +37,8 @@ std::string mensagemServidorNaoSuportado(const std::string& versao, const Deploy
            " disponivel no site do zavd";
 }
 
-std::string versaoServidor(const std::string& database, const DeploymentSettings& d) {
-    const std::string v = util::trim(db::serverVersion(database, d.adminUser, d.adminPassword));
+std::string versaoServidor(const db::ConnectParams& conexao) {
+    const std::string v = util::trim(db::serverVersion(conexao.database, conexao.user, conexao.password));
     return v.empty() ? std::string(kServidorDesconhecido) : v;
 }
 

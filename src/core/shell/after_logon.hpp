@@ -1,4 +1,5 @@
 #pragma once
+#include "db/connection.hpp"
 #include "shell/controle.hpp"
 #include "shell/settings.hpp"
 
@@ -59,9 +60,9 @@ bool servidorSuportado(const std::string& versaoServidor, const DeploymentSettin
 std::string mensagemServidorNaoSuportado(const std::string& versaoServidor, const DeploymentSettings& deployment);
 
 // The database server's version text, trimmed, through the services interface with the
-// administrator user of the deployment settings; "DESCONHECIDO" when the service answers
-// nothing. A failing service raises its error.
-std::string versaoServidor(const std::string& database, const DeploymentSettings& deployment);
+// program's own connection login (a station never holds the server's administrator password);
+// "DESCONHECIDO" when the service answers nothing. A failing service raises its error.
+std::string versaoServidor(const db::ConnectParams& conexao);
 
 // The manager code the program keeps after log-on (the OE label of report headers): a single
 // blank when the first row of TB_GESTOR has a GE_COD_OE of two characters or more, otherwise

@@ -125,6 +125,13 @@ namespace {
 // engine drops with the connection however the program ends. A lock of one of this program's
 // own modules whose holder no longer has a connection was left by a program that was killed.
 constexpr const char* kMarca = "ZAVDTS_MODULO";
+// The marks of the other connections.
+constexpr const char* kOutrasMarcadas =
+    "select v.mon$attachment_id, v.mon$variable_value from mon$context_variables v "
+    "where v.mon$variable_name = 'ZAVDTS_MODULO' and v.mon$attachment_id <> current_connection";
+
+// The modules whose connection carries the mark while they hold the lock.
+bool moduloMarcado(const std::string& modulo) { return modulo == kModuloImportandoDTS || modulo == kModuloGerandoReduzida; }
 
 void marcaConexao(db::Transaction& tr, const std::string& nome) {
     db::Statement st(tr, "select rdb$set_context('USER_SESSION', 'ZAVDTS_MODULO', :pMODULO) from rdb$database");
@@ -146,9 +153,8 @@ bool TControle::TentaBloquear(const std::string& nome) {
             marcaConexao(tr_, nome);
             db::Statement st(tr_, std::string("update TB_CONTROLE set CTR_IN_ATU_BD = 'S', CTR_MODULO_ATIVO = :pMODULO "
                                               "where CTR_IN_ATU_BD is distinct from 'S' "
-                                              "or (CTR_MODULO_ATIVO in (:pIMPORTA, :pREDUZIDA) and not exists ("
-                                              "select 1 from mon$context_variables v where v.mon$variable_name = '") +
-                                      kMarca + "' and v.mon$attachment_id <> current_connection))");
+                                              "or (CTR_MODULO_ATIVO in (:pIMPORTA, :pREDUZIDA) and not exists (") +
+                                      kOutrasMarcadas + "))");
             st.set("pMODULO", nome).set("pIMPORTA", std::string(kModuloImportandoDTS)).set("pREDUZIDA", std::string(kModuloGerandoReduzida));
             const auto taken = st.execute();
             ConfirmaTransacoes(confirm_);
@@ -179,6 +185,39 @@ void TControle::LiberaSeDono(const std::string& nome) {
     ConfirmaTransacoes(confirm_);
     ModuloAtivo.clear();
     EmAtualizacao = false;
+}
+
+std::vector<TControle::DonoBloqueio> TControle::DonosAtivos() {
+    std::vector<DonoBloqueio> donos;
+    db::Statement st(tr_, std::string("select m.conexao, m.modulo, a.mon$user, a.mon$remote_address, a.mon$remote_process, "
+                                      "a.mon$remote_pid from (") + kOutrasMarcadas +
+                              ") m (conexao, modulo) left join mon$attachments a on a.mon$attachment_id = m.conexao "
+                              "order by m.conexao");
+    auto rs = st.open();
+    while (rs.next()) {
+        DonoBloqueio d;
+        d.conexao = rs.integer(0);
+        d.modulo = rs.isNull(1) ? std::string() : rtrim(rs.text(1));
+        d.usuario = rs.isNull(2) ? std::string() : rtrim(rs.text(2));
+        d.endereco = rs.isNull(3) ? std::string() : rtrim(rs.text(3));
+        d.processo = rs.isNull(4) ? std::string() : rtrim(rs.text(4));
+        if (!rs.isNull(5)) d.processo += (d.processo.empty() ? "pid " : " (pid ") + std::to_string(rs.integer(5)) + (d.processo.empty() ? "" : ")");
+        donos.push_back(std::move(d));
+    }
+    rs.close();
+    // The monitoring shows one picture per transaction: the next reading must see a new one.
+    tr_.commit();
+    return donos;
+}
+
+bool TControle::BloqueioAbandonado() { return EmAtualizacao && moduloMarcado(ModuloAtivo) && DonosAtivos().empty(); }
+
+std::string TControle::TextoDono(const DonoBloqueio& d) {
+    std::string t = "conexão " + std::to_string(d.conexao);
+    if (!d.usuario.empty()) t += ", usuário " + d.usuario;
+    if (!d.endereco.empty()) t += ", " + d.endereco;
+    if (!d.processo.empty()) t += ", " + d.processo;
+    return t;
 }
 
 std::string TControle::TextoOcupado() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,27 @@ public:
     // Gives the lock back only when this module still holds it; a lock cleared by hand and
     // taken by another module meanwhile stays with that module.
     void LiberaSeDono(const std::string& nome);
+
+    // A connection, other than this one, of a program that holds the module lock, as the
+    // engine's monitoring shows it.
+    struct DonoBloqueio {
+        std::int64_t conexao = 0;
+        std::string modulo;    // the module its mark names
+        std::string usuario;   // database login
+        std::string endereco;  // remote address ("" on the embedded engine)
+        std::string processo;  // program file and process id, as far as the engine knows them
+    };
+    // The connections other than this one that carry the lock's mark (import and REDUZIDA mark
+    // the connection that takes the lock; the engine drops the mark with the connection,
+    // however its program ends). Through a server the monitoring shows only connections of
+    // the same login: stations that attach with one login see each other.
+    std::vector<DonoBloqueio> DonosAtivos();
+    // After LeBloqueio: the lock in the row belongs to a module that marks its connection and
+    // no connection carries the mark any more: its program ended without giving it back, and
+    // the next module takes it over.
+    bool BloqueioAbandonado();
+    // Text of a holder for messages: "conexão 12, usuário ZAVDTS, 10.0.0.5, /usr/bin/zavdts-cli (pid 4242)".
+    static std::string TextoDono(const DonoBloqueio& dono);
 
     // "Sistema ocupado." message shown when a module finds the lock held.
     std::string TextoOcupado() const;
