@@ -37,7 +37,10 @@ fs::path uniqueDir(const std::string& stem) {
 // process with another folder while the file is open.
 [[maybe_unused]] const bool engineFolderChosen = [] {
     if (!std::getenv("ZAVDTS_ENGINE_LOCKS")) {
-        const fs::path folder = scratchRoot() / "engine-locks";
+        // One folder per test program (its children share it): a program of an earlier group
+        // that ended inside the engine can leave the engine's shared state there locked, and
+        // the folder is never cleared while anyone uses it.
+        const fs::path folder = scratchRoot() / ("engine-locks-" + std::to_string(::getpid()));
         std::error_code ec;
         fs::create_directories(folder, ec);
         ::setenv("ZAVDTS_ENGINE_LOCKS", folder.c_str(), 1);
