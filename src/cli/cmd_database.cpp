@@ -1,28 +1,16 @@
-// init-db and release: creating a consolidated database and bringing one up to date.
+// init-db, restore and release: creating a consolidated database, restoring one from a backup
+// and bringing one up to date.
 #include "commands.hpp"
 #include "logon.hpp"
 #include "stdout_lines.hpp"
 
-#include "access/users.hpp"
 #include "consulta/usuario_consulta.hpp"
-#include "db/db_error.hpp"
-#include "db/lock_folder.hpp"
 #include "db/session.hpp"
-#include "line_sink.hpp"
 #include "release/ladder.hpp"
-#include "schema/create_database.hpp"
 #include "shell/controle.hpp"
 #include "shell/location_dialog_rules.hpp"
+#include "shell/novo_banco.hpp"
 #include "shell/settings.hpp"
-
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-
 
 #include <algorithm>
 #include <filesystem>
@@ -42,30 +30,6 @@ void instalaUsuarioConsulta(db::Session& session) {
 }
 } // namespace
 
-namespace {
-
-// The file a database is made in before it gets its real name: an init-db that breaks off,
-// however it ends, never leaves a half database under the name the next attempt needs.
-std::string partialName(const fs::path& target, long pid) {
-    return (target.parent_path() / ("." + target.filename().string() + ".criando-" + std::to_string(pid))).string();
-}
-
-// Partial files of the same target left by runs that were killed (their process is gone).
-void removeLeftPartials(const fs::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".criando-";
-    std::error_code ec;
-    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string pid = name.substr(prefix.size());
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long p = std::stol(pid);
-        if (p > 0 && ::kill(static_cast<pid_t>(p), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
-    }
-}
-
-} // namespace
-
 int cmdInitDb(Context& ctx) {
     const auto admin = ctx.option("--admin");
     const auto passwordFile = ctx.option("--admin-password-file");
@@ -75,10 +39,10 @@ int cmdInitDb(Context& ctx) {
     if (!passwordFile) throw Failure{"Informe a senha do administrador com --admin-password-file ARQUIVO.", 2};
     const std::string password = readSecretFile(*passwordFile);
     if (password.empty()) throw Failure{"A senha do administrador está vazia: " + *passwordFile};
-    // The programs open only a database whose name contains BDDTS (the location dialog refuses
-    // any other): a database made under another name could never be used.
-    if (!shell::caminhoContemBddts(path))
-        throw Failure{"O nome do banco de dados deve conter BDDTS (por exemplo /dados/BDDTS.FDB): " + path, 2};
+    // The same refusals as the desktop program's first-run window; the values' own are usage
+    // errors.
+    if (const auto recusa = shell::recusaNovoBanco(path, *admin, password))
+        throw Failure{recusa->texto, recusa->deUso ? 2 : 1};
 
     db::ConnectParams params;
     params.database = path;
@@ -88,54 +52,11 @@ int cmdInitDb(Context& ctx) {
         copy.db = path;
         params = copy.connectParams();
     }
-    const bool local = !db::isRemoteName(path);
-    const fs::path target = fs::absolute(path);
-    if (local) {
-        if (!fs::is_directory(target.parent_path()))
-            throw Failure{"A pasta " + target.parent_path().string() + " não existe; crie-a antes."};
-        if (fs::exists(target)) throw Failure{"O arquivo já existe e não será sobrescrito: " + path};
-        removeLeftPartials(target);
-        // Made under a name of its own and renamed when complete.
-        params.database = partialName(target, static_cast<long>(::getpid()));
-        // The engine's lock folder is the new database's own from the start; the file under
-        // its partial name is this process's alone.
-        db::locks::declareMain(target.string());
-        db::locks::markPrivate(params.database);
-        // A signal cancels the creation through the engine (see main); the failure path below
-        // then removes the partial file.
-    }
-    auto discard = [&] {
-        try {
-            db::Connection again = db::Connection::attach(params);
-            again.dropDatabase();
-        } catch (...) {
-        }
-        if (local) ::unlink(params.database.c_str());
-    };
-
-    try {
-        db::Connection conn = schema::createBaseDatabase(params);
-        db::Session session(std::move(conn));
-        NullLineSink quiet;
-        std::string error;
-        if (!release::runLadder(session, 100, quiet, &error))
-            throw Failure{"Não foi possível completar a Instalação: " + error};
-        access::createAdministrator(session, access::kAppName, *admin, password);
-        instalaUsuarioConsulta(session);
-    } catch (...) {
-        discard();
-        throw;
-    }
-    if (local) {
-        // link() gives the real name only if nobody took it meanwhile.
-        if (::link(params.database.c_str(), target.c_str()) != 0) {
-            const int e = errno;
-            ::unlink(params.database.c_str());
-            throw Failure{e == EEXIST ? "O arquivo já existe e não será sobrescrito: " + path
-                                      : "Não foi possível gravar " + path + ": " + std::strerror(e)};
-        }
-        ::unlink(params.database.c_str());
-    }
+    // A signal cancels the creation through the engine (see main); nothing is left under the
+    // database's name.
+    const auto deploymentFile = shell::settingsFolder() / shell::kDeploymentFileName;
+    if (shell::criaBancoDeDados(params, *admin, password, deploymentFile))
+        std::cout << "Senha do usuário de consulta gravada em " << deploymentFile.string() << '\n';
     std::cout << "Banco de dados criado: " << path << " (versão " << shell::TextoVersao(release::kVersaoPrograma, 0) << " / "
               << shell::TextoVersao(release::kVersaoBanco, 0) << "), administrador " << *admin << '\n';
     return 0;
@@ -161,26 +82,15 @@ int cmdRestore(Context& ctx) {
     Context copy = ctx;
     copy.db = target;
     const db::ConnectParams params = copy.connectParams();
-    const bool local = !db::isRemoteName(target);
-    if (local && !fs::exists(backup)) throw Failure{"Arquivo de backup não encontrado: " + backup};
-    if (local && fs::exists(target)) throw Failure{"O arquivo já existe e não será sobrescrito: " + target};
+    if (const auto recusa = shell::recusaRestauracao(backup, target)) throw Failure{*recusa};
 
     std::cout << "Restaurando " << backup << " em " << target << '\n' << std::flush;
-    try {
-        db::restoreDatabase(backup, params, [quiet = ctx.quiet](const std::string& line) {
-            if (!quiet) std::cout << line << '\n' << std::flush;
-        });
-    } catch (...) {
-        // A restore that stopped half-way leaves no file behind.
-        std::error_code ec;
-        if (local) fs::remove(target, ec);
-        throw;
-    }
+    const auto restaurado = shell::restauraBanco(backup, params, [quiet = ctx.quiet](const std::string& line) {
+        if (!quiet) std::cout << line << '\n' << std::flush;
+    });
     std::cout << "Banco de dados restaurado: " << target << '\n';
-    db::Session session(params);
-    shell::TControle controle(session.transaction(), release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);
-    std::cout << "Versão do programa no banco de dados: " << shell::TextoVersao(controle.VersaoProgramaBD, 0) << '\n';
-    if (!controle.VersoesOk)
+    std::cout << "Versão do programa no banco de dados: " << shell::TextoVersao(restaurado.versaoPrograma, 0) << '\n';
+    if (!restaurado.versaoAtual)
         std::cout << "Para trazê-lo à versão " << shell::TextoVersao(release::kVersaoPrograma, 0)
                   << ": zavdts-cli --db " << target << " release --install\n";
     return 0;
