@@ -3,19 +3,26 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace zav::test {
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& extraEnv, const std::string& input) {
-    int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+namespace {
+
+// Runs the program with standard error on `err` (the read end first, the write end second):
+// a pipe, or a pseudo-terminal's master and slave.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& extraEnv, const std::string& input, int err[2]) {
+    int in[2], out[2];
+    if (pipe(in) || pipe(out)) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
@@ -63,6 +70,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            // A terminal's master answers EIO once the program and its children closed it.
             if (n <= 0) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
@@ -76,6 +84,30 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+} // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& extraEnv, const std::string& input) {
+    int err[2];
+    if (pipe(err)) throw std::runtime_error("pipe failed");
+    return run(program, args, extraEnv, input, err);
+}
+
+RunResult runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& extraEnv, unsigned short columns) {
+    int err[2];
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (openpty(&err[0], &err[1], nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    // The bytes as the program writes them: no line-ending translation.
+    termios raw{};
+    tcgetattr(err[1], &raw);
+    cfmakeraw(&raw);
+    tcsetattr(err[1], TCSANOW, &raw);
+    return run(program, args, extraEnv, {}, err);
 }
 
 } // namespace zav::test
