@@ -1,12 +1,13 @@
 // Progress of long commands as a person sees it. On a terminal (the test gives the program a
 // pseudo-terminal for standard error) the import shows one line per archive and table,
 // rewritten in place with the rows copied of the rows to copy, the percentage and the rate,
-// and left with the final figures; without a terminal the two plain lines per table of a log;
-// with --quiet nothing. The REDUZIDA generation's counting lines are progress too: --quiet
-// leaves them out and keeps the totals.
+// and left with the final figures; no text is wider than the terminal. Without a terminal: the
+// two plain lines per table of a log; with --quiet nothing. The REDUZIDA generation's counting
+// lines are progress too: --quiet leaves them out and keeps the totals.
 #include "cli_archive_fixture.hpp"
 
 #include "db/session.hpp"
+#include "util/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,16 @@ TEST_F(CliProgress, WithoutATerminalTwoPlainLinesPerTableAndWithQuietNothing) {
     r = cli(db, {"import", "--quiet", dts.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
+
+    // A narrow terminal: each text is cut short of its width, so "\r" returns to its start
+    // instead of the last row of a wrapped line.
+    ASSERT_EQ(cli(db, {"remove", name}).exitCode, 0);
+    r = zav::test::runOnTerminal(kCli, {"--db", db, "import", dts.string()}, env(), 40);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = terminalLines(r.err);
+    EXPECT_GE(lines.size(), 5u) << r.err;
+    for (const auto& shown : lines)
+        for (const auto& text : shown) EXPECT_LT(zav::util::characters(text), 40u) << text;
 }
 
 TEST_F(CliProgress, QuietReduzidaKeepsTheTotalsAndLeavesOutTheCounting) {
