@@ -1,30 +1,17 @@
-// init-db and release: creating a consolidated database and bringing one up to date.
+// init-db, restore and release: creating a consolidated database, restoring one from a backup
+// and bringing one up to date.
 #include "commands.hpp"
 #include "logon.hpp"
 #include "stdout_lines.hpp"
 
 #include "access/login_programas.hpp"
-#include "access/users.hpp"
 #include "consulta/usuario_consulta.hpp"
-#include "db/db_error.hpp"
-#include "db/lock_folder.hpp"
 #include "db/session.hpp"
-#include "line_sink.hpp"
 #include "release/ladder.hpp"
-#include "schema/column_widths.hpp"
-#include "schema/create_database.hpp"
 #include "shell/controle.hpp"
 #include "shell/location_dialog_rules.hpp"
+#include "shell/novo_banco.hpp"
 #include "shell/settings.hpp"
-
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-
 
 #include <algorithm>
 #include <cctype>
@@ -38,49 +25,24 @@ namespace zav::cli {
 namespace {
 // The query tool's database user, confined to the tables it may show. Through a server it
 // needs a password: one is made and kept in the deployment settings when there is none.
-// Through a server the programs' own login is made too, and the stations' settings name it.
+void instalaLoginEstacoes(db::Session& session);
+
 void instalaUsuarioConsulta(db::Session& session) {
     const auto file = shell::settingsFolder() / shell::kDeploymentFileName;
     if (consulta::instalaUsuarioConsulta(session, file))
         std::cout << "Senha do usuário de consulta gravada em " << file.string() << '\n';
+    instalaLoginEstacoes(session);
+}
+
+// Through a server the programs' own login is made too, and the stations' settings name it.
+void instalaLoginEstacoes(db::Session& session) {
     if (!db::isRemoteName(session.connection().params().database)) return;
+    const auto file = shell::settingsFolder() / shell::kDeploymentFileName;
     const auto estacoes = access::instalaLoginEstacoes(session, shell::settingsFolder() / shell::kLocationFileName);
     std::cout << "Login dos programas: " << access::kLoginProgramas << "; configuração das estações gravada em "
               << estacoes.string() << " (copie-o, com " << file.filename().string()
               << ", para a pasta de configuração de cada estação)\n";
 }
-
-} // namespace
-
-namespace {
-
-// The file a database is made in before it gets its real name: an init-db that breaks off,
-// however it ends, never leaves a half database under the name the next attempt needs.
-std::string partialName(const fs::path& target, long pid) {
-    return (target.parent_path() / ("." + target.filename().string() + ".criando-" + std::to_string(pid))).string();
-}
-
-// The programs open only a database whose name contains BDDTS (the location dialog refuses
-// any other): a database made under another name could never be used.
-void requireBddtsName(const std::string& path) {
-    if (!shell::caminhoContemBddts(path))
-        throw Failure{"O nome do banco de dados deve conter BDDTS (por exemplo /dados/BDDTS.FDB): " + path, 2};
-}
-
-// Partial files of the same target left by runs that were killed (their process is gone).
-void removeLeftPartials(const fs::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".criando-";
-    std::error_code ec;
-    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string pid = name.substr(prefix.size());
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long p = std::stol(pid);
-        if (p > 0 && ::kill(static_cast<pid_t>(p), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
-    }
-}
-
 } // namespace
 
 void exigeAdministradorDoServidor(const db::ConnectParams& params, const std::string& what) {
@@ -103,7 +65,10 @@ int cmdInitDb(Context& ctx) {
     if (!passwordFile) throw Failure{"Informe a senha do administrador com --admin-password-file ARQUIVO.", 2};
     const std::string password = readSecretFile(*passwordFile);
     if (password.empty()) throw Failure{"A senha do administrador está vazia: " + *passwordFile};
-    requireBddtsName(path);
+    // The same refusals as the desktop program's first-run window; the values' own are usage
+    // errors.
+    if (const auto recusa = shell::recusaNovoBanco(path, *admin, password))
+        throw Failure{recusa->texto, recusa->deUso ? 2 : 1};
 
     db::ConnectParams params;
     params.database = path;
@@ -114,54 +79,11 @@ int cmdInitDb(Context& ctx) {
         params = copy.connectParams();
     }
     exigeAdministradorDoServidor(params, "A criação");
-    const bool local = !db::isRemoteName(path);
-    const fs::path target = fs::absolute(path);
-    if (local) {
-        if (!fs::is_directory(target.parent_path()))
-            throw Failure{"A pasta " + target.parent_path().string() + " não existe; crie-a antes."};
-        if (fs::exists(target)) throw Failure{"O arquivo já existe e não será sobrescrito: " + path};
-        removeLeftPartials(target);
-        // Made under a name of its own and renamed when complete.
-        params.database = partialName(target, static_cast<long>(::getpid()));
-        // The engine's lock folder is the new database's own from the start; the file under
-        // its partial name is this process's alone.
-        db::locks::declareMain(target.string());
-        db::locks::markPrivate(params.database);
-        // A signal cancels the creation through the engine (see main); the failure path below
-        // then removes the partial file.
-    }
-    auto discard = [&] {
-        try {
-            db::Connection again = db::Connection::attach(params);
-            again.dropDatabase();
-        } catch (...) {
-        }
-        if (local) ::unlink(params.database.c_str());
-    };
-
-    try {
-        db::Connection conn = schema::createBaseDatabase(params);
-        db::Session session(std::move(conn));
-        NullLineSink quiet;
-        std::string error;
-        if (!release::runLadder(session, 100, quiet, &error))
-            throw Failure{"Não foi possível completar a Instalação: " + error};
-        access::createAdministrator(session, access::kAppName, *admin, password);
-        instalaUsuarioConsulta(session);
-    } catch (...) {
-        discard();
-        throw;
-    }
-    if (local) {
-        // link() gives the real name only if nobody took it meanwhile.
-        if (::link(params.database.c_str(), target.c_str()) != 0) {
-            const int e = errno;
-            ::unlink(params.database.c_str());
-            throw Failure{e == EEXIST ? "O arquivo já existe e não será sobrescrito: " + path
-                                      : "Não foi possível gravar " + path + ": " + std::strerror(e)};
-        }
-        ::unlink(params.database.c_str());
-    }
+    // A signal cancels the creation through the engine (see main); nothing is left under the
+    // database's name.
+    const auto deploymentFile = shell::settingsFolder() / shell::kDeploymentFileName;
+    if (shell::criaBancoDeDados(params, *admin, password, deploymentFile, instalaLoginEstacoes))
+        std::cout << "Senha do usuário de consulta gravada em " << deploymentFile.string() << '\n';
     std::cout << "Banco de dados criado: " << path << " (versão " << shell::TextoVersao(release::kVersaoPrograma, 0) << " / "
               << shell::TextoVersao(release::kVersaoBanco, 0) << "), administrador " << *admin << '\n';
     return 0;
@@ -172,8 +94,7 @@ int cmdInitDb(Context& ctx) {
 // restored by the embedded engine, "server:path" by that server (the backup is then a file
 // on the server). Nothing existing is replaced. No log-on: the file does not exist yet.
 // Only a consolidated database is kept; a restore that fails or brings anything else leaves
-// nothing at the target. A local file is restored under a name of its own and gets the real
-// name, readable by its owner only, when complete.
+// nothing at the target.
 int cmdRestore(Context& ctx) {
     const std::string backup = ctx.positional(0, "o arquivo de backup");
     ctx.args.erase(std::find(ctx.args.begin(), ctx.args.end(), backup));
@@ -186,85 +107,22 @@ int cmdRestore(Context& ctx) {
     }
     ctx.expectNoMore();
     if (target.empty()) throw Failure{"Informe o caminho do banco de dados a criar (ou --db).", 2};
-    requireBddtsName(target);
+    // The programs open only a database whose name contains BDDTS.
+    if (!shell::caminhoContemBddts(target)) throw Failure{shell::textoRegraBddts(target), 2};
 
     Context copy = ctx;
     copy.db = target;
     const db::ConnectParams params = copy.connectParams();
-    const bool local = !db::isRemoteName(target);
-    if (local && !fs::exists(backup)) throw Failure{"Arquivo de backup não encontrado: " + backup};
-    if (local && fs::exists(target)) throw Failure{"O arquivo já existe e não será sobrescrito: " + target};
-
-    db::ConnectParams work = params;
-    const fs::path absolute = local ? fs::absolute(target) : fs::path();
-    if (local) {
-        if (!fs::is_directory(absolute.parent_path()))
-            throw Failure{"A pasta " + absolute.parent_path().string() + " não existe; crie-a antes."};
-        removeLeftPartials(absolute);
-        work.database = partialName(absolute, static_cast<long>(::getpid()));
-        db::locks::declareMain(absolute.string());
-        db::locks::markPrivate(work.database);
-    }
-    auto discard = [&] {
-        try {
-            db::Connection again = db::Connection::attach(work);
-            again.dropDatabase();
-        } catch (...) {
-            // Nothing was made, or it is removed below.
-        }
-        if (local) ::unlink(work.database.c_str());
-    };
+    if (const auto recusa = shell::recusaRestauracao(backup, target)) throw Failure{*recusa};
 
     std::cout << "Restaurando " << backup << " em " << target << '\n' << std::flush;
-    try {
-        db::restoreDatabase(backup, work, [quiet = ctx.quiet](const std::string& line) {
-            if (!quiet) std::cout << line << '\n' << std::flush;
-        });
-    } catch (const db::RestoreError& e) {
-        if (local) ::unlink(work.database.c_str());
-        throw Failure{e.what()};
-    } catch (const db::Error& e) {
-        // The server's backup service: its own text, told the same way.
-        if (local) ::unlink(work.database.c_str());
-        throw Failure{db::restoreFailureText(backup, e.what())};
-    } catch (...) {
-        if (local) ::unlink(work.database.c_str());
-        throw;
-    }
-    std::vector<std::string> widened;
-    try {
-        db::Session session(work);
-        const std::string refusal = schema::consolidatedDatabaseRefusal(session);
-        if (!refusal.empty())
-            throw Failure{"O backup " + backup + " não é de um banco de dados consolidado (" + refusal +
-                          "); nada foi restaurado."};
-        for (const auto& w : schema::widenNarrowColumns(session)) widened.push_back(w.text());
-    } catch (...) {
-        discard();
-        throw;
-    }
-    if (local) {
-        std::error_code ec;
-        fs::permissions(work.database, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-        if (ec) {
-            discard();
-            throw Failure{"Não foi possível proteger " + target + ": " + ec.message()};
-        }
-        // link() gives the real name only if nobody took it meanwhile.
-        if (::link(work.database.c_str(), absolute.c_str()) != 0) {
-            const int e = errno;
-            ::unlink(work.database.c_str());
-            throw Failure{e == EEXIST ? "O arquivo já existe e não será sobrescrito: " + target
-                                      : "Não foi possível gravar " + target + ": " + std::strerror(e)};
-        }
-        ::unlink(work.database.c_str());
-    }
+    const auto restaurado = shell::restauraBanco(backup, params, [quiet = ctx.quiet](const std::string& line) {
+        if (!quiet) std::cout << line << '\n' << std::flush;
+    });
     std::cout << "Banco de dados restaurado: " << target << '\n';
-    for (const auto& line : widened) std::cout << line << '\n';
-    db::Session session(params);
-    shell::TControle controle(session.transaction(), release::kVersaoBanco, release::kVersaoBeta, release::kVersaoPrograma);
-    std::cout << "Versão do programa no banco de dados: " << shell::TextoVersao(controle.VersaoProgramaBD, 0) << '\n';
-    if (!controle.VersoesOk)
+    for (const auto& line : restaurado.colunasAlargadas) std::cout << line << '\n';
+    std::cout << "Versão do programa no banco de dados: " << shell::TextoVersao(restaurado.versaoPrograma, 0) << '\n';
+    if (!restaurado.versaoAtual)
         std::cout << "Para trazê-lo à versão " << shell::TextoVersao(release::kVersaoPrograma, 0)
                   << ": zavdts-cli --db " << target << " release --install\n";
     return 0;

@@ -4,6 +4,7 @@
 #include "interrupt.hpp"
 #include "logon.hpp"
 #include "stdout_lines.hpp"
+#include "terminal_progress.hpp"
 
 #include "db/interrupt.hpp"
 #include "db/session.hpp"
@@ -19,32 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace zav::cli {
-
-namespace {
-
-// Progress on standard error: one line when a table starts and one when it ends, with the rows.
-// Ctrl+C asks the run to stop; the archive in hand is rolled back. Quiet: no lines at all.
-class StderrProgress : public Progress {
-public:
-    explicit StderrProgress(bool quiet) : quiet_(quiet) {}
-    void start(const std::string& stage, std::int64_t total) override {
-        stage_ = stage;
-        done_ = 0;
-        if (!quiet_) std::cerr << stage << " ...\n" << std::flush;
-    }
-    void advance(std::int64_t items) override { done_ += items; }
-    void finish() override {
-        if (!quiet_) std::cerr << stage_ << ": " << done_ << " linhas\n" << std::flush;
-    }
-    bool cancelled() override { return interruptRequested(); }
-
-private:
-    bool quiet_;
-    std::string stage_;
-    std::int64_t done_ = 0;
-};
-
-} // namespace
 
 int cmdImport(Context& ctx) {
     const bool verbose = ctx.flag("--verbose");
@@ -71,8 +46,11 @@ int cmdImport(Context& ctx) {
     options.archive.dbPassword = deployment.adminPassword;
 
     db::Session session(ctx.connectParams());
+    // Per archive and table: in place on a terminal, a line at the start and end of each table
+    // otherwise. Ctrl+C asks the run to stop; the archive in hand is rolled back.
+    TerminalProgress progress(TerminalProgress::outputFor(ctx.quiet), std::cerr);
     StdoutLines memo;
-    StderrProgress progress(ctx.quiet);
+    memo.beforeLine = [&progress] { progress.clearLine(); };
     catchInterrupt();
     importdts::ImportRun run(session, memo, progress, options);
     auto detail = [&](const std::string& text) {
@@ -80,6 +58,7 @@ int cmdImport(Context& ctx) {
     };
     // Ctrl+C or SIGTERM: the archive in hand was rolled back; those finished before stay.
     auto interrupted = [&] {
+        progress.endLine();
         std::size_t loaded = 0;
         for (const auto& r : run.results()) loaded += importdts::isLoaded(r.outcome) ? 1 : 0;
         std::cerr << "zavdts-cli: importação interrompida (" << db::interruptSignalName()
@@ -92,6 +71,7 @@ int cmdImport(Context& ctx) {
     try {
         const bool ok = run.run(archives);
         if (db::interruptRequested()) return interrupted();
+        progress.endLine();
         if (!ok) {
             std::cerr << "zavdts-cli: " << run.lastFailure() << '\n';
             detail(run.lastFailureDetail());
@@ -102,12 +82,14 @@ int cmdImport(Context& ctx) {
         throw;
     } catch (const importdts::ImportError& e) {
         if (db::interruptRequested()) return interrupted();
+        progress.endLine();
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         detail(e.detail());
         std::cout << importdts::kImportFailed << '\n';
         return 1;
     } catch (const zav::Error& e) {
         if (db::interruptRequested()) return interrupted();
+        progress.endLine();
         std::cerr << "zavdts-cli: " << e.what() << '\n';
         std::cout << importdts::kImportFailed << '\n';
         return 1;

@@ -65,11 +65,7 @@ int cmdQuery(Context& ctx) {
             consulta::conexaoConsulta(ctx.connectParams(), consulta::usuarioConsulta(deployment)));
     };
     auto recusa = [](const consulta::ComandoRecusado& e) {
-        // A statement over the limits says the limit as its text; any other, the reason.
-        if (std::string(e.what()) != consulta::kVerifique)
-            std::cerr << e.what() << '\n';
-        else
-            std::cerr << consulta::kVerifique << (e.detail().empty() ? "" : " (" + e.detail() + ")") << '\n';
+        std::cerr << consulta::textoDaRecusa(e) << '\n';
         return 2;
     };
     // What the query user may read: the tables, or the columns of one of them.

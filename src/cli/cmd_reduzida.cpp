@@ -3,6 +3,7 @@
 #include "interrupt.hpp"
 #include "logon.hpp"
 #include "stdout_lines.hpp"
+#include "terminal_progress.hpp"
 
 #include "db/session.hpp"
 #include "reduzida/gera_reduzida.hpp"
@@ -22,10 +23,17 @@ namespace zav::cli {
 
 namespace {
 
-// Ctrl+C stops the generation at the next admission; nothing is left under the files' names.
-class InterruptProgress : public NullProgress {
+// The generation's log on standard output; with --quiet without the lines that only count the
+// admissions read.
+class ReduzidaLog : public StdoutLines {
 public:
-    bool cancelled() override { return interruptRequested(); }
+    explicit ReduzidaLog(bool quiet) : quiet_(quiet) {}
+    void line(const std::string& text) override {
+        if (!(quiet_ && reduzida::isProgressLogLine(text))) StdoutLines::line(text);
+    }
+
+private:
+    bool quiet_;
 };
 
 std::string withoutCr(std::string s) {
@@ -74,13 +82,17 @@ int cmdReduzida(Context& ctx) {
         return 4;
     }
     catchInterrupt();
-    StdoutLines log;
-    InterruptProgress progress;
+    // The admissions read of those to read, on a terminal; Ctrl+C stops the generation at the
+    // next admission and nothing is left under the files' names.
+    TerminalProgress progress(TerminalProgress::outputFor(ctx.quiet), std::cerr, false);
+    ReduzidaLog log(ctx.quiet);
+    log.beforeLine = [&progress] { progress.clearLine(); };
     reduzida::GeraReduzida gen(session.transaction(), log, progress);
     try {
         gen.run({*gestor, *cmpt, fs::path(*dir), sp});
         session.commit();
     } catch (const reduzida::GenerationError& e) {
+        progress.endLine();
         lock.release();
         throw Failure{std::string(e.what()) + " (" + e.detail() + ")"};
     }

@@ -4,6 +4,7 @@
 #include "filtro_options.hpp"
 #include "gui_application.hpp"
 #include "logon.hpp"
+#include "terminal_progress.hpp"
 
 #include "db/session.hpp"
 #include "export/spreadsheet_writer.hpp"
@@ -45,6 +46,8 @@ constexpr const char* kFormasDeSaida = ".pdf, .txt, .zrel, .xlsx ou .csv";
 
 // "--out -": the report on standard output, as text or as the CSV of its rows.
 constexpr const char* kSaidaPadrao = "-";
+// A report prepared in less time than this shows no progress.
+constexpr std::chrono::milliseconds kMostraProgressoApos{2000};
 
 // Writes the report in the format the file's extension names (or, on standard output, the one
 // --formato names); returns what was written ("3 páginas", "120 linhas") for the closing line.
@@ -277,6 +280,10 @@ int cmdReport(Context& ctx) {
 
     // A stored definition the report refuses (a list over its limit, a title that is not there)
     // is the user's to correct, as when it is added.
+    // A report that takes more than a few seconds shows, on a terminal, the rows read and the
+    // pages prepared so far.
+    TerminalProgress progress(TerminalProgress::outputFor(ctx.quiet), std::cerr, false, kMostraProgressoApos);
+    rc.progress = &progress;
     reports::RunResult result = [&] {
         try {
             return reports::runReport(*def, rc);

@@ -2,11 +2,11 @@
 
 #include "access/texts.hpp"
 #include "access/users.hpp"
+#include "shell/novo_banco.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 
-namespace fs = std::filesystem;
 
 namespace zav::cli {
 
@@ -51,8 +51,7 @@ Logon logOn(Context& ctx, const char* function) {
     result.password = passwordFile ? readSecretFile(*passwordFile) : std::string();
     const db::ConnectParams params = ctx.connectParams();
     // A database file that is not there is named as such, before the engine answers in its own words.
-    if (std::error_code ec; !db::isRemoteName(params.database) && !fs::exists(params.database, ec))
-        throw Failure{"banco de dados não encontrado: " + params.database};
+    if (shell::bancoNaoEncontrado(params.database)) throw Failure{shell::textoBancoNaoEncontrado(params.database)};
     result.control = std::make_unique<access::AccessControl>(params, access::kAppName);
     OneShotPrompt prompt(user.value_or(""), result.password);
     if (!result.control->Logon(prompt))

@@ -32,8 +32,8 @@ const char* const kHeader =
     "Em \"users add\" e \"users passwd\", --password-file depois do comando é a senha do usuário\n"
     "tratado; a do usuário que executa vem antes do comando ou das variáveis.\n"
     "\n"
-    "--quiet (antes ou depois do comando) cala as linhas de progresso (import, restore, backup); os erros e o\n"
-    "resultado continuam saindo.\n"
+    "--quiet (antes ou depois do comando) cala o progresso (import, restore, backup, reduzida, report); os\n"
+    "erros e o resultado continuam saindo. Num terminal, o progresso é uma linha reescrita no lugar.\n"
     "\n"
     "\"--\" encerra as opções: o que vem depois nunca é tomado por opção.\n"
     "\n"
@@ -98,7 +98,8 @@ const std::map<std::string, Command>& commands() {
                       "        lista os campos de --filtro e os valores que cada um aceita\n"}},
         {"import", {cmdImport,
                     "  import [--verbose] [--quiet] ARQUIVO.DTS...\n"
-                    "        importa arquivos DTS (linhas de status na saída, progresso na saída de erro); termina\n"
+                    "        importa arquivos DTS (linhas de status na saída, progresso na saída de erro: num terminal,\n"
+                    "        por tabela, as linhas copiadas, a porcentagem e a taxa); termina\n"
                     "        com 0 só quando todos os arquivos ficam carregados; --verbose mostra o texto do banco de\n"
                     "        dados quando um arquivo é recusado; --quiet omite o progresso\n"}},
         {"remove", {cmdRemove,
@@ -124,7 +125,8 @@ const std::map<std::string, Command>& commands() {
                       "  reduzida --gestor COD --cmpt AAAAMM --dir PASTA [--sp] [--substituir]\n"
                       "        grava REDUZIDA_COD_AAAAMM.DBF (com --sp também SP_COD_AAAAMM.DBF) na pasta, somente para\n"
                       "        competências encerradas; arquivos já existentes só são substituídos com --substituir;\n"
-                      "        progresso na saída; outro módulo ativo: aviso, código 4\n"}},
+                      "        progresso na saída (sem as linhas \"AIHs lidas\" com --quiet) e, num terminal, na saída de\n"
+                      "        erro; outro módulo ativo: aviso, código 4\n"}},
         {"lock", {cmdLock,
                   "  lock status | lock clear [--forcar]\n"
                   "        mostra o bloqueio do banco de dados (módulo que o detém); clear o libera, para quando o\n"

@@ -5,6 +5,7 @@
 #include "line_sink.hpp"
 #include "util/utf8.hpp"
 
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -12,7 +13,11 @@ namespace zav::cli {
 
 class StdoutLines : public LineSink {
 public:
+    // Called before each line: a progress line on the same terminal makes room for it.
+    std::function<void()> beforeLine;
+
     void line(const std::string& text) override {
+        if (beforeLine) beforeLine();
         for (std::size_t at = 0;;) {
             const auto end = text.find('\n', at);
             std::cout << util::visibleText(std::string_view(text).substr(at, end == std::string::npos ? end : end - at)) << '\n';

@@ -15,6 +15,8 @@ public:
     virtual void advance(std::int64_t items = 1) = 0;
     virtual void finish() = 0;
     virtual bool cancelled() { return false; }
+    // A report's stage also tells the pages prepared so far, each time their number grows.
+    virtual void pages(std::int64_t prepared) { (void)prepared; }
 };
 
 // Reports nothing and is never cancelled.

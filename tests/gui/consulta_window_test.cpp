@@ -1,5 +1,5 @@
 // "Consultar Banco de Dados" offscreen: a statement runs into the grid, a refused one says
-// "Verifique o comando." (or the limit it is over), clicking a cell copies its value, the
+// "Verifique o comando." and why (or the limit it is over), clicking a cell copies its value, the
 // export writes the file.
 #include "gui_support.hpp"
 
@@ -53,12 +53,19 @@ TEST(ConsultaWindow, RunRefuseCopyExport) {
     ASSERT_FALSE(hooks.shown.empty());
     EXPECT_EQ(hooks.shown.back().text, "Exportação concuída com sucesso");
 
-    for (const char* bad : {"select * from tb_controle", "update\ttb_mun set mun_nome = 'x'", "select * from nada"}) {
+    // A refused statement says why, as the command line does.
+    const std::pair<const char*, const char*> recusados[] = {
+        {"select * from tb_controle", "Verifique o comando. (tabela não permitida: TB_CONTROLE)"},
+        {"update\ttb_mun set mun_nome = 'x'", "Verifique o comando. (só SELECT ou WITH)"},
+        {"select * from nada", "Verifique o comando. (tabela não encontrada: NADA)"},
+        {"select nada from tb_uf", "Verifique o comando. (coluna não encontrada: NADA)"},
+    };
+    for (const auto& [bad, why] : recusados) {
         hooks.shown.clear();
         w.editor()->setPlainText(QString::fromUtf8(bad));
         w.executar();
         ASSERT_EQ(hooks.shown.size(), 1u) << bad;
-        EXPECT_EQ(hooks.shown[0].text, "Verifique o comando.");
+        EXPECT_EQ(hooks.shown[0].text, why);
         EXPECT_EQ(hooks.shown[0].caption, "ZAVDTS");
         EXPECT_EQ(w.model()->rowCount(), 0);
         EXPECT_FALSE(w.botaoExportar()->isEnabled());

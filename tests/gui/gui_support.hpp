@@ -149,9 +149,14 @@ struct MainRun {
 
     void start(const Installation& inst, std::function<int()> today = {},
                std::function<std::string()> serverVersion = {}, bool scripted = true) {
+        startIn(inst.dir.path(), std::move(today), std::move(serverVersion), scripted);
+    }
+    // The main window with its settings in `folder` (which may hold none yet).
+    void startIn(const std::filesystem::path& folder, std::function<int()> today = {},
+                 std::function<std::string()> serverVersion = {}, bool scripted = true) {
         app::TFoPrincipal::Options o;
-        o.settingsFolder = inst.dir.path();
-        o.programFolder = inst.dir.path();
+        o.settingsFolder = folder;
+        o.programFolder = folder;
         o.today = std::move(today);
         o.serverVersion = std::move(serverVersion);
         o.prompt = scripted ? &prompt : nullptr;

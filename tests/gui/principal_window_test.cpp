@@ -14,6 +14,7 @@
 #include "reports/framework/catalogue.hpp"
 #include "shell/configuracao_window.hpp"
 #include "shell/main_menu.hpp"
+#include "shell/primeira_execucao_window.hpp"
 #include "shell/principal_window.hpp"
 #include "access/ck_pass_window.hpp"
 
@@ -26,6 +27,8 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -94,22 +97,35 @@ TEST(MainWindow, DateBeforeTheReleaseConnectsNothing) {
     }
 }
 
-TEST(MainWindow, WithoutSettingsTheLocationDialogWritesTheFileAndConnects) {
+TEST(MainWindow, WithoutSettingsTheFirstRunWindowOpensTheLocationDialog) {
     test::Installation inst(true, false);
     MainRun r;
     r.prompt.answers = {{"Admin", "segredo"}};
     bool sawDialog = false;
-    test::onModal<app::TFoConfiguracao>([&](app::TFoConfiguracao* d) {
-        sawDialog = true;
-        EXPECT_TRUE(d->localOption()->isChecked());
-        d->edit2()->setText(QString::fromStdString(inst.database));
-        d->okButton()->click();
+    int cancelled = 0;
+    test::onModal<app::TFoPrimeiraExecucao>([&](app::TFoPrimeiraExecucao* w) {
+        // Leaving the location dialog returns to the first-run window; the program goes on.
+        test::onModal<app::TFoConfiguracao>([&](app::TFoConfiguracao* d) {
+            ++cancelled;
+            d->cancelButton()->click();
+        });
+        w->botaoAbrir()->click();
+        EXPECT_EQ(r.hooks.terminated, 0);
+        EXPECT_TRUE(w->isVisible());
+        test::onModal<app::TFoConfiguracao>([&](app::TFoConfiguracao* d) {
+            sawDialog = true;
+            EXPECT_TRUE(d->localOption()->isChecked());
+            d->edit2()->setText(QString::fromStdString(inst.database));
+            d->okButton()->click();
+        });
+        w->botaoAbrir()->click();
     });
     r.start(inst);
     ASSERT_TRUE(r.settle());
     EXPECT_TRUE(sawDialog);
-    ASSERT_FALSE(r.hooks.shown.empty());
-    EXPECT_EQ(r.hooks.shown.front().text, "Falha na conexão com o Banco de Dados.");
+    EXPECT_EQ(cancelled, 1);
+    // The first-run window says what is missing: no connection error on top of it.
+    EXPECT_TRUE(r.hooks.shown.empty()) << testing::PrintToString(r.hooks.texts());
     EXPECT_EQ(r.hooks.terminated, 0);
     EXPECT_TRUE(r.window->accessControl().IsLoggedOn()) << testing::PrintToString(r.hooks.texts());
     const auto s = shell::readLocationSettings(inst.dir.path() / shell::kLocationFileName);
@@ -117,6 +133,8 @@ TEST(MainWindow, WithoutSettingsTheLocationDialogWritesTheFileAndConnects) {
     EXPECT_EQ(s->server, "");
     EXPECT_EQ(s->path, inst.database);
     EXPECT_EQ(s->serverType, 0);
+    EXPECT_EQ(r.window->statusUsuario().toStdString(), " Usuário: Admin ");
+    EXPECT_EQ(r.window->statusBanco().toStdString(), inst.database);
 }
 
 // An old station's settings file names the database by a Windows path: the message says that
@@ -145,12 +163,23 @@ TEST(MainWindow, WindowsPathOfAnOldStationIsNamedAndTheDialogTakesThePathOfThisC
     EXPECT_EQ(shell::readLocationSettings(file)->path, inst.database);
 }
 
-TEST(MainWindow, CancellingTheLocationDialogEndsTheProgram) {
+TEST(MainWindow, AFailedConnectionShowsTheErrorAndCancellingTheLocationDialogEndsTheProgram) {
+    // The settings name a file that is there but is no database: not a first run.
     test::Installation inst(true, false);
+    const std::string broken = (inst.dir / "BDDTS_QUEBRADO.FDB").string();
+    std::ofstream(broken) << "isto não é um banco de dados\n";
+    shell::LocationSettings settings;
+    settings.path = broken;
+    shell::writeLocationSettings(inst.dir / shell::kLocationFileName, settings);
     MainRun r;
+    bool sawFirstRun = false;
+    test::onModal<app::TFoPrimeiraExecucao>([&](app::TFoPrimeiraExecucao*) { sawFirstRun = true; }, 3000);
     test::onModal<app::TFoConfiguracao>([](app::TFoConfiguracao* d) { d->cancelButton()->click(); });
     r.start(inst);
     ASSERT_TRUE(test::waitFor([&] { return r.hooks.terminated > 0; }));
+    ASSERT_FALSE(r.hooks.shown.empty());
+    EXPECT_EQ(r.hooks.shown.front().text, "Falha na conexão com o Banco de Dados.");
+    EXPECT_FALSE(sawFirstRun);
     EXPECT_FALSE(r.window->accessControl().IsLoggedOn());
 }
 

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include <algorithm>
@@ -251,7 +252,9 @@ TEST(ReportWindows, WaitPanelCountsTheLinesOfALongRun) {
     };
     imprime(*w);
     EXPECT_TRUE(visivel);
-    EXPECT_EQ(durante.toStdString(), "1.000 linhas");  // counted by 500s, Brazilian grouping
+    // Lines counted by 500s, Brazilian grouping, and the pages prepared so far.
+    EXPECT_TRUE(std::regex_match(durante.toStdString(), std::regex("1\\.000 linhas, [1-9][0-9]* páginas?")))
+        << durante.toStdString();
     EXPECT_FALSE(w->aguardar().visivel());
     EXPECT_TRUE(w->aguardar().detalhe().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "common/artwork.hpp"
 #include "release/principal_window.hpp"
 #include "shell/configuracao_window.hpp"
+#include "shell/primeira_execucao_window.hpp"
 #include "shell/principal_window.hpp"
 #include "shell/sobre_window.hpp"
 
@@ -74,6 +75,14 @@ TEST(Screenshots, Windows) {
     conf.show();
     save(&conf, "configuracao.png");
     conf.hide();
+
+    // The first run: nothing configured yet.
+    app::TFoPrimeiraExecucao::Binding fb;
+    fb.settingsFolder = inst.dir / "nova";
+    app::TFoPrimeiraExecucao first(fb);
+    first.show();
+    save(&first, "primeira_execucao.png");
+    first.hide();
 
     app::TFAACCkPass pass;
     pass.prepare("Admin", false);

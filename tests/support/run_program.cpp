@@ -5,9 +5,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -16,11 +19,13 @@ namespace zav::test {
 
 namespace {
 
+// Runs the program with standard error on `err` (the read end first, the write end second):
+// a pipe, or a pseudo-terminal's master and slave.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::map<std::string, std::string>& extraEnv, const std::string& input, bool keepInputOpen,
-              int limit) {
-    int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+              int limit, int err[2]) {
+    int in[2], out[2];
+    if (pipe(in) || pipe(out)) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
@@ -79,6 +84,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            // A terminal's master answers EIO once the program and its children closed it.
             if (n <= 0) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
@@ -99,12 +105,31 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& extraEnv, const std::string& input) {
-    return run(program, args, extraEnv, input, false, 0);
+    int err[2];
+    if (pipe(err)) throw std::runtime_error("pipe failed");
+    return run(program, args, extraEnv, input, false, 0, err);
 }
 
 RunResult runProgramWithOpenInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::map<std::string, std::string>& extraEnv, int limit) {
-    return run(program, args, extraEnv, {}, true, limit);
+    int err[2];
+    if (pipe(err)) throw std::runtime_error("pipe failed");
+    return run(program, args, extraEnv, {}, true, limit, err);
+}
+
+RunResult runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& extraEnv, unsigned short columns) {
+    int err[2];
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (openpty(&err[0], &err[1], nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    // The bytes as the program writes them: no line-ending translation.
+    termios raw{};
+    tcgetattr(err[1], &raw);
+    cfmakeraw(&raw);
+    tcsetattr(err[1], TCSANOW, &raw);
+    return run(program, args, extraEnv, {}, false, 0, err);
 }
 
 } // namespace zav::test

@@ -27,6 +27,7 @@ void WorkerFeed::start(const std::string& stage, std::int64_t total) {
         state_.stage = stage;
         state_.stageTotal = total;
         state_.stageDone = 0;
+        state_.pages = -1;
     }
     published_ = 0;
     publish();
@@ -47,6 +48,11 @@ void WorkerFeed::advance(std::int64_t items) {
 }
 
 void WorkerFeed::finish() { publish(); }
+
+void WorkerFeed::pages(std::int64_t prepared) {
+    std::lock_guard<std::mutex> lock(m_);
+    state_.pages = prepared;
+}
 
 WorkerFeed::State WorkerFeed::state() const {
     std::lock_guard<std::mutex> lock(m_);

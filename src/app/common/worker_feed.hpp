@@ -26,6 +26,7 @@ public:
         std::int64_t stageTotal = 0;  // as the stage announced it (0: not known)
         std::int64_t stageDone = 0;   // items of the stage so far
         std::int64_t done = 0;        // items of every stage so far
+        std::int64_t pages = -1;      // pages a report has prepared so far (-1: none told)
     };
 
     // `receiver` is the window: what the feed hands over runs on its thread. The window cancels
@@ -42,6 +43,7 @@ public:
     void start(const std::string& stage, std::int64_t total) override;
     void advance(std::int64_t items = 1) override;
     void finish() override;
+    void pages(std::int64_t prepared) override;  // sent with the next progress
     bool cancelled() override { return cancel_.load(); }
     // Runs `question` on the window's thread and waits for its answer; false without asking
     // once the work was cancelled, and false when cancelled while waiting.

@@ -227,7 +227,8 @@ void TFoConsultaBD::executar() {
         if (failure) std::rethrow_exception(failure);
         model_->setResult(std::move(rs), std::move(primeiro));
     } catch (const consulta::ComandoRecusado& e) {
-        recusa(e.what());
+        // The reason, in the words the command line uses.
+        recusa(consulta::textoDaRecusa(e).c_str());
         return;
     } catch (const consulta::ConsultaInterrompida& e) {
         recusa(e.what());
@@ -244,7 +245,8 @@ void TFoConsultaBD::executar() {
         return;
     }
     if (!model_->error().empty()) {
-        recusa();
+        // Refused while its rows were read: the engine's reason.
+        recusa(consulta::textoDaRecusa(consulta::ComandoRecusado(consulta::motivoDoMotor(model_->error()))).c_str());
         return;
     }
     atualizaBotoes();

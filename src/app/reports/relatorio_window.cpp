@@ -49,6 +49,13 @@ QString linhas(std::int64_t n) {
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qlonglong>(n)) + QStringLiteral(" linhas");
 }
 
+// ", N páginas" prepared so far; nothing before the report told any.
+QString paginas(std::int64_t n) {
+    if (n < 0) return {};
+    return QStringLiteral(", ") + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qlonglong>(n)) +
+           (n == 1 ? QString::fromUtf8(" página") : QString::fromUtf8(" páginas"));
+}
+
 // The name the advanced filter knows the asking report by: the one its definition gives, or its
 // code in lower case.
 std::string origemFiltro(const reports::ReportDefinition* def, const std::string& code) {
@@ -493,7 +500,7 @@ void TFoRelatorio::imprimir() {
     feed_ = std::make_shared<WorkerFeed>(this, kPassoLinhas);
     feed_->onProgress = [this, feed = feed_.get()](const WorkerFeed::State& s) {
         if (feed == feed_.get() && !feed->cancelled() && s.stageDone >= kPassoLinhas)
-            aguardar_->Detalhe(linhas(s.stageDone / kPassoLinhas * kPassoLinhas));
+            aguardar_->Detalhe(linhas(s.stageDone / kPassoLinhas * kPassoLinhas) + paginas(s.pages));
     };
     saida_ = std::make_shared<Saida>();
     worker_ = QThread::create([this, feed = feed_, saida = saida_, params, sel, filtro, opcoes, caption, impressoEm,

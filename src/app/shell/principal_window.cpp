@@ -14,6 +14,7 @@
 #include "importdts/consulta_param_window.hpp"
 #include "importdts/exclui_dts_window.hpp"
 #include "importdts/importa_dts_window.hpp"
+#include "importdts/removal.hpp"
 #include "reduzida/gera_reduzida_window.hpp"
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/catalogue.hpp"
@@ -26,6 +27,8 @@
 #include "schema/month_tables.hpp"
 #include "shell/configuracao_window.hpp"
 #include "shell/location_dialog_rules.hpp"
+#include "shell/novo_banco.hpp"
+#include "shell/primeira_execucao_window.hpp"
 #include "shell/sobre_window.hpp"
 #include "shell/version_notice.hpp"
 
@@ -251,10 +254,22 @@ void TFoPrincipal::buildWindow() {
     panel0_->setFixedWidth(83);
     panel1_ = new QLabel(status);
     panel1_->setObjectName("StatusPanel1");
-    for (auto* p : {panel0_, panel1_}) p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // After log-on: who, on which database, and the months loaded.
+    panelUsuario_ = new QLabel(status);
+    panelUsuario_->setObjectName("StatusUsuario");
+    panelBanco_ = new QLabel(status);
+    panelBanco_->setObjectName("StatusBanco");
+    panelBanco_->setMaximumWidth(360);
+    panelMeses_ = new QLabel(status);
+    panelMeses_->setObjectName("StatusMeses");
+    for (auto* p : {panel0_, panel1_, panelUsuario_, panelBanco_, panelMeses_}) p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    for (auto* p : {panelUsuario_, panelBanco_, panelMeses_}) p->hide();
     sh->addWidget(panel0_);
     sh->addWidget(panel1_, 1);
-    sh->addSpacing(100);
+    sh->addWidget(panelUsuario_);
+    sh->addWidget(panelBanco_);
+    sh->addWidget(panelMeses_);
+    sh->addSpacing(16);
     v->addWidget(status);
     resize(1024, 700);
 }
@@ -289,6 +304,29 @@ void TFoPrincipal::buildMenu(QMenu* parent, const MenuEntry& e) {
 
 QString TFoPrincipal::statusPanel0() const { return panel0_->text(); }
 QString TFoPrincipal::statusPanel1() const { return panel1_->text(); }
+QString TFoPrincipal::statusUsuario() const { return panelUsuario_->isHidden() ? QString() : panelUsuario_->text(); }
+QString TFoPrincipal::statusBanco() const { return panelBanco_->isHidden() ? QString() : panelBanco_->toolTip(); }
+QString TFoPrincipal::statusMeses() const { return panelMeses_->isHidden() ? QString() : panelMeses_->text(); }
+
+void TFoPrincipal::atualizaBarraDeStatus() {
+    const bool logado = session_ && ac_->IsLoggedOn();
+    for (auto* p : {panelUsuario_, panelBanco_, panelMeses_}) p->setVisible(logado);
+    if (!logado) return;
+    panelUsuario_->setText(qs(shell::textoUsuarioLogado(ac_->core().state().userName)) + QStringLiteral(" "));
+    // A long path keeps its start and its file name; the whole of it is the tool tip.
+    const QString banco = qs(params_.database);
+    panelBanco_->setToolTip(banco);
+    panelBanco_->setText(QStringLiteral(" ") +
+                         panelBanco_->fontMetrics().elidedText(banco, Qt::ElideMiddle, panelBanco_->maximumWidth() - 12) +
+                         QStringLiteral(" "));
+    std::string meses;
+    try {
+        meses = shell::textoMesesCarregados(importdts::processedMonths(session_->transaction()));
+    } catch (const std::exception& e) {
+        meses = e.what();
+    }
+    panelMeses_->setText(QStringLiteral(" ") + qs(meses) + QStringLiteral(" "));
+}
 QLabel* TFoPrincipal::label(const char* name) const { return area_->findChild<QLabel*>(QString::fromLatin1(name)); }
 bool TFoPrincipal::menuAttached() const { return menuBar_->isVisible() || (!isVisible() && !menuBar_->isHidden()); }
 
@@ -351,11 +389,38 @@ void TFoPrincipal::ativacao() {
     if (!PrimeiraAtivacao) return;
     PrimeiraAtivacao = false;
     if (!conectar()) {
+        // No database yet, or the configured one is gone: the first-run window, not an error.
+        const auto settings = shell::readLocationSettings(opt_.settingsFolder / shell::kLocationFileName);
+        if (!settings || settings->path.empty()) {
+            mostraPrimeiraExecucao({});
+            return;
+        }
+        // An old station's Windows path is not a database gone: its message names it.
+        if (!shell::caminhoLocalDoWindows(*settings) && shell::bancoNaoEncontrado(settings->connectionName())) {
+            mostraPrimeiraExecucao(settings->connectionName());
+            return;
+        }
         semConexao_ = shell::kMsgFalhaConexao;
         const std::string falha = shell::mensagemFalhaConexao(opt_.settingsFolder / shell::kLocationFileName);
         hooks().error(this, QString::fromUtf8(falha), QString::fromUtf8(kAppTitle));
         mostraConfiguracao();
     }
+}
+
+void TFoPrincipal::mostraPrimeiraExecucao(const std::string& faltando) {
+    semConexao_ = faltando.empty() ? std::string("nenhum banco de dados configurado") : shell::textoBancoNaoEncontrado(faltando);
+    TFoPrimeiraExecucao::Binding b;
+    b.settingsFolder = opt_.settingsFolder;
+    b.deployment = deployment_;
+    b.faltando = faltando;
+    b.abrirExistente = [this] {
+        mostraConfiguracao(true);
+        return session_ != nullptr;
+    };
+    b.conectar = [this] { return conectar(); };
+    TFoPrimeiraExecucao w(std::move(b), this);
+    w.exec();
+    if (session_) semConexao_.clear();
 }
 
 void TFoPrincipal::liberaControle() {
@@ -371,6 +436,7 @@ bool TFoPrincipal::conectar() {
     liberaControle();
     config_.reset();
     session_.reset();
+    atualizaBarraDeStatus();
     const auto settings = shell::readLocationSettings(opt_.settingsFolder / shell::kLocationFileName);
     if (!settings) return false;
     BDLocal = settings->bdLocal();
@@ -391,14 +457,14 @@ bool TFoPrincipal::conectar() {
     return true;
 }
 
-void TFoPrincipal::mostraConfiguracao() {
+void TFoPrincipal::mostraConfiguracao(bool daPrimeiraExecucao) {
     if (!configuracao_) {
         TFoConfiguracao::Binding b;
         b.settingsFile = opt_.settingsFolder / shell::kLocationFileName;
         b.deployment = deployment_;
         b.reconnect = [this] { return conectar(); };
         b.setBDLocal = [this](bool local) { BDLocal = local; };
-        b.cancelEndsProgram = [this] { return !session_; };
+        b.cancelEndsProgram = [this, daPrimeiraExecucao] { return !daPrimeiraExecucao && !session_; };
         configuracao_ = new TFoConfiguracao(std::move(b), this);
     }
     QPointer<TFoConfiguracao> dialog = configuracao_;
@@ -447,6 +513,7 @@ void TFoPrincipal::aposLogon() {
         hooks().error(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle));
         return;
     }
+    atualizaBarraDeStatus();
     tmMapa_.start();
     banner_->hide();
     menuBar_->setVisible(true);
@@ -543,12 +610,14 @@ void TFoPrincipal::abreJanela(const MenuEntry& e) {
         TFoImportaDTS w(bindingImportacao(), this);
         if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
         w.exec();
+        atualizaBarraDeStatus();  // the months loaded
         return;
     }
     if (e.windowClass == "TFoExcluiDTS" && session()) {
         TFoExcluiDTS w(*session(), this);
         if (e.rights && ac_->IsLoggedOn()) ac_->ApplyFormRights(&w);
         w.exec();
+        atualizaBarraDeStatus();
         return;
     }
     if (e.windowClass == "TFoConsultaParam" && config_) {

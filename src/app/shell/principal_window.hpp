@@ -81,8 +81,12 @@ public:
     // Before- and after-connection steps around opening the connection; answers whether the
     // connection opened (the log-on then follows from the event loop).
     bool conectar();
-    // Shows the location dialog modally.
-    void mostraConfiguracao();
+    // Shows the location dialog modally. Opened from the first-run window, leaving it returns
+    // there instead of ending the program.
+    void mostraConfiguracao(bool daPrimeiraExecucao = false);
+    // The first-run window, when no database is configured (`faltando` empty) or the configured
+    // one is not there (`faltando` names it).
+    void mostraPrimeiraExecucao(const std::string& faltando);
 
     // Widgets, for the tests and the screenshots.
     QAction* action(const QString& plainCaption) const { return actions_.value(plainCaption); }
@@ -90,6 +94,10 @@ public:
     QMenuBar* menuBar() const { return menuBar_; }
     QString statusPanel0() const;
     QString statusPanel1() const;
+    // The status bar after log-on: the user, the database and the months loaded.
+    QString statusUsuario() const;
+    QString statusBanco() const;
+    QString statusMeses() const;
     QLabel* banner() const { return banner_; }
     QLabel* label(const char* name) const;
     bool menuAttached() const;
@@ -121,6 +129,7 @@ private:
     void centraLeiame();
     void setMenusEnabled(bool config, bool manut);
     void liberaControle();
+    void atualizaBarraDeStatus();
 
     Options opt_;
     shell::DeploymentSettings deployment_;
@@ -139,6 +148,9 @@ private:
     QHash<QString, QAction*> actions_;
     QLabel* panel0_ = nullptr;
     QLabel* panel1_ = nullptr;
+    QLabel* panelUsuario_ = nullptr;
+    QLabel* panelBanco_ = nullptr;
+    QLabel* panelMeses_ = nullptr;
     BackgroundArea* area_ = nullptr;
     QLabel* leiame_ = nullptr;
     QLabel* labelDts_ = nullptr;

@@ -212,6 +212,11 @@ std::string semBrancos(std::string s) {
 }
 } // namespace
 
+std::string textoDaRecusa(const ComandoRecusado& refusal) {
+    if (std::string(refusal.what()) != kVerifique) return refusal.what();
+    return std::string(kVerifique) + (refusal.detail().empty() ? "" : " (" + refusal.detail() + ")");
+}
+
 std::string motivoPalavraProibida(std::string_view text) {
     const std::string sql = normaliza(text);
     const auto words = palavrasDoComando(sql);

@@ -37,6 +37,11 @@ private:
     std::string detail_;
 };
 
+// What a refusal tells the user, in one line: "Verifique o comando. (REASON)", or the limit's
+// own text for a statement too long or too deeply chained. The query window and the command
+// line say the same.
+std::string textoDaRecusa(const ComandoRecusado& refusal);
+
 // Why the word check refuses a statement (comandoPermitido false): a first word other than
 // SELECT or WITH, a protected table, or the forbidden word found.
 std::string motivoPalavraProibida(std::string_view text);

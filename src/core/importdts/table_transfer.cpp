@@ -472,8 +472,15 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
             pendingSet.clear();
         };
 
+        // The rows to copy, counted first, so the progress can tell how far the copy is.
+        std::int64_t total = 0;
+        {
+            db::Statement count(source, "select count(*) from " + rule.source + rule.targetWhere);
+            auto rs = count.open();
+            if (rs.next()) total = rs.integer(0);
+        }
         cursor.rs = select->openCursor(&status, source.handle(), nullptr, nullptr, rowMeta.p, 0);
-        progress.start(rule.source + " → " + rule.target, 0);
+        progress.start(rule.source + " → " + rule.target, total);
         while (cursor.rs->fetchNext(&status, row.data()) == IStatus::RESULT_OK) {
             if (progress.cancelled()) throw Cancelled();
             ++counts.read;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -450,6 +451,11 @@ bool isBoldLogLine(const std::string& line) {
     if (line.size() < 7) return false;
     const std::string text = line.substr(7);
     return text == kLogIniciando || text == kLogFinalizando || text == kLogFinalizado;
+}
+
+bool isProgressLogLine(const std::string& line) {
+    const std::size_t n = std::strlen(kLogLidas);
+    return line.size() >= 7 + n && line.compare(7, n, kLogLidas) == 0;
 }
 
 std::string reduzidaFileName(const std::string& gestor, const std::string& cmpt) {

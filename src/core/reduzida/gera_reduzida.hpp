@@ -50,6 +50,9 @@ std::string perguntaSubstituir(const std::string& path);
 // Whether a log line (as sent to the sink, time included) is one the window shows in bold
 // after its time: the opening, closing and final lines.
 bool isBoldLogLine(const std::string& line);
+// Whether a log line only tells how far the reading is ("AIHs lidas ...: N", every thousand
+// admissions): the progress a quiet run leaves out.
+bool isProgressLogLine(const std::string& line);
 
 class GenerationError : public Error {
 public:

@@ -7,6 +7,8 @@
 #include "shell/config_module.hpp"
 #include "util/text.hpp"
 
+#include <algorithm>
+
 namespace zav::shell {
 
 std::string textoSemConexao(const std::string& motivo) {
@@ -71,6 +73,17 @@ AfterLogonResult afterLogon(db::Transaction& tr, const DeploymentSettings& deplo
         r.restringeMenus = true;
     }
     return r;
+}
+
+std::string textoUsuarioLogado(const std::string& userName) { return " Usuário: " + userName; }
+
+std::string textoMesesCarregados(const std::vector<std::string>& meses) {
+    if (meses.empty()) return kNenhumDtsCarregado;
+    const auto [primeiro, ultimo] = std::minmax_element(meses.begin(), meses.end());
+    auto mesAno = [](const std::string& m) { return m.size() == 6 ? m.substr(4, 2) + "/" + m.substr(0, 4) : m; };
+    std::string texto = "DTS " + mesAno(*primeiro);
+    if (*ultimo != *primeiro) texto += "–" + mesAno(*ultimo);
+    return texto;
 }
 
 } // namespace zav::shell

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zav::db {
 class Transaction;
@@ -68,6 +69,14 @@ std::string versaoServidor(const db::ConnectParams& conexao);
 // blank when the first row of TB_GESTOR has a GE_COD_OE of two characters or more, otherwise
 // empty.
 std::string codGestorAposLogon(db::Transaction& transaction);
+
+// The status bar after log-on: who is logged on, which database, which months are loaded.
+inline constexpr const char* kNenhumDtsCarregado = "nenhum DTS carregado";
+// " Usuário: NAME".
+std::string textoUsuarioLogado(const std::string& userName);
+// The processed months (AAAAMM, any order) as "DTS MM/AAAA–MM/AAAA" from the first to the last
+// ("DTS MM/AAAA" for one month), or "nenhum DTS carregado".
+std::string textoMesesCarregados(const std::vector<std::string>& meses);
 
 // Runs the after-log-on steps on the program's transaction. `serverVersion` reads the
 // server's version text; it is called only when the versions are compatible.

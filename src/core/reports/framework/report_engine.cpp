@@ -339,6 +339,7 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     PreparedReport report;
     report.setup.orientation = e.orientation;
     BandWriter w(report);
+    int paginas = 0;  // pages told to the progress so far
     preparaPaginas(report, w, ctx);
     const double width = report.setup.width();
     NameCache names(ctx.session.transaction(), ctx.selection.cmpt);
@@ -487,7 +488,10 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
             w.place(detalhe);
         }
         if (data && def.dataGroup.empty() && (!def.dataWhen || def.dataWhen(r))) linhaDaPlanilha(r);
-        if (ctx.progress) ctx.progress->advance();
+        if (ctx.progress) {
+            ctx.progress->advance();
+            if (const int n = w.pageNumber(); n != paginas) ctx.progress->pages(paginas = n);
+        }
         checkCancel(ctx.progress);
         // The row just printed becomes the previous one; the one before it takes the next row.
         std::swap(previous, *row);
@@ -503,7 +507,10 @@ RunResult runReport(const ReportDefinition& def, RunContext& ctx) {
     }
     w.finish();
     report.data = std::move(data);
-    if (ctx.progress) ctx.progress->finish();
+    if (ctx.progress) {
+        ctx.progress->pages(static_cast<std::int64_t>(report.pages.size()));
+        ctx.progress->finish();
+    }
     return report;
 }
 

@@ -281,6 +281,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
         layout.imprime(detalhes.le(std::move(atual), opcoes.dadosOpm));
         if (ctx.progress) {
             ctx.progress->advance();
+            ctx.progress->pages(layout.paginas());
             if (ctx.progress->cancelled()) throw zav::Error("Relatório cancelado.");
         }
         if (!rs.next()) break;
@@ -288,6 +289,7 @@ RunResult run(RunContext& ctx, const Opcoes& opcoes, const PerguntaHistorico& pe
     }
     rs.close();
     if (ctx.progress) {
+        ctx.progress->finish();
         ctx.progress->start(kImpressao, 0);
         ctx.progress->finish();
     }

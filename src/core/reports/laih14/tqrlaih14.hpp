@@ -83,6 +83,8 @@ class TQRLAIH14 {
     void cmptCabecalho(const std::string& cmpt) { cabecalho_.selection.cmpt = cmpt; }
     void imprime(const DadosAih& d);
     PreparedReport termina();
+    // Pages made so far.
+    int paginas() const { return writer_.pageNumber(); }
 
   private:
     // Look-ups of names by code, each asked of the database once a run: the same codes come
