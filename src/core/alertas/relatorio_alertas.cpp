@@ -8,6 +8,7 @@
 #include "shell/dates.hpp"
 #include "shell/format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -51,6 +52,34 @@ std::string cabecalhoDoAlerta(std::size_t n, const Alerta& a) {
 }
 
 std::string textoK(double k) { return shell::fmt::number(k, 1); }
+
+// The text in lines that fit `largura`, broken between words (a word longer than a line is cut
+// into pieces that fit).
+std::vector<std::string> linhasDe(const std::string& texto, double largura, const reports::Font& f) {
+    std::vector<std::string> out;
+    std::string linha;
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        const std::size_t fim = std::min(texto.find(' ', i), texto.size());
+        std::string palavra = texto.substr(i, fim - i);
+        i = fim + 1;
+        const std::string junto = linha.empty() ? palavra : linha + " " + palavra;
+        if (reports::larguraTexto(junto, f) <= largura) {
+            linha = junto;
+            continue;
+        }
+        if (!linha.empty()) out.push_back(std::move(linha));
+        linha.clear();
+        while (reports::larguraTexto(palavra, f) > largura) {
+            std::string parte = reports::cortaTexto(palavra, largura, f);
+            palavra.erase(0, parte.size());
+            out.push_back(std::move(parte));
+        }
+        linha = std::move(palavra);
+    }
+    if (!linha.empty() || out.empty()) out.push_back(std::move(linha));
+    return out;
+}
 
 } // namespace
 
@@ -131,10 +160,13 @@ reports::PreparedReport relatorio(const Resultado& r) {
     std::size_t n = 0;
     for (const auto& a : r.alertas) {
         ++n;
-        banda.reset(kLinha * 2 + 6);
+        const auto cabecalho = linhasDe(cabecalhoDoAlerta(n, a), largura, negrito);
+        const auto descricao = linhasDe(a.descricao, largura - 12, normal);
+        banda.reset(kLinha * static_cast<double>(cabecalho.size() + descricao.size()) + 6);
         banda.keepWithNext = kLinha;
-        banda.text(0, 6, largura, kLinha, reports::cortaTexto(cabecalhoDoAlerta(n, a), largura, negrito), negrito);
-        banda.text(12, 6 + kLinha, largura - 12, kLinha, reports::cortaTexto(a.descricao, largura - 12, normal), normal);
+        double y = 6;
+        for (const auto& l : cabecalho) banda.text(0, y, largura, kLinha, l, negrito), y += kLinha;
+        for (const auto& l : descricao) banda.text(12, y, largura - 12, kLinha, l, normal), y += kLinha;
         w.place(banda);
         for (const auto& i : a.internacoes) {
             banda.reset(kLinha);
