@@ -18,6 +18,7 @@
 #include "release/ladder.hpp"
 #include "shell/after_logon.hpp"
 #include "shell/controle.hpp"
+#include "shell/dates.hpp"
 #include "util/files.hpp"
 
 #include <chrono>
@@ -108,13 +109,6 @@ namespace {
 
 // Where the lines about the run go: standard error when the report itself is on standard output.
 std::ostream& statusStream(const std::string& out) { return out == kSaidaPadrao ? std::cerr : std::cout; }
-
-db::Timestamp now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return db::Timestamp{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-}
 
 } // namespace
 
@@ -254,7 +248,7 @@ int cmdReport(Context& ctx) {
     rc.versao = " Versão " + shell::TextoVersao(release::kVersaoPrograma, release::kVersaoBeta);
     rc.codGestor = shell::codGestorAposLogon(session.transaction());
     rc.caption = entry->hint;
-    rc.impressoEm = now();
+    rc.impressoEm = shell::agora();
     rc.options = opcoes;
     // The question a run may ask is answered by the option that stands for it (No without it).
     rc.ask = [&def, &opcoes](const std::string&, const std::string&) {

@@ -34,6 +34,8 @@ int cmdDefinitions(Context& ctx);
 std::string definitionsUsage();
 int cmdPrintSaved(Context& ctx);
 int cmdPainel(Context& ctx);
+int cmdAlertas(Context& ctx);
+std::string alertasUsage();
 int cmdFiltros(Context& ctx);
 int cmdQuery(Context& ctx);
 

@@ -93,6 +93,7 @@ const std::map<std::string, Command>& commands() {
                     "  painel [--gestor COD] [--mun COD] [--cnes COD] --out ARQUIVO(.pdf|.png)\n"
                     "        o painel mensal de todas as competências carregadas: AIHs aprovadas e rejeitadas, valor\n"
                     "        aprovado SH e SP, taxa de rejeição por código de erro e os dez maiores hospitais\n"}},
+        {"alertas", {cmdAlertas, alertasUsage()}},
         {"filtros", {cmdFiltros,
                       "  filtros [--cmpt AAAAMM]\n"
                       "        lista os campos de --filtro e os valores que cada um aceita\n"}},

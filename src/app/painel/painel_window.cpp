@@ -1,6 +1,7 @@
 #include "painel/painel_window.hpp"
 
 #include "common/app_hooks.hpp"
+#include "painel/alertas_page.hpp"
 
 #include <QAbstractBarSeries>
 #include <QBarSet>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -53,7 +55,13 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
         return QFileDialog::getSaveFileName(this, QString::fromUtf8("Salvar painel"), suggested, QStringLiteral("PDF (*.pdf)"));
     };
 
-    auto* layout = new QVBoxLayout(this);
+    // The charts are the first page; the alerts of a month the next.
+    auto* raiz = new QVBoxLayout(this);
+    abas_ = new QTabWidget(this);
+    abas_->setObjectName(QStringLiteral("abas"));
+    auto* paginaPainel = new QWidget(abas_);
+    paginaPainel->setObjectName(QStringLiteral("pagPainel"));
+    auto* layout = new QVBoxLayout(paginaPainel);
     titulo_ = new QLabel(this);
     titulo_->setObjectName(QStringLiteral("lblTitulo"));
     titulo_->setAlignment(Qt::AlignCenter);
@@ -104,8 +112,15 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
     fechar->setObjectName(QStringLiteral("btnFechar"));
     connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
     botoes->addWidget(pdf_);
-    botoes->addWidget(fechar);
     layout->addLayout(botoes);
+    abas_->addTab(paginaPainel, QStringLiteral("&Painel"));
+    alertas_ = new AlertasPage(session, selecao, abas_);
+    abas_->addTab(alertas_, QStringLiteral("&Alertas"));
+    raiz->addWidget(abas_, 1);
+    auto* rodape = new QHBoxLayout;
+    rodape->addStretch(1);
+    rodape->addWidget(fechar);
+    raiz->addLayout(rodape);
     // As large as the screen's free area allows, up to what the charts read best at.
     QSize tamanho(1200, 820);
     if (const QScreen* tela = screen()) tamanho = tamanho.boundedTo(tela->availableGeometry().size() - QSize(16, 40));

@@ -1,7 +1,9 @@
 #pragma once
 // "Painel": the monthly panel's four charts for the manager, municipality and hospital chosen in
-// the report windows' lists (all managers when none is chosen), over every month loaded. Hovering
-// a bar shows its figure; each chart is saved as PNG, the whole panel as PDF.
+// the report windows' lists (all managers when none is chosen), over every month loaded, on its
+// first page; the audit alerts of a month for the same choice on the "Alertas" page
+// (alertas_page.hpp). Hovering a bar shows its figure; each chart is saved as PNG, the whole
+// panel as PDF.
 #include "painel/painel.hpp"
 #include "render/painel_charts.hpp"
 
@@ -13,12 +15,15 @@
 class QChartView;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 
 namespace zav::db {
 class Session;
 }
 
 namespace zav::app {
+
+class AlertasPage;
 
 class TFoPainel : public QDialog {
 public:
@@ -29,6 +34,8 @@ public:
     QPushButton* botaoPng(render::Grafico g) const;
     QPushButton* botaoPdf() const { return pdf_; }
     QLabel* titulo() const { return titulo_; }
+    QTabWidget* abas() const { return abas_; }
+    AlertasPage* alertas() const { return alertas_; }
     // The figure shown by the last hover ("02/2012 - Aprovadas: 5"), empty before any.
     const QString& dica() const { return dica_; }
 
@@ -47,6 +54,8 @@ private:
     std::vector<QChartView*> views_;
     std::vector<QPushButton*> png_;
     QPushButton* pdf_ = nullptr;
+    QTabWidget* abas_ = nullptr;
+    AlertasPage* alertas_ = nullptr;
     QString dica_;
 };
 

@@ -11,11 +11,11 @@
 #include "reports/framework/advanced_filter.hpp"
 #include "reports/framework/report_run.hpp"
 #include "reports/registry.hpp"
+#include "shell/dates.hpp"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -63,12 +63,6 @@ std::string origemFiltro(const reports::ReportDefinition* def, const std::string
     std::string o = code;
     for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return o;
-}
-
-db::Timestamp agora() {
-    const QDateTime t = QDateTime::currentDateTime();
-    return db::Timestamp{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                         t.time().second(), 0};
 }
 
 } // namespace
@@ -493,7 +487,7 @@ void TFoRelatorio::imprimir() {
     if (entry_.offers('F') && amb_.filtroAtivo) filtro = *amb_.filtroAtivo;
     const reports::OptionValues opcoes = valoresDasOpcoes();
     const std::string caption = windowTitle().toStdString();
-    const db::Timestamp impressoEm = agora();
+    const db::Timestamp impressoEm = shell::agora();
     const AmbienteRelatorios amb = amb_;
     const auto def = def_;
 

@@ -60,6 +60,17 @@ std::string mesAno(const std::string& cmpt) {
     return cmpt.size() == 6 ? cmpt.substr(4, 2) + "/" + cmpt.substr(0, 4) : cmpt;
 }
 
+std::string textoDaSelecao(shell::Lookups& lookups, const reports::Selection& selecao, const std::string& cmpt) {
+    if (!selecao.gestor.chosen) return "Todos os gestores";
+    std::string t = "Gestor: " + selecao.gestor.code + " - " + trim(lookups.pega_nome_gestor(selecao.gestor.code));
+    if (!selecao.municipio.chosen) return t;
+    t += " / Município: " + selecao.municipio.code + " - " + trim(lookups.Pega_nome_mun(selecao.municipio.code));
+    if (selecao.hospital.chosen)
+        t += " / CNES: " + selecao.hospital.code + " - " +
+             trim(lookups.Pega_razao_ha(selecao.gestor.code, selecao.hospital.code, cmpt));
+    return t;
+}
+
 Painel lePainel(db::Session& session, const reports::Selection& selecao) {
     Painel p;
     p.selecao = "Todos os gestores";
@@ -156,15 +167,7 @@ Painel lePainel(db::Session& session, const reports::Selection& selecao) {
             p.maiores.push_back({trim(rs.text(0)), trim(rs.text(1)), {}, shell::Money::fromDouble(rs.real(2))});
     }
     for (auto& h : p.maiores) h.nome = trim(lookups.Pega_razao_ha(h.gestor, h.cnes, ultimo.cmpt));
-    if (selecao.gestor.chosen) {
-        p.selecao = "Gestor: " + selecao.gestor.code + " - " + trim(lookups.pega_nome_gestor(selecao.gestor.code));
-        if (selecao.municipio.chosen) {
-            p.selecao += " / Município: " + selecao.municipio.code + " - " + trim(lookups.Pega_nome_mun(selecao.municipio.code));
-            if (selecao.hospital.chosen)
-                p.selecao += " / CNES: " + selecao.hospital.code + " - " +
-                             trim(lookups.Pega_razao_ha(selecao.gestor.code, selecao.hospital.code, ultimo.cmpt));
-        }
-    }
+    p.selecao = textoDaSelecao(lookups, selecao, ultimo.cmpt);
     session.commit();
     return p;
 }

@@ -18,6 +18,9 @@
 namespace zav::db {
 class Session;
 }
+namespace zav::shell {
+class Lookups;
+}
 
 namespace zav::painel {
 
@@ -58,6 +61,10 @@ inline constexpr std::size_t kMaiores = 10;
 // Reads the panel of the selection (its competência is not used: every loaded month counts).
 // A month loaded with nothing of the selection has zeros.
 Painel lePainel(db::Session& session, const reports::Selection& selecao);
+
+// The selection as the panel and the alerts name it: "Todos os gestores", "Gestor: COD - NOME",
+// then " / Município: COD - NOME" and " / CNES: COD - NOME" (the hospital's name of `cmpt`).
+std::string textoDaSelecao(shell::Lookups& lookups, const reports::Selection& selecao, const std::string& cmpt);
 
 // "MM/AAAA".
 std::string mesAno(const std::string& cmpt);

@@ -40,6 +40,12 @@ const std::vector<SupportIndex>& supportIndexes() {
         // The monthly panel counts a manager's or a hospital's admissions over every month (the
         // key begins with the month, so it cannot serve those).
         {"IX_HAIH_HOSPITAL", "TB_HAIH", {"AH_OE_GESTOR", "AH_CNES", "AH_CMPT"}},
+        // The audit alerts pair a month's admissions with every admission loaded of the same
+        // patient (the CNS, else the document) and of the same AIH number; without these each
+        // admission of the month would read the whole history.
+        {"IX_HAIH_CNS", "TB_HAIH", {"AH_PACIENTE_NUMERO_CNS"}},
+        {"IX_HAIH_DOC", "TB_HAIH", {"AH_PACIENTE_NUMERO_DOC"}},
+        {"IX_HAIH_NUM_AIH", "TB_HAIH", {"AH_NUM_AIH"}},
     };
     return list;
 }
