@@ -42,8 +42,10 @@ class Fluxo {
 
     void campo(const std::string& rotulo, const std::string& valor, double minValor = 24) {
         const double lr = rotulo.empty() ? 0 : larguraDe(rotulo, kRotulo);
-        const double lv = std::max(minValor, larguraDe(valor, kValor));
+        double lv = std::max(minValor, larguraDe(valor, kValor));
         cabe(lr + lv);
+        // A value longer than the line ends at its end (cut there with the marker).
+        lv = std::max(0.0, std::min(lv, largura_ - x_ - lr));
         if (!rotulo.empty()) b_.text(x_, y_, lr, kLinha, rotulo, kRotulo);
         b_.text(x_ + lr, y_, lv, kLinha, valor, kValor);
         x_ += lr + lv + 8;
