@@ -140,11 +140,11 @@ struct Achados {
     }
 };
 
-// A cut of one of the long values: the text shows its beginning but not all of it, and then
-// nothing but the marker.
+// A cut of one of the long values (known by its tag): the text shows its beginning but not all of
+// it, and then nothing but the marker.
 void confereCorte(const TextItem& t, const std::vector<std::string>& longos, std::size_t pagina, Achados& a) {
     for (const auto& v : longos) {
-        const std::string inicio = v.substr(0, std::min<std::size_t>(v.size(), 12));
+        const std::string inicio = v.substr(0, v.find(' ') + 1);  // its tag, the column's name
         const auto at = t.text.find(inicio);
         if (at == std::string::npos) continue;
         std::string resto = t.text.substr(at);
@@ -215,8 +215,14 @@ std::vector<Palavra> palavras(const std::string& file) {
     return out;
 }
 
+std::string semBrancos(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
 // The first page written to PDF and read back: every word lies, on its line, inside the ink of
-// a text of the page's items that holds it.
+// a text of the page's items that holds it (blanks left out: a spaced caption "T O T A L" reads
+// back as one word).
 void confereNoPdf(const PreparedReport& r, Medidor& medidor, const std::filesystem::path& dir, Achados& a) {
     PreparedReport primeira;
     primeira.title = r.title;
@@ -234,16 +240,18 @@ void confereNoPdf(const PreparedReport& r, Medidor& medidor, const std::filesyst
     for (const auto& w : lidas) {
         const double x0 = w.xMin / pt - margem, x1 = w.xMax / pt - margem, meio = (w.yMin + w.yMax) / 2 / pt - margem;
         const bool achou = std::any_of(tintas.begin(), tintas.end(), [&](const Tinta& k) {
-            return k.item->text.find(w.texto) != std::string::npos && x0 >= k.x0 - 1.5 && x1 <= k.x1 + 1.5 &&
+            return semBrancos(k.item->text).find(w.texto) != std::string::npos && x0 >= k.x0 - 1.5 && x1 <= k.x1 + 1.5 &&
                    meio >= k.item->y && meio <= k.item->y + k.item->h;
         });
         if (!achou) {
-            std::string itens;
+            // The texts that hold the word, with where their ink lies.
+            std::string onde;
             for (const auto& k : tintas)
-                if (k.item->text.find(w.texto) != std::string::npos)
-                    itens += " [" + std::to_string(k.x0) + ".." + std::to_string(k.x1) + ", y " + std::to_string(k.item->y) + "+" + std::to_string(k.item->h) + " '" + k.item->text + "']";
-            a.add("pdf", "\"" + w.texto + "\" fora dos itens da página, em x " + std::to_string(x0) + ".." +
-                             std::to_string(x1) + ", y " + std::to_string(meio) + itens);
+                if (semBrancos(k.item->text).find(w.texto) != std::string::npos)
+                    onde += " [" + std::to_string(k.x0) + ".." + std::to_string(k.x1) + ", y " +
+                            std::to_string(k.item->y) + " \"" + curto(k.item->text) + "\"]";
+            a.add("pdf", "\"" + w.texto + "\" em x " + std::to_string(x0) + ".." + std::to_string(x1) + ", y " +
+                             std::to_string(meio) + " fora dos itens da página" + onde);
         }
     }
 }
