@@ -3,7 +3,8 @@
 // characters long, whose descriptions are as long as their columns take (up to 255) and whose
 // stored definitions are titled with 80 characters. On every page, with the texts measured in the
 // fonts the PDF prints them with: no two texts cover each other, nothing leaves the printable
-// area, and a long name or description printed only in part ends with the marker "…". A few
+// area, a long name or description printed only in part ends with the marker "…", and no other
+// text (a caption, a code, a short value) is cut. A few
 // reports are also written to PDF and read back with pdftotext, to confirm that the words lie
 // where the page's items say.
 #include "render/report_painter.hpp"
@@ -156,6 +157,10 @@ void confereCorte(const TextItem& t, const std::vector<std::string>& longos, std
             a.add("cortado sem marca", "p." + std::to_string(pagina + 1) + " \"" + curto(t.text) + "\"");
         return;
     }
+    // The columns are made for the captions and the values of ordinary length: only a long name or
+    // description is cut.
+    if (t.text.find(kMarca) != std::string::npos)
+        a.add("texto comum cortado", "p." + std::to_string(pagina + 1) + " \"" + curto(t.text) + "\"");
 }
 
 void conferePagina(const Page& page, std::size_t pagina, const PageSetup& setup, const std::vector<std::string>& longos,

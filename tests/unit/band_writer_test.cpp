@@ -100,7 +100,7 @@ TEST(BandWriter, HiddenBandsTakeNoRoomAndHeightsMayChange) {
     BandWriter w(r);
     Band hidden(500);
     hidden.setVisible(false);
-    hidden.text(0, 0, 10, 10, "oculto");
+    hidden.text(0, 0, 100, 10, "oculto");
     w.place(hidden);
     Band summary(44);
     const int n = 4;
@@ -108,7 +108,7 @@ TEST(BandWriter, HiddenBandsTakeNoRoomAndHeightsMayChange) {
     summary.text(0, 0, 100, 14, "resumo");
     w.place(summary);
     Band after(10);
-    after.text(0, 0, 10, 10, "depois");
+    after.text(0, 0, 100, 10, "depois");
     w.place(after);
     w.finish();
     ASSERT_EQ(r.pages.size(), 1u);
@@ -123,14 +123,14 @@ TEST(BandWriter, GroupHeaderKeepsItsFirstLine) {
     BandWriter w(r);
     const double room = r.setup.height();
     Band filler(room - 20);  // leaves 20 units: room for the header, not for header and line
-    filler.text(0, 0, 10, 10, "antes");
+    filler.text(0, 0, 100, 10, "antes");
     w.place(filler);
     Band head(18);
     head.keepWithNext = 14;
-    head.text(0, 0, 10, 10, "Gestor");
+    head.text(0, 0, 100, 10, "Gestor");
     w.place(head);
     Band line(14);
-    line.text(0, 0, 10, 10, "linha");
+    line.text(0, 0, 100, 10, "linha");
     w.place(line);
     w.finish();
     ASSERT_EQ(r.pages.size(), 2u);
@@ -216,7 +216,7 @@ TEST(BandWriter, PrintedWidthsFollowTheFont) {
     const Font normal{"Arial", 8}, negrito{"Arial", 8, true}, dobro{"Arial", 16};
     EXPECT_NEAR(larguraImpressa("WWWWWWWWWW", normal), 10 * 1933.0 / 2048 * 8 * 96 / 72, 1e-6);
     EXPECT_NEAR(larguraImpressa("IIIIIIIIII", normal), 10 * 569.0 / 2048 * 8 * 96 / 72, 1e-6);
-    EXPECT_GT(larguraImpressa("MUNICÍPIO", negrito), larguraImpressa("MUNICÍPIO", normal));
+    EXPECT_GT(larguraImpressa("Município", negrito), larguraImpressa("Município", normal));
     EXPECT_NEAR(larguraImpressa("Página: 12", dobro), 2 * larguraImpressa("Página: 12", normal), 1e-6);
     EXPECT_NEAR(larguraImpressa("Á", normal), larguraImpressa("A", normal), 1e-6);  // one character, two bytes
     EXPECT_EQ(primeirosComMarca("SÃO JOSÉ DO RIO PRETO", 9), "SÃO JOSÉ…");

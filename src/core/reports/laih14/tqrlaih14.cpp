@@ -390,7 +390,7 @@ void TQRLAIH14::procedimentos(const DadosAih& d) {
     // Columns: Linha, Proced., CPF / CNS, CBO, CNES / CNPJ, Credor, Qtde, Cmpt, Descrição.
     // Wide enough for 15-digit documents (CNS, CNPJ) at the value font.
     const double x[] = {0, 26, 86, 170, 224, 306, 388, 418, 460};
-    const double w[] = {24, 58, 82, 52, 80, 80, 28, 40, largura_ - 460};
+    const double w[] = {25, 58, 82, 52, 80, 80, 28, 40, largura_ - 460};
     const char* titulos[] = {"Linha", "Proced.", "CPF / CNS", "CBO", "CNES / CNPJ", "Credor", "Qtde", "  Cmpt ", "Descrição"};
     int contador = 0;
     for (const auto& lp : d.procedimentos) {
