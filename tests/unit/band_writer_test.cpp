@@ -206,7 +206,9 @@ TEST(BandWriter, TextsWiderThanTheirBoxesAreCutWithTheMarker) {
         std::size_t proximo = parte.size() + 1;
         while (proximo < c.texto.size() && (static_cast<unsigned char>(c.texto[proximo]) & 0xC0) == 0x80) ++proximo;
         const std::string maior = c.texto.substr(0, proximo) + "…";
-        if (c.texto[parte.size()] != ' ') EXPECT_GT(larguraImpressa(maior, c.fonte), t.w + kFolgaLargura);
+        if (c.texto[parte.size()] != ' ') {
+            EXPECT_GT(larguraImpressa(maior, c.fonte), t.w + kFolgaLargura);
+        }
     }
 }
 
