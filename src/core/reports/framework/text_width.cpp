@@ -62,15 +62,22 @@ constexpr std::uint16_t kMaisLargo = 2079;
 // The fixed-pitch face ("Courier New"): every character 1229/2048 em.
 constexpr std::uint16_t kFixo = 1229;
 
-bool fixo(const Font& f) { return f.family == "Courier New" || f.family == "Courier"; }
+// The widths of one font, found once per text: the family is a name compared as text.
+struct Medida {
+    const std::uint16_t* tabela;
+    bool fixo, negrito;
+};
 
-std::uint16_t avanco(char32_t c, const Font& f) {
-    if (fixo(f)) return kFixo;
-    const std::uint16_t* t = f.bold ? kNegrito : kRegular;
-    if (c >= 0x20 && c <= 0x7E) return t[c - 0x20];
-    if (c >= 0xA0 && c <= 0xFF) return t[c - 0xA0 + 95];
+Medida medidaDe(const Font& f) {
+    return {f.bold ? kNegrito : kRegular, f.family == "Courier New" || f.family == "Courier", f.bold};
+}
+
+std::uint16_t avanco(char32_t c, const Medida& m) {
+    if (m.fixo) return kFixo;
+    if (c >= 0x20 && c <= 0x7E) return m.tabela[c - 0x20];
+    if (c >= 0xA0 && c <= 0xFF) return m.tabela[c - 0xA0 + 95];
     for (const Outro& o : kOutros)
-        if (o.c == c) return f.bold ? o.negrito : o.regular;
+        if (o.c == c) return m.negrito ? o.negrito : o.regular;
     return kMaisLargo;
 }
 
@@ -91,8 +98,17 @@ char32_t proximo(std::string_view s, std::size_t& i) {
 } // namespace
 
 double larguraImpressa(std::string_view text, const Font& font) {
+    const Medida m = medidaDe(font);
     std::uint32_t soma = 0;
-    for (std::size_t i = 0; i < text.size();) soma += avanco(proximo(text, i), font);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b <= 0x7E && !m.fixo) {  // most texts are plain ASCII
+            soma += m.tabela[b - 0x20];
+            ++i;
+        } else {
+            soma += avanco(proximo(text, i), m);
+        }
+    }
     return soma * escala(font);
 }
 
@@ -107,10 +123,11 @@ std::string cortaComMarca(std::string_view text, double width, const Font& font)
     if (cabe(text, width, font)) return std::string(text);
     const double livre = width + kFolgaLargura - larguraImpressa(kMarcaDeCorte, font);
     const double e = escala(font);
+    const Medida m = medidaDe(font);
     double usado = 0;
     std::size_t fim = 0;  // bytes of the characters that fit with the marker after them
     for (std::size_t i = 0; i < text.size();) {
-        const double w = avanco(proximo(text, i), font) * e;
+        const double w = avanco(proximo(text, i), m) * e;
         if (usado + w > livre) break;
         usado += w;
         fim = i;
