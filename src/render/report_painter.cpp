@@ -113,7 +113,11 @@ class TextPainter {
         if (it == faces_.end()) {
             QFont font = qfont(f, device_);
             const QFontMetricsF metrics(font, device_);
+            // Glyphs at the font's exact size: the device would round it to whole pixels (8
+            // points print as 8.04 at 600 dpi), and texts would run wider than the layout
+            // measured them.
             QRawFont raw = QRawFont::fromFont(font);
+            raw.setPixelSize(f.pointSize * device_->logicalDpiY() / 72.0);
             it = faces_.emplace(key, Face{font, raw, metrics.ascent(), metrics.descent(), {}}).first;
         }
         return it->second;

@@ -139,7 +139,7 @@ TEST_F(CidConfiguravel, BlockOfAnAdmission) {
               (std::vector<std::string>{"PACIENTE 1", "Nascimento:", "Especialidade:"}));
     // The description cut at 45 characters.
     EXPECT_EQ(test::lines::lineStarting(l, "Diag. Principal:"),
-              (std::vector<std::string>{"Diag. Principal:", "K800", "CALCULOSE DA VESICULA BILIAR COM COLECISTITE "}));
+              (std::vector<std::string>{"Diag. Principal:", "K800", "CALCULOSE DA VESICULA BILIAR COM COLECISTITE…"}));
     EXPECT_EQ(test::lines::lineStarting(l, "Médico Sol.:"),
               (std::vector<std::string>{"Médico Sol.:", "123.456.789-01", "Méd. Resp.:"}));
     EXPECT_EQ(test::lines::lineStarting(l, "AIH:"),

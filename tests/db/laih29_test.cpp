@@ -161,7 +161,7 @@ const Linha kCabecalhoGestor = {"Municipio / UF de ORIGEM",  "TOTAL AIHS",
                                 "ALTA COMPLEXIDADE (MAC)",   "ALTA COMPLEXIDADE(FAEC)",
                                 "TOTAL"};
 // The procedure as a line prints it: code and the first 30 characters of its name.
-const std::string kProcLinha = kProc + " - TRATAMENTO DE PNEUMONIAS OU IN";
+const std::string kProcLinha = kProc + " - TRATAMENTO DE PNEUMONIAS OU IN…";
 
 TEST_F(Analitico, AihLinesSubtotalsSummaryAndTotals) {
     const auto impressas = linhas("201201");
@@ -172,7 +172,7 @@ TEST_F(Analitico, AihLinesSubtotalsSummaryAndTotals) {
                    {"MUNICIPIO EXECUTANTE : SAO PAULO"},
                    kCabecalhoAih,
                    // The other manager's AIH of the same number and sequence keeps its own line.
-                   {sp, "3512100000001", kProcLinha, "MEDIA", "MAC", kAlfa + " - HOSPITAL ESTADUAL AL", "1.000,00"},
+                   {sp, "3512100000001", kProcLinha, "MEDIA", "MAC", kAlfa + " - HOSPITAL ESTADUAL AL…", "1.000,00"},
                    {"QTD TOTAL DE AIH", "1"},
                    {"VALOR TOTAL DE MEDIA COMPLEXIDADE (MAC)", "1.000,00"},
                    {"TOTAL DO MUNICIPIO DE ORIGEM", "1.000,00"},

@@ -23,8 +23,8 @@ PreparedReport sample(Orientation o) {
     BandWriter w(r);
     w.pageHeader = [](Band& b, int page) {
         b.setHeight(40);
-        b.text(0, 0, 300, 16, "SISTEMA DE CONSOLIDAÇÃO DE DTS - ZAVDTS", Font{"Arial", 10, true});
-        b.text(400, 0, 300, 16, "Página: " + std::to_string(page), Font{"Arial", 10, true}, Align::Right);
+        b.text(0, 0, 420, 16, "SISTEMA DE CONSOLIDAÇÃO DE DTS - ZAVDTS", Font{"Arial", 10, true});
+        b.text(420, 0, 280, 16, "Página: " + std::to_string(page), Font{"Arial", 10, true}, Align::Right);
         b.line(0, 38, 700, 38);
     };
     for (int i = 0; i < 80; ++i) {

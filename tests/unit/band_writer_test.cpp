@@ -100,7 +100,7 @@ TEST(BandWriter, HiddenBandsTakeNoRoomAndHeightsMayChange) {
     BandWriter w(r);
     Band hidden(500);
     hidden.setVisible(false);
-    hidden.text(0, 0, 10, 10, "oculto");
+    hidden.text(0, 0, 100, 10, "oculto");
     w.place(hidden);
     Band summary(44);
     const int n = 4;
@@ -108,7 +108,7 @@ TEST(BandWriter, HiddenBandsTakeNoRoomAndHeightsMayChange) {
     summary.text(0, 0, 100, 14, "resumo");
     w.place(summary);
     Band after(10);
-    after.text(0, 0, 10, 10, "depois");
+    after.text(0, 0, 100, 10, "depois");
     w.place(after);
     w.finish();
     ASSERT_EQ(r.pages.size(), 1u);
@@ -123,14 +123,14 @@ TEST(BandWriter, GroupHeaderKeepsItsFirstLine) {
     BandWriter w(r);
     const double room = r.setup.height();
     Band filler(room - 20);  // leaves 20 units: room for the header, not for header and line
-    filler.text(0, 0, 10, 10, "antes");
+    filler.text(0, 0, 100, 10, "antes");
     w.place(filler);
     Band head(18);
     head.keepWithNext = 14;
-    head.text(0, 0, 10, 10, "Gestor");
+    head.text(0, 0, 100, 10, "Gestor");
     w.place(head);
     Band line(14);
-    line.text(0, 0, 10, 10, "linha");
+    line.text(0, 0, 100, 10, "linha");
     w.place(line);
     w.finish();
     ASSERT_EQ(r.pages.size(), 2u);
@@ -152,6 +152,78 @@ TEST(BandWriter, EmptyReportHasOnePageAndFooterOptions) {
     w.finish();
     ASSERT_EQ(r.pages.size(), 1u);
     EXPECT_TRUE(r.texts(0).empty());
+}
+
+// Texts fitted to their boxes as they are placed: a text that fits stays as it is; a longer one
+// keeps the characters that fit with "…" after them (never half of an accented letter, no blank
+// before the marker) and, measured, stays inside its box; a box running past the printable
+// area's right edge ends there; figures are never cut.
+TEST(BandWriter, TextsWiderThanTheirBoxesAreCutWithTheMarker) {
+    const Font normal{"Arial", 8}, negrito{"Arial", 10, true};
+    struct Caso {
+        std::string texto;
+        double x, w;
+        Font fonte;
+        std::string esperado;  // empty: cut, checked by the rules below
+    };
+    const std::string longo = "MÉDIA E ALTA COMPLEXIDADE (MAC)";
+    const std::vector<Caso> casos = {
+        {"CNES 2000000", 0, 200, normal, "CNES 2000000"},
+        {longo, 0, larguraImpressa(longo, normal), normal, longo},       // exactly as wide as its box
+        {longo, 0, larguraImpressa(longo, normal) - 1, normal, ""},      // a hair narrower
+        {longo, 0, 60, normal, ""},
+        {"SÃO JOSÉ DO RIO PRETO", 0, 70, negrito, ""},
+        {"ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ", 0, 40, normal, ""},
+        {longo, 650, 200, normal, ""},                                    // past the right edge
+        {"R$ 1.234.567,89", 0, 20, normal, "R$ 1.234.567,89"},            // a figure
+        {"02/05/2012 09:00", 0, 20, normal, "02/05/2012 09:00"},
+        {"ABC", 0, 0.5, normal, "…"},
+    };
+    PreparedReport r;
+    BandWriter w(r);
+    Band b(14);
+    for (const auto& c : casos) b.text(c.x, 0, c.w, 14, c.texto, c.fonte);
+    w.place(b);
+    w.finish();
+    const Page page = r.pages[0];
+    ASSERT_EQ(page.items.size(), casos.size());
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const auto& c = casos[i];
+        const auto& t = std::get<TextItem>(page.items[i]);
+        SCOPED_TRACE(c.texto + " em " + std::to_string(c.w));
+        if (!c.esperado.empty()) {
+            EXPECT_EQ(t.text, c.esperado);
+            continue;
+        }
+        ASSERT_GE(t.text.size(), 3u);
+        ASSERT_EQ(t.text.substr(t.text.size() - 3), "…");
+        const std::string parte = t.text.substr(0, t.text.size() - 3);
+        EXPECT_EQ(c.texto.compare(0, parte.size(), parte), 0);
+        EXPECT_TRUE(parte.empty() || parte.back() != ' ');
+        EXPECT_LE(t.x + t.w, r.setup.width() + 1e-9);
+        EXPECT_LE(larguraImpressa(t.text, c.fonte), t.w + kFolgaLargura);
+        // One character more would not fit.
+        std::size_t proximo = parte.size() + 1;
+        while (proximo < c.texto.size() && (static_cast<unsigned char>(c.texto[proximo]) & 0xC0) == 0x80) ++proximo;
+        const std::string maior = c.texto.substr(0, proximo) + "…";
+        if (c.texto[parte.size()] != ' ') {
+            EXPECT_GT(larguraImpressa(maior, c.fonte), t.w + kFolgaLargura);
+        }
+    }
+}
+
+// The widths the texts are fitted by are those of the printed font: a line of capitals W is wider
+// than one of I, bold wider than regular, and twice the size twice as wide.
+TEST(BandWriter, PrintedWidthsFollowTheFont) {
+    const Font normal{"Arial", 8}, negrito{"Arial", 8, true}, dobro{"Arial", 16};
+    EXPECT_NEAR(larguraImpressa("WWWWWWWWWW", normal), 10 * 1933.0 / 2048 * 8 * 96 / 72, 1e-6);
+    EXPECT_NEAR(larguraImpressa("IIIIIIIIII", normal), 10 * 569.0 / 2048 * 8 * 96 / 72, 1e-6);
+    EXPECT_GT(larguraImpressa("Município", negrito), larguraImpressa("Município", normal));
+    EXPECT_NEAR(larguraImpressa("Página: 12", dobro), 2 * larguraImpressa("Página: 12", normal), 1e-6);
+    EXPECT_NEAR(larguraImpressa("Á", normal), larguraImpressa("A", normal), 1e-6);  // one character, two bytes
+    EXPECT_EQ(primeirosComMarca("SÃO JOSÉ DO RIO PRETO", 9), "SÃO JOSÉ…");
+    EXPECT_EQ(primeirosComMarca("SÃO JOSÉ", 9), "SÃO JOSÉ");
+    EXPECT_EQ(primeirosComMarca("HOSPITAL DE BASE   ", 16), "HOSPITAL DE BASE");
 }
 
 TEST(TextRenderer, LinesAndPages) {

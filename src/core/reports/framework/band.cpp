@@ -19,17 +19,17 @@ double larguraTexto(const std::string& text, const Font& font) {
 }
 
 std::string cortaTexto(std::string text, double width, const Font& font) {
-    const auto cabem = static_cast<std::size_t>(std::max(0.0, std::floor(width / larguraCaractere(font))));
-    if (text.size() <= cabem) return text;  // fewer bytes than room: nothing to count
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (continuacao(text[i])) continue;
-        if (chars++ == cabem) {
-            text.resize(i);
-            return text;
-        }
+    if (cabe(text, width, font)) return text;
+    return cortaComMarca(text, width, font);
+}
+
+bool ehFigura(std::string_view text) {
+    bool digito = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digito = true;
+        else if (std::string_view(" .,-+%/:()R$").find(c) == std::string_view::npos) return false;
     }
-    return text;
+    return digito;
 }
 
 Band& Band::text(double x, double y, double w, double h, std::string text, Font font, Align align) {
@@ -70,7 +70,19 @@ double BandWriter::remaining() const {
 }
 
 void BandWriter::placeItems(const std::vector<Item>& items, double top) {
-    for (const Item& item : items) page_.add(item, top);
+    for (const Item& item : items) {
+        const auto* t = std::get_if<TextItem>(&item);
+        // A text's box ends at the printable area's right edge at the latest.
+        const double largura = t ? std::min(t->w, std::max(0.0, report_.setup.width() - t->x)) : 0;
+        if (t && !cabe(t->text, largura, t->font) && !ehFigura(t->text)) {
+            TextItem cortado = *t;
+            cortado.w = largura;
+            cortado.text = cortaComMarca(t->text, largura, t->font);
+            page_.add(Item(std::move(cortado)), top);
+        } else {
+            page_.add(item, top);
+        }
+    }
 }
 
 void BandWriter::placeAt(const Band& band, double top) { placeItems(band.items(), top); }

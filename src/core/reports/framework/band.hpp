@@ -1,6 +1,7 @@
 #pragma once
 #include "reports/framework/page_file.hpp"
 #include "reports/framework/prepared_report.hpp"
+#include "reports/framework/text_width.hpp"
 
 #include <functional>
 
@@ -9,9 +10,14 @@ namespace zav::reports {
 // Room a text takes in a font, in layout units, estimated on the wide side (a line of capitals),
 // so that a box this wide holds the printed text.
 double larguraTexto(const std::string& text, const Font& font);
-// The text cut to the whole characters that fit in `width` by that estimate: a long description
-// stays inside its column instead of running over the next one or past the margin.
+// The text as it prints in `width`: whole when it fits, else cut to the characters that fit with
+// the marker "…" after them (measured with the font's own widths, text_width.hpp): a long
+// description stays inside its column instead of running over the next one or past the margin,
+// and the reader sees that it goes on.
 std::string cortaTexto(std::string text, double width, const Font& font);
+// Whether a text is a figure (digits with the signs of numbers, money and dates): a figure is
+// never cut, a column too narrow for it is the layout's fault.
+bool ehFigura(std::string_view text);
 
 // A horizontal strip of the page: its items are positioned relative to the band's top-left
 // corner. The report's logic may change the height and the visibility before placing it; a
@@ -66,7 +72,8 @@ private:
 // header at its top and the page footer at its bottom (built by callbacks that receive the page
 // number); a band that does not fit in what is left of a page starts a new one. The page being
 // filled is kept here, already in its stored form, and goes to the report's page file when it
-// is closed (at the next page or at finish()).
+// is closed (at the next page or at finish()). A text wider than its box is cut to it with the
+// marker "…" as it is placed (figures excepted), so no text runs silently over its neighbour.
 class BandWriter {
 public:
     explicit BandWriter(PreparedReport& report) : report_(report) {}

@@ -270,7 +270,7 @@ ReportDefinition definicao() {
     cnes.header = [estado](Band& b, const Row& r, Print& pr) {
         const Colunas c{pr.width};
         const std::string g = r.text("GESTOR"), h = r.trimmed("PA_CNES");
-        b.text(0, 2, 34, 14, "CNES:", kGrupo);
+        b.text(0, 2, 38, 14, "CNES:", kGrupo);
         b.text(40, 2, 60, 14, h, kGrupo);
         b.text(104, 2, c.bloco(0) - 108, 14, cortaTexto(pr.names.hospital(g, h), c.bloco(0) - 108, kGrupo), kGrupo);
         b.text(c.bloco(0), 20, kBloco, 12, "Média Complexidade", kTitulo, Align::Center);

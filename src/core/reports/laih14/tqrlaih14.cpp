@@ -42,8 +42,10 @@ class Fluxo {
 
     void campo(const std::string& rotulo, const std::string& valor, double minValor = 24) {
         const double lr = rotulo.empty() ? 0 : larguraDe(rotulo, kRotulo);
-        const double lv = std::max(minValor, larguraDe(valor, kValor));
+        double lv = std::max(minValor, larguraDe(valor, kValor));
         cabe(lr + lv);
+        // A value longer than the line ends at its end (cut there with the marker).
+        lv = std::max(0.0, std::min(lv, largura_ - x_ - lr));
         if (!rotulo.empty()) b_.text(x_, y_, lr, kLinha, rotulo, kRotulo);
         b_.text(x_ + lr, y_, lv, kLinha, valor, kValor);
         x_ += lr + lv + 8;
@@ -388,7 +390,7 @@ void TQRLAIH14::procedimentos(const DadosAih& d) {
     // Columns: Linha, Proced., CPF / CNS, CBO, CNES / CNPJ, Credor, Qtde, Cmpt, Descrição.
     // Wide enough for 15-digit documents (CNS, CNPJ) at the value font.
     const double x[] = {0, 26, 86, 170, 224, 306, 388, 418, 460};
-    const double w[] = {24, 58, 82, 52, 80, 80, 28, 40, largura_ - 460};
+    const double w[] = {25, 58, 82, 52, 80, 80, 28, 40, largura_ - 460};
     const char* titulos[] = {"Linha", "Proced.", "CPF / CNS", "CBO", "CNES / CNPJ", "Credor", "Qtde", "  Cmpt ", "Descrição"};
     int contador = 0;
     for (const auto& lp : d.procedimentos) {

@@ -171,7 +171,8 @@ ReportDefinition definicao() {
             valor(x + l + 2, y, largura, v, a);
         };
         // Identification.
-        b.text(0, 2, 360, 14, cortaTexto(r.trimmed("AH_PACIENTE_NOME"), 360, kNome), kNome);
+        // The name up to the birth date's caption.
+        b.text(0, 2, 336, 14, cortaTexto(r.trimmed("AH_PACIENTE_NOME"), 336, kNome), kNome);
         par(340, 2, "Nascimento:", data(r.trimmed("AH_PACIENTE_DT_NASCIMENTO")), 80);
         par(540, 2, "Especialidade:", r.trimmed("AH_ESPECIALIDADE"), 40);
         double y = 18;
@@ -190,7 +191,7 @@ ReportDefinition definicao() {
             y += kLinha;
             rotulo(0, y, kX, t);
             valor(kX, y, 82, codigo);
-            valor(xNome, y, wNome, util::firstCharacters(nome, n));
+            valor(xNome, y, wNome, primeirosComMarca(nome, n));
         };
         const std::string pri = r.trimmed("AH_DIAG_PRI"), sec = r.trimmed("AH_DIAG_SEC");
         comNome("Diag. Principal:", pri, pri.empty() ? std::string() : pr.names.cid(pri), 45);
@@ -208,7 +209,7 @@ ReportDefinition definicao() {
         rotulo(0, y, kX, "Motivo de Saída:");
         if (!mot.empty()) {
             valor(kX, y, 30, mot);
-            valor(kX + 32, y, 250, util::firstCharacters(descricaoCodigo(pr.names, "0023", "000000" + mot), 30));
+            valor(kX + 32, y, 250, primeirosComMarca(descricaoCodigo(pr.names, "0023", "000000" + mot), 30));
         }
         par(430, y, "Prévia:", previa(r.real("VPRV_TOTAL")), 140, Align::Right);
         y += kLinha;
@@ -216,7 +217,7 @@ ReportDefinition definicao() {
         rotulo(0, y, kX, "Motivo Bloq./Canc.:");
         if (!bloq.empty() && bloq != "00") {
             valor(kX, y, 30, bloq);
-            valor(kX + 32, y, 250, util::firstCharacters(descricaoCodigo(pr.names, "0024", "00" + bloq), 30));
+            valor(kX + 32, y, 250, primeirosComMarca(descricaoCodigo(pr.names, "0024", "00" + bloq), 30));
         }
         const std::string status = util::upperCase(r.trimmed("AH_ST_BLOQUEIO"));
         if (status != "0") valor(w - 150, y, 150, status, Align::Right);

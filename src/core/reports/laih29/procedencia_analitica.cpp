@@ -228,7 +228,7 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
                          "MEDIA COMPLEXIDADE (FAEC)", "ALTA COMPLEXIDADE (MAC)", "ALTA COMPLEXIDADE(FAEC)", "TOTAL"});
         std::array<std::string, 5> v;
         for (std::size_t i = 0; i < 5; ++i) v[i] = "R$ " + p.totals->text(kTotais[i]);
-        const std::string nome = util::firstCharacters(p.names.gestor(r.text("LAIH29_OE_GESTOR")), 30);
+        const std::string nome = primeirosComMarca(p.names.gestor(r.text("LAIH29_OE_GESTOR")), 30);
         figurasResumo(b, 36, p.width, nome, p.totals->text("aihs"), v, kTotal);
     };
 
@@ -284,12 +284,12 @@ ReportDefinition definicao(std::function<MemoriaDaEstacao()> memoria) {
                    kLinha);
             b.text(c.aih, 0, c.proc - c.aih - 4, 12, r.text("LAIH29_NUM_AIH"), kLinha);
             b.text(c.proc, 0, c.complex - c.proc - 4, 12,
-                   cortaTexto(proc + " - " + util::firstCharacters(p.names.procedimento(proc), 30), c.complex - c.proc - 4, kLinha),
+                   cortaTexto(proc + " - " + primeirosComMarca(p.names.procedimento(proc), 30), c.complex - c.proc - 4, kLinha),
                    kLinha);
             b.text(c.complex, 0, c.financ - c.complex - 2, 12, complexidade(r.text("LAIH29_COMPLEXIDADE")), kLinha);
             b.text(c.financ, 0, c.cnes - c.financ - 2, 12, financiamento(r.text("LAIH29_FINANCIAMENTO")), kLinha);
             b.text(c.cnes, 0, c.valor - c.cnes - 4, 12,
-                   cortaTexto(cnes + " - " + util::firstCharacters(p.names.hospital(r.text("LAIH29_OE_GESTOR"), cnes), 20),
+                   cortaTexto(cnes + " - " + primeirosComMarca(p.names.hospital(r.text("LAIH29_OE_GESTOR"), cnes), 20),
                               c.valor - c.cnes - 4, kLinha),
                    kLinha);
             b.text(c.valor, 0, c.fim - c.valor, 12, dinheiro(centsDe(v)), kLinha, Align::Right);
