@@ -20,18 +20,7 @@ std::string trim(std::string s) {
     return s;
 }
 
-// The selection's conditions, nested as in the report windows (a municipality only under a
-// chosen manager, a hospital only under a chosen municipality), as equalities so that the keys
-// beginning with the month and the manager serve them. Only fixed text goes into the statement;
-// the codes are parameters.
-struct Condicoes {
-    std::string aih;  // on TB_HAIH
-    // on TB_HLA: the municipality is the hospital's (manager + CNES) in the month; a hospital its
-    // manager has not registered for the month is in the municipality of its AIHs, where the
-    // AIH figures count it.
-    std::string la;
-    db::Params params;
-};
+} // namespace
 
 Condicoes condicoes(const reports::Selection& sel) {
     Condicoes c;
@@ -54,7 +43,15 @@ Condicoes condicoes(const reports::Selection& sel) {
     return c;
 }
 
-} // namespace
+std::string descricao(shell::Lookups& lookups, const reports::Selection& selecao, const std::string& cmpt) {
+    if (!selecao.gestor.chosen) return "Todos os gestores";
+    std::string t = "Gestor: " + selecao.gestor.code + " - " + trim(lookups.pega_nome_gestor(selecao.gestor.code));
+    if (!selecao.municipio.chosen) return t;
+    t += " / Município: " + selecao.municipio.code + " - " + trim(lookups.Pega_nome_mun(selecao.municipio.code));
+    if (!selecao.hospital.chosen) return t;
+    return t + " / CNES: " + selecao.hospital.code + " - " +
+           trim(lookups.Pega_razao_ha(selecao.gestor.code, selecao.hospital.code, cmpt));
+}
 
 std::string mesAno(const std::string& cmpt) {
     return cmpt.size() == 6 ? cmpt.substr(4, 2) + "/" + cmpt.substr(0, 4) : cmpt;
@@ -156,15 +153,7 @@ Painel lePainel(db::Session& session, const reports::Selection& selecao) {
             p.maiores.push_back({trim(rs.text(0)), trim(rs.text(1)), {}, shell::Money::fromDouble(rs.real(2))});
     }
     for (auto& h : p.maiores) h.nome = trim(lookups.Pega_razao_ha(h.gestor, h.cnes, ultimo.cmpt));
-    if (selecao.gestor.chosen) {
-        p.selecao = "Gestor: " + selecao.gestor.code + " - " + trim(lookups.pega_nome_gestor(selecao.gestor.code));
-        if (selecao.municipio.chosen) {
-            p.selecao += " / Município: " + selecao.municipio.code + " - " + trim(lookups.Pega_nome_mun(selecao.municipio.code));
-            if (selecao.hospital.chosen)
-                p.selecao += " / CNES: " + selecao.hospital.code + " - " +
-                             trim(lookups.Pega_razao_ha(selecao.gestor.code, selecao.hospital.code, ultimo.cmpt));
-        }
-    }
+    p.selecao = descricao(lookups, selecao, ultimo.cmpt);
     session.commit();
     return p;
 }
