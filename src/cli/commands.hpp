@@ -34,6 +34,7 @@ int cmdDefinitions(Context& ctx);
 std::string definitionsUsage();
 int cmdPrintSaved(Context& ctx);
 int cmdPainel(Context& ctx);
+int cmdIndicadores(Context& ctx);
 int cmdFiltros(Context& ctx);
 int cmdQuery(Context& ctx);
 
