@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -53,7 +54,13 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
         return QFileDialog::getSaveFileName(this, QString::fromUtf8("Salvar painel"), suggested, QStringLiteral("PDF (*.pdf)"));
     };
 
-    auto* layout = new QVBoxLayout(this);
+    // The monthly charts are the first page; the indicators have a page of their own.
+    auto* janela = new QVBoxLayout(this);
+    abas_ = new QTabWidget(this);
+    abas_->setObjectName(QStringLiteral("abas"));
+    auto* paginaPainel = new QWidget(abas_);
+    paginaPainel->setObjectName(QStringLiteral("paginaPainel"));
+    auto* layout = new QVBoxLayout(paginaPainel);
     titulo_ = new QLabel(this);
     titulo_->setObjectName(QStringLiteral("lblTitulo"));
     titulo_->setAlignment(Qt::AlignCenter);
@@ -100,12 +107,20 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
     pdf_->setObjectName(QStringLiteral("btnPdf"));
     pdf_->setToolTip(QString::fromUtf8("Salvar o painel inteiro em PDF"));
     connect(pdf_, &QPushButton::clicked, this, [this] { salvarPdf(); });
+    botoes->addWidget(pdf_);
+    layout->addLayout(botoes);
+    abas_->addTab(paginaPainel, QStringLiteral("Painel"));
+    indicadores_ = new IndicadoresPage(session, selecao, abas_);
+    abas_->addTab(indicadores_, QStringLiteral("Indicadores"));
+    janela->addWidget(abas_, 1);
+
+    auto* rodape = new QHBoxLayout;
+    rodape->addStretch(1);
     auto* fechar = new QPushButton(QStringLiteral("Fechar"), this);
     fechar->setObjectName(QStringLiteral("btnFechar"));
     connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
-    botoes->addWidget(pdf_);
-    botoes->addWidget(fechar);
-    layout->addLayout(botoes);
+    rodape->addWidget(fechar);
+    janela->addLayout(rodape);
     // As large as the screen's free area allows, up to what the charts read best at.
     QSize tamanho(1200, 820);
     if (const QScreen* tela = screen()) tamanho = tamanho.boundedTo(tela->availableGeometry().size() - QSize(16, 40));

@@ -1,7 +1,9 @@
 #pragma once
 // "Painel": the monthly panel's four charts for the manager, municipality and hospital chosen in
 // the report windows' lists (all managers when none is chosen), over every month loaded. Hovering
-// a bar shows its figure; each chart is saved as PNG, the whole panel as PDF.
+// a bar shows its figure; each chart is saved as PNG, the whole panel as PDF. A second page
+// holds the indicators of the same selection (indicadores_page.hpp).
+#include "painel/indicadores_page.hpp"
 #include "painel/painel.hpp"
 #include "render/painel_charts.hpp"
 
@@ -13,6 +15,7 @@
 class QChartView;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 
 namespace zav::db {
 class Session;
@@ -29,6 +32,8 @@ public:
     QPushButton* botaoPng(render::Grafico g) const;
     QPushButton* botaoPdf() const { return pdf_; }
     QLabel* titulo() const { return titulo_; }
+    QTabWidget* abas() const { return abas_; }
+    IndicadoresPage* indicadores() const { return indicadores_; }
     // The figure shown by the last hover ("02/2012 - Aprovadas: 5"), empty before any.
     const QString& dica() const { return dica_; }
 
@@ -47,6 +52,8 @@ private:
     std::vector<QChartView*> views_;
     std::vector<QPushButton*> png_;
     QPushButton* pdf_ = nullptr;
+    QTabWidget* abas_ = nullptr;
+    IndicadoresPage* indicadores_ = nullptr;
     QString dica_;
 };
 
