@@ -309,7 +309,9 @@ Indicadores leIndicadores(db::Session& session, const reports::Selection& seleca
         switch (nivel) {
         case Nivel::Gestor: u.nome = trim(lookups.pega_nome_gestor(codigo)); break;
         case Nivel::Municipio:
-        case Nivel::Residencia: u.nome = trim(lookups.Pega_nome_mun(codigo)); break;
+        case Nivel::Residencia:
+            u.nome = codigo.empty() ? std::string("município não informado") : trim(lookups.Pega_nome_mun(codigo));
+            break;
         case Nivel::Hospital: u.nome = trim(lookups.Pega_razao_ha(gestor, codigo, r.meses[meses.rbegin()->first])); break;
         }
         // The reference of the month: the manager's figure, or the whole selection's for residents.
