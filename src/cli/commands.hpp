@@ -36,6 +36,7 @@ int cmdPrintSaved(Context& ctx);
 int cmdPainel(Context& ctx);
 int cmdAlertas(Context& ctx);
 std::string alertasUsage();
+int cmdIndicadores(Context& ctx);
 int cmdFiltros(Context& ctx);
 int cmdQuery(Context& ctx);
 

@@ -94,6 +94,16 @@ const std::map<std::string, Command>& commands() {
                     "        o painel mensal de todas as competências carregadas: AIHs aprovadas e rejeitadas, valor\n"
                     "        aprovado SH e SP, taxa de rejeição por código de erro e os dez maiores hospitais\n"}},
         {"alertas", {cmdAlertas, alertasUsage()}},
+        {"indicadores", {cmdIndicadores,
+                         "  indicadores [--gestor COD] [--mun COD] [--cnes COD] [--desvios K] [--minimo N]\n"
+                         "         --out ARQUIVO(.xlsx|.csv|.pdf)\n"
+                         "        indicadores de todas as competências carregadas, por gestor, município e hospital:\n"
+                         "        internações aprovadas, permanência média, mortalidade, cesáreas, valor médio, rejeição,\n"
+                         "        diárias de UTI; e as internações por condições sensíveis à atenção primária por\n"
+                         "        município de residência; cada valor ao lado da mediana dos meses anteriores e do valor\n"
+                         "        do gestor no mês, marcado quando sai da faixa (mediana ± K desvios robustos, padrão 3;\n"
+                         "        só com N internações no mês ou mais, padrão 30); a planilha tem uma linha por unidade,\n"
+                         "        mês e indicador, o PDF o último mês de cada um com sua tendência\n"}},
         {"filtros", {cmdFiltros,
                       "  filtros [--cmpt AAAAMM]\n"
                       "        lista os campos de --filtro e os valores que cada um aceita\n"}},

@@ -4,6 +4,7 @@
 #include "import_fixture.hpp"
 
 #include "importdts/incoming_upgrade.hpp"
+#include "schema/permanencia.hpp"
 
 using namespace zav;
 using namespace zav::test;
@@ -67,7 +68,7 @@ TEST_F(ImportTest, DayCountsOfMay2009AreRecomputedFromTheStay) {
     int checked = 0;
     while (rs.next()) {
         if (rs.text(4) != "0" || rs.text(3).rfind("1", 0) != 0) continue;
-        const int stay = importdts::stayDays(rs.text(1), rs.text(0), 1, 12);
+        const int stay = schema::stayDays(rs.text(1), rs.text(0), 1, 12);
         EXPECT_LE(rs.integer(2), stay);
         ++checked;
     }

@@ -30,6 +30,7 @@ const struct Bench {
     {"bench_import", {"12x"}, "12x"},
     {"bench_painel", {"--months", "twelve"}, "twelve"},
     {"bench_alertas", {"--rounds", "3x"}, "3x"},
+    {"bench_indicadores", {"--admissions", "50mil"}, "50mil"},
     {"bench_reduzida", {"1000", "3r"}, "3r"},
     {"bench_scale", {"--at", "1,six"}, "six"},
     {"bench_stations", {"--archives", "300x"}, "300x"},

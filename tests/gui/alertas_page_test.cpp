@@ -54,8 +54,8 @@ TEST_F(AlertasPage, ListsThePlantedAlertsAndOpensTheMirror) {
     reports::Selection sel;
     sel.cmpt = fx::kMes;
     app::TFoPainel w(s, sel);
-    ASSERT_EQ(w.abas()->count(), 2);
-    EXPECT_EQ(w.abas()->tabText(1), QStringLiteral("&Alertas"));
+    ASSERT_EQ(w.abas()->count(), 3);
+    EXPECT_EQ(w.abas()->tabText(2), QStringLiteral("&Alertas"));
     app::AlertasPage* p = w.alertas();
     std::vector<reports::PreparedReport> espelhos;
     p->mostraPreview = [&](const reports::PreparedReport& r) { espelhos.push_back(r); };

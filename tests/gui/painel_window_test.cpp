@@ -1,14 +1,17 @@
 // The "Painel" window on the two-manager, three-month database: its charts carry the panel's
 // figures (the figures themselves are checked against SQL totals in the database tests), a
-// hovered bar shows its own figure, and each chart saves as PNG and the whole panel as PDF.
+// hovered bar shows its own figure, and each chart saves as PNG and the whole panel as PDF. Its
+// "Indicadores" page shows the indicators' last months with their marks and saves them.
 #include "gui_support.hpp"
 
+#include "indicadores/saida.hpp"
 #include "painel/painel_window.hpp"
 #include "shell/format.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/menu_functions.hpp"
 #include "support/months_fixture.hpp"
 #include "support/run_program.hpp"
+#include "util/files.hpp"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -23,6 +26,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +233,109 @@ TEST(Painel, MenuItemWithItsOwnRight) {
     EXPECT_EQ(item.windowClass, "TFoPainel");
     EXPECT_TRUE(item.rights);
     EXPECT_EQ(relatorios.children[relatorios.children.size() - 2].kind, shell::MenuEntry::Kind::Separator);
+}
+
+// The "Indicadores" page: read when it is first shown, one row per unit and indicator with its
+// last month, the marks of the figures; a narrower band or a lower minimum re-marks the rows
+// without reading again, and the rows can be narrowed to the marked ones.
+TEST(Painel, IndicatorsPageShowsEachUnitsLastMonthWithItsMark) {
+    test::RecordingHooks hooks;
+    db::Session s(params());
+    app::TFoPainel w(s, gestor(m::kMunicipal));
+    ASSERT_EQ(w.abas()->count(), 3);
+    EXPECT_EQ(w.abas()->tabText(0), "&Painel");
+    EXPECT_EQ(w.abas()->tabText(1), "&Indicadores");
+    EXPECT_EQ(w.abas()->tabText(2), "&Alertas");
+    app::IndicadoresPage* pagina = w.indicadores();
+    w.resize(1366 - 16, 768 - 40 - 30);
+    w.show();
+    EXPECT_FALSE(pagina->carregado());  // not read until shown
+    w.abas()->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(pagina->carregado());
+    EXPECT_TRUE(hooks.shown.empty());
+    const indicadores::Indicadores ind = pagina->figuras();  // a copy: the page re-marks its own
+    ASSERT_FALSE(ind.series.empty());
+    EXPECT_NE(pagina->resumo()->text().toStdString().find("Gestor: " + m::kMunicipal), std::string::npos);
+    QStandardItemModel* modelo = pagina->modelo();
+    ASSERT_EQ(modelo->rowCount(), static_cast<int>(ind.series.size()));
+    using P = app::IndicadoresPage;
+    for (int r = 0; r < modelo->rowCount(); ++r) {
+        const auto& serie = ind.series[static_cast<std::size_t>(r)];
+        const auto& f = serie.figuras.back();
+        EXPECT_EQ(modelo->item(r, P::Indicador)->text().toStdString(), serie.indicador.nome());
+        EXPECT_EQ(modelo->item(r, P::Competencia)->text().toStdString(), painel::mesAno(f.cmpt));
+        EXPECT_EQ(modelo->item(r, P::Valor)->text().toStdString(), indicadores::textoDoValor(serie.indicador, f.valor));
+        EXPECT_EQ(modelo->item(r, P::Marca)->text().toStdString(), indicadores::textoDaMarca(f.marca));
+        EXPECT_EQ(modelo->item(r, P::Tendencia)->data(Qt::UserRole + 1).toList().size(),
+                  static_cast<int>(serie.figuras.size()));
+    }
+    // Three months: two months of history at most, no band under the default of three.
+    EXPECT_EQ(ind.marcadas(indicadores::Marca::Acima) + ind.marcadas(indicadores::Marca::Abaixo), 0u);
+    EXPECT_TRUE(modelo->findItems(QString::fromUtf8("sem histórico"), Qt::MatchExactly, P::Marca).size() > 0);
+
+    // A narrower band and no minimum of admissions: the page's rows follow the figures re-marked
+    // under that rule, as the core marks them.
+    pagina->minimo()->setValue(0);
+    pagina->desvios()->setValue(0.5);
+    EXPECT_EQ(pagina->figuras().regra.minimoInternacoes, 0);
+    EXPECT_DOUBLE_EQ(pagina->figuras().regra.desvios, 0.5);
+    EXPECT_NE(pagina->resumo()->text().toStdString().find("± 0,5 desvios"), std::string::npos)
+        << pagina->resumo()->text().toStdString();
+    auto esperado = ind;
+    indicadores::Regra regra = ind.regra;
+    regra.minimoInternacoes = 0;
+    regra.desvios = 0.5;
+    indicadores::reaplica(esperado, regra);
+    ASSERT_EQ(modelo->rowCount(), static_cast<int>(esperado.series.size()));
+    for (int r = 0; r < modelo->rowCount(); ++r)
+        EXPECT_EQ(modelo->item(r, P::Marca)->text().toStdString(),
+                  indicadores::textoDaMarca(esperado.series[static_cast<std::size_t>(r)].figuras.back().marca))
+            << r;
+    pagina->soMarcadas()->setChecked(true);
+    int marcadas = 0;
+    for (const auto& serie : esperado.series)
+        marcadas += serie.figuras.back().marca == indicadores::Marca::Acima || serie.figuras.back().marca == indicadores::Marca::Abaixo;
+    EXPECT_EQ(modelo->rowCount(), marcadas);
+    pagina->soMarcadas()->setChecked(false);
+    EXPECT_EQ(modelo->rowCount(), static_cast<int>(esperado.series.size()));
+}
+
+TEST(Painel, IndicatorsPageSavesSpreadsheetAndPdf) {
+    test::RecordingHooks hooks;
+    test::ScratchDir dir;
+    db::Session s(params());
+    app::TFoPainel w(s, reports::Selection{});
+    app::IndicadoresPage* pagina = w.indicadores();
+    pagina->carrega();
+    pagina->nomeParaPlanilha = [&](const QString&) { return QString::fromStdString((dir / "ind.csv").string()); };
+    pagina->salvarPlanilha();
+    std::size_t linhas = 0;
+    for (const auto& serie : pagina->figuras().series) linhas += serie.figuras.size();
+    const std::string csv = util::readFile(dir / "ind.csv");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), linhas + 1);
+    pagina->nomeParaPdf = [&](const QString&) { return QString::fromStdString((dir / "ind").string()); };  // .pdf is added
+    pagina->salvarPdf();
+    const auto r = test::runProgram("/usr/bin/pdftotext", {"-layout", (dir / "ind.pdf").string(), "-"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* expected : {"Indicadores - 01/2012 a 03/2012", "Todos os gestores", "Gestor: E355030000",
+                                 "Internações aprovadas", "Permanência média (dias)"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_TRUE(hooks.shown.empty());
+}
+
+TEST(Screenshots, PainelIndicadores) {
+    const QString folder = QString::fromLocal8Bit(qgetenv("ZAVDTS_SCREENSHOTS"));
+    if (folder.isEmpty()) GTEST_SKIP() << "ZAVDTS_SCREENSHOTS not set";
+    db::Session s(params());
+    app::TFoPainel w(s, reports::Selection{});
+    w.resize(1366 - 16, 768 - 40 - 30);
+    w.show();
+    w.abas()->setCurrentIndex(1);
+    QApplication::processEvents();
+    w.indicadores()->minimo()->setValue(0);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(w.grab().save(folder + "/painel_indicadores.png"));
 }
 
 TEST(Screenshots, Painel) {

@@ -2,6 +2,7 @@
 #include "importdts/dts_archive.hpp"
 #include "importdts/incoming_upgrade.hpp"
 #include "importdts/table_transfer.hpp"
+#include "schema/permanencia.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(DtsStay, Rules) {
         {"20071231", "20071230", 1, 51, 2},   // the one-day-longer branch
         {"20071231", "20071230", 3, 51, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(stayDays(c.exit, c.admission, c.kind, c.reason), c.days) << c.exit << " " << c.kind;
+    for (const Case& c : cases) EXPECT_EQ(zav::schema::stayDays(c.exit, c.admission, c.kind, c.reason), c.days) << c.exit << " " << c.kind;
 }
 
 TEST(DtsTransferMap, QueriesGatesAndModes) {

@@ -55,12 +55,13 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
         return QFileDialog::getSaveFileName(this, QString::fromUtf8("Salvar painel"), suggested, QStringLiteral("PDF (*.pdf)"));
     };
 
-    // The charts are the first page; the alerts of a month the next.
-    auto* raiz = new QVBoxLayout(this);
+    // The monthly charts are the first page; the indicators and the alerts of a month have pages
+    // of their own.
+    auto* janela = new QVBoxLayout(this);
     abas_ = new QTabWidget(this);
     abas_->setObjectName(QStringLiteral("abas"));
     auto* paginaPainel = new QWidget(abas_);
-    paginaPainel->setObjectName(QStringLiteral("pagPainel"));
+    paginaPainel->setObjectName(QStringLiteral("paginaPainel"));
     auto* layout = new QVBoxLayout(paginaPainel);
     titulo_ = new QLabel(this);
     titulo_->setObjectName(QStringLiteral("lblTitulo"));
@@ -108,19 +109,22 @@ TFoPainel::TFoPainel(db::Session& session, const reports::Selection& selecao, QW
     pdf_->setObjectName(QStringLiteral("btnPdf"));
     pdf_->setToolTip(QString::fromUtf8("Salvar o painel inteiro em PDF"));
     connect(pdf_, &QPushButton::clicked, this, [this] { salvarPdf(); });
-    auto* fechar = new QPushButton(QStringLiteral("Fechar"), this);
-    fechar->setObjectName(QStringLiteral("btnFechar"));
-    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
     botoes->addWidget(pdf_);
     layout->addLayout(botoes);
     abas_->addTab(paginaPainel, QStringLiteral("&Painel"));
+    indicadores_ = new IndicadoresPage(session, selecao, abas_);
+    abas_->addTab(indicadores_, QStringLiteral("&Indicadores"));
     alertas_ = new AlertasPage(session, selecao, abas_);
     abas_->addTab(alertas_, QStringLiteral("&Alertas"));
-    raiz->addWidget(abas_, 1);
+    janela->addWidget(abas_, 1);
+
     auto* rodape = new QHBoxLayout;
     rodape->addStretch(1);
+    auto* fechar = new QPushButton(QStringLiteral("Fechar"), this);
+    fechar->setObjectName(QStringLiteral("btnFechar"));
+    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
     rodape->addWidget(fechar);
-    raiz->addLayout(rodape);
+    janela->addLayout(rodape);
     // As large as the screen's free area allows, up to what the charts read best at.
     QSize tamanho(1200, 820);
     if (const QScreen* tela = screen()) tamanho = tamanho.boundedTo(tela->availableGeometry().size() - QSize(16, 40));

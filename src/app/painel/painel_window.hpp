@@ -1,9 +1,10 @@
 #pragma once
 // "Painel": the monthly panel's four charts for the manager, municipality and hospital chosen in
 // the report windows' lists (all managers when none is chosen), over every month loaded, on its
-// first page; the audit alerts of a month for the same choice on the "Alertas" page
-// (alertas_page.hpp). Hovering a bar shows its figure; each chart is saved as PNG, the whole
-// panel as PDF.
+// first page. Hovering a bar shows its figure; each chart is saved as PNG, the whole panel as
+// PDF. The next pages hold the indicators of the same selection (indicadores_page.hpp) and the
+// audit alerts of a month (alertas_page.hpp).
+#include "painel/indicadores_page.hpp"
 #include "painel/painel.hpp"
 #include "render/painel_charts.hpp"
 
@@ -36,6 +37,7 @@ public:
     QLabel* titulo() const { return titulo_; }
     QTabWidget* abas() const { return abas_; }
     AlertasPage* alertas() const { return alertas_; }
+    IndicadoresPage* indicadores() const { return indicadores_; }
     // The figure shown by the last hover ("02/2012 - Aprovadas: 5"), empty before any.
     const QString& dica() const { return dica_; }
 
@@ -56,6 +58,7 @@ private:
     QPushButton* pdf_ = nullptr;
     QTabWidget* abas_ = nullptr;
     AlertasPage* alertas_ = nullptr;
+    IndicadoresPage* indicadores_ = nullptr;
     QString dica_;
 };
 

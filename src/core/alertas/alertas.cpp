@@ -3,7 +3,7 @@
 #include "db/session.hpp"
 #include "db/statement.hpp"
 #include "error.hpp"
-#include "importdts/incoming_upgrade.hpp"
+#include "schema/permanencia.hpp"
 #include "painel/painel.hpp"
 #include "schema/hospital_key.hpp"
 #include "shell/dates.hpp"
@@ -338,7 +338,7 @@ void permanencias(db::Session& s, const reports::Selection& sel, const Opcoes& o
             continue;
         }
         std::string procedimento = rtrim(rs.text(0));
-        const int d = importdts::stayDays(saida, entrada, inteiro(rs.text(3)), inteiro(rs.text(4)));
+        const int d = schema::stayDays(saida, entrada, inteiro(rs.text(3)), inteiro(rs.text(4)));
         ++estadias[procedimento][d];
         if (noMes) doMes.push_back({std::move(procedimento), rtrim(rs.text(6)), rs.integer(7), d});
     }

@@ -2,8 +2,7 @@
 
 #include "db/session.hpp"
 #include "error.hpp"
-#include "schema/idade_obito.hpp"
-#include "shell/dates.hpp"
+#include "schema/permanencia.hpp"
 #include "util/text.hpp"
 
 #include <algorithm>
@@ -84,21 +83,6 @@ bool isAcceptedVersion(int v) {
 
 std::string refusedVersionLine(int version) {
     return "DTS GERADO COM VERSÃO INVÁLIDA DO ZAVD - VERSÃO " + std::to_string(version);
-}
-
-int stayDays(std::string_view exitDate, std::string_view admissionDate, int identKind, int exitReason) {
-    int s;
-    if (identKind == 5) {
-        const std::string first = std::string(exitDate.substr(0, 6)) + "01";
-        s = shell::DiasEntre(first, exitDate);
-    } else {
-        s = shell::DiasEntre(admissionDate, exitDate) - 1;
-    }
-    const bool transferOrDeath = (exitReason >= 21 && exitReason <= 28) || exitReason == 31 ||
-                                 schema::saidaPorObito(exitReason);
-    if (identKind == 1 && !transferOrDeath && exitDate == "20071231" && exitReason == 51) s += 1;
-    if (s == 0) s = 1;
-    return s;
 }
 
 void upgradeIncoming(db::Session& dts, int version, const std::string& remessa, const std::string& month) {
@@ -266,7 +250,7 @@ void repairDayCounts(db::Session& dts) {
         return rs.next() ? rs.integer(0) : 0;  // a null sum reads as 0
     };
     for (const Admission& a : admissions) {
-        const int s = stayDays(trim(a.saida), trim(a.internacao), toInt(a.ident, "AH_IDENT"), toInt(a.motSaida, "AH_MOT_SAIDA"));
+        const int s = schema::stayDays(trim(a.saida), trim(a.internacao), toInt(a.ident, "AH_IDENT"), toInt(a.motSaida, "AH_MOT_SAIDA"));
         const std::int64_t u = sumOf(sumU, a);
         const std::int64_t i = sumOf(sumI, a);
         const std::int64_t d = std::max<std::int64_t>(0, s - i - u);

@@ -6,7 +6,6 @@
 #include "line_sink.hpp"
 
 #include <string>
-#include <string_view>
 
 namespace zav::db {
 class Session;
@@ -24,10 +23,6 @@ bool isAcceptedVersion(int version);
 
 // "DTS GERADO COM VERSÃO INVÁLIDA DO ZAVD - VERSÃO " + version.
 std::string refusedVersionLine(int version);
-
-// Stay in days of one admission: exit date E and admission date A as AAAAMMDD, identity kind
-// K and exit reason R (both as integers).
-int stayDays(std::string_view exitDate, std::string_view admissionDate, int identKind, int exitReason);
 
 // Runs every step for the archive's month on an accepted DTS database (each statement committed
 // at once on the DTS connection). Raises on the first failing statement.

@@ -20,18 +20,7 @@ std::string trim(std::string s) {
     return s;
 }
 
-// The selection's conditions, nested as in the report windows (a municipality only under a
-// chosen manager, a hospital only under a chosen municipality), as equalities so that the keys
-// beginning with the month and the manager serve them. Only fixed text goes into the statement;
-// the codes are parameters.
-struct Condicoes {
-    std::string aih;  // on TB_HAIH
-    // on TB_HLA: the municipality is the hospital's (manager + CNES) in the month; a hospital its
-    // manager has not registered for the month is in the municipality of its AIHs, where the
-    // AIH figures count it.
-    std::string la;
-    db::Params params;
-};
+} // namespace
 
 Condicoes condicoes(const reports::Selection& sel) {
     Condicoes c;
@@ -53,8 +42,6 @@ Condicoes condicoes(const reports::Selection& sel) {
     c.params.emplace_back("pCnes", sel.hospital.code);
     return c;
 }
-
-} // namespace
 
 std::string mesAno(const std::string& cmpt) {
     return cmpt.size() == 6 ? cmpt.substr(4, 2) + "/" + cmpt.substr(0, 4) : cmpt;

@@ -8,6 +8,7 @@
 // against the mean of the months before it (TB_HERR). A hospital is its manager and CNES: two
 // managers' hospitals with one CNES are two hospitals, and a hospital's municipality is the one
 // of its registry row valid in the month.
+#include "db/session.hpp"
 #include "reports/framework/selection.hpp"
 #include "shell/money.hpp"
 
@@ -15,9 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace zav::db {
-class Session;
-}
 namespace zav::shell {
 class Lookups;
 }
@@ -61,6 +59,20 @@ inline constexpr std::size_t kMaiores = 10;
 // Reads the panel of the selection (its competência is not used: every loaded month counts).
 // A month loaded with nothing of the selection has zeros.
 Painel lePainel(db::Session& session, const reports::Selection& selecao);
+
+// The selection's conditions, nested as in the report windows (a municipality only under a
+// chosen manager, a hospital only under a chosen municipality), as equalities so that the keys
+// beginning with the month and the manager serve them. Only fixed text goes into the statement;
+// the codes are parameters.
+struct Condicoes {
+    std::string aih;  // on TB_HAIH, each beginning with " and "
+    // on TB_HLA: the municipality is the hospital's (manager + CNES) in the month; a hospital its
+    // manager has not registered for the month is in the municipality of its AIHs, where the
+    // AIH figures count it.
+    std::string la;
+    db::Params params;
+};
+Condicoes condicoes(const reports::Selection& selecao);
 
 // The selection as the panel and the alerts name it: "Todos os gestores", "Gestor: COD - NOME",
 // then " / Município: COD - NOME" and " / CNES: COD - NOME" (the hospital's name of `cmpt`).
