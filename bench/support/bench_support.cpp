@@ -194,6 +194,13 @@ double cpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return in ? a + " " + b + " " + c : std::string("?");
+}
+
 long peakKb() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);

@@ -83,6 +83,10 @@ double cpuSeconds();
 // Peak resident memory of this process so far, in KB.
 long peakKb();
 
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it ("6.12 5.80 4.31"),
+// to print beside a figure measured on a shared machine.
+std::string loadAverage();
+
 // Wall and processor time of one piece of work; `best` keeps the smaller of each over rounds.
 struct Elapsed {
     double wall = 1e30, cpu = 1e30;

@@ -268,7 +268,7 @@ ArchiveResult::Outcome ImportRun::importOne(const fs::path& archive, const std::
 
         stage = "erro ao copiar as tabelas do DTS";
         PrefixedProgress progress(progress_, name + " " + counter + " ");
-        result.tables = transferArchive(dts->session().transaction(), tr, month, progress);
+        result.tables = transferArchive(dts->session().transaction(), tr, month, name, progress);
         for (const auto& t : result.tables)
             if (!t.leftOut.empty()) {
                 std::string cols;

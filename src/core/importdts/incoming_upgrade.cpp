@@ -85,9 +85,25 @@ std::string refusedVersionLine(int version) {
     return "DTS GERADO COM VERSÃO INVÁLIDA DO ZAVD - VERSÃO " + std::to_string(version);
 }
 
-void upgradeIncoming(db::Session& dts, int version, const std::string& remessa, const std::string& month) {
-    const db::Params pN{{"pREMESSA", remessa}};
+std::vector<CopiedConstant> copiedConstants(const std::string& table, const std::string& remessa) {
+    // The tables whose rows carry the name of the archive they came from, and the column.
+    static const std::pair<const char*, const char*> remessaColumns[] = {
+        {"TB_ADV", "AD_NO_ARQ_REMESSA"},   {"TB_AIH", "AH_NO_ARQ_REMESSA"},     {"TB_ERR", "ER_NO_ARQ_REMESSA"},
+        {"TB_LA", "LA_NO_ARQ_REMESSA"},    {"TB_OPM", "OPM_NO_ARQ_REMESSA"},    {"TB_PA", "PA_NO_ARQ_REMESSA"},
+        {"TB_RC", "RC_NO_ARQ_REMESSA"},    {"TB_VPRV", "VPRV_NO_ARQ_REMESSA"},  {"TB_TETO", "TE_NO_ARQ_REMESSA"},
+        {"TB_CESAREA", "CE_NO_ARQ_REMESSA"}, {"TB_TC", "TC_NO_ARQ_REMESSA"},    {"TB_HA", "HA_NO_ARQ_REMESSA"},
+        {"TB_PRESTADOR", "PREST_NO_ARQ_REMESSA"}, {"TB_AIH_UL", "AUL_NO_ARQ_REMESSA"},
+        {"TB_AIH_MSG", "AMS_NO_ARQ_REMESSA"},
+    };
+    std::vector<CopiedConstant> out;
+    for (const auto& [t, column] : remessaColumns)
+        if (table == t) out.push_back({column, remessa});
+    // The admission's CS mark is cleared on arrival.
+    if (table == "TB_AIH") out.push_back({"AH_CS", " "});
+    return out;
+}
 
+void upgradeIncoming(db::Session& dts, int version, const std::string& remessa, const std::string& month) {
     if (version < 170) {
         ddl(dts, "ALTER TABLE TB_TC ADD TC_TIPO CHAR(001)");
         run(dts, "UPDATE TB_TC SET TC_TIPO = '1' WHERE TC_IDENT = '1'");
@@ -117,19 +133,6 @@ void upgradeIncoming(db::Session& dts, int version, const std::string& remessa, 
     };
     for (const char* sql : addRemessa) ddl(dts, sql);
 
-    // The remessa name goes in as a parameter: a file name may hold an apostrophe.
-    run(dts, "UPDATE TB_ADV SET AD_NO_ARQ_REMESSA = :pREMESSA", pN);
-    run(dts, "UPDATE TB_AIH SET AH_NO_ARQ_REMESSA = :pREMESSA, AH_CS = ' '", pN);
-    static const char* const stamps[] = {
-        "UPDATE TB_ERR SET ER_NO_ARQ_REMESSA = :pREMESSA",   "UPDATE TB_LA SET LA_NO_ARQ_REMESSA = :pREMESSA",
-        "UPDATE TB_OPM SET OPM_NO_ARQ_REMESSA = :pREMESSA",  "UPDATE TB_PA SET PA_NO_ARQ_REMESSA = :pREMESSA",
-        "UPDATE TB_RC SET RC_NO_ARQ_REMESSA = :pREMESSA",    "UPDATE TB_VPRV SET VPRV_NO_ARQ_REMESSA = :pREMESSA",
-        "UPDATE TB_TETO SET TE_NO_ARQ_REMESSA = :pREMESSA",  "UPDATE TB_CESAREA SET CE_NO_ARQ_REMESSA = :pREMESSA",
-        "UPDATE TB_TC SET TC_NO_ARQ_REMESSA = :pREMESSA",    "UPDATE TB_HA SET HA_NO_ARQ_REMESSA = :pREMESSA",
-        "UPDATE TB_PRESTADOR SET PREST_NO_ARQ_REMESSA = :pREMESSA",
-    };
-    for (const char* sql : stamps) run(dts, sql, pN);
-
     static const Narrowing perRemessa[] = {
         {"TB_HA", nullptr, "HA_CMPT_FIM", "HA_CMPT_INI", "HA_CMPT_INI", "HA_CMPT_FIM"},
         {"TB_TC", nullptr, "TC_CMPT_FIM", "TC_CMPT_INI", "TC_CMPT_INI", "TC_CMPT_FIM"},
@@ -158,15 +161,23 @@ void upgradeIncoming(db::Session& dts, int version, const std::string& remessa, 
         };
         for (const auto& n : perMonth) narrow(dts, n, month);
     }
-    if (month > "200904") {
-        ddl(dts, "Alter table TB_AIH_UL  add AUL_NO_ARQ_REMESSA  CHAR(021)");
-        run(dts, "UPDATE TB_AIH_UL SET AUL_NO_ARQ_REMESSA = :pREMESSA", pN);
+    if (month > "200904") ddl(dts, "Alter table TB_AIH_UL  add AUL_NO_ARQ_REMESSA  CHAR(021)");
+    if (month >= "200910") ddl(dts, "Alter table TB_AIH_MSG  add AMS_NO_ARQ_REMESSA  CHAR(021)");
+    if (month >= "200905" && month <= "200906") {
+        // The repair picks its rows by the remessa: those two tables get what the copy would
+        // write in them beforehand.
+        for (const char* table : {"TB_AIH", "TB_PA"}) {
+            std::string sql = std::string("UPDATE ") + table + " SET ";
+            db::Params values;
+            for (const auto& c : copiedConstants(table, remessa)) {
+                const std::string name = "p" + std::to_string(values.size());
+                sql += (values.empty() ? "" : ", ") + c.column + " = :" + name;
+                values.emplace_back(name, c.value);
+            }
+            run(dts, sql, values);
+        }
+        repairDayCounts(dts);
     }
-    if (month >= "200910") {
-        ddl(dts, "Alter table TB_AIH_MSG  add AMS_NO_ARQ_REMESSA  CHAR(021)");
-        run(dts, "UPDATE TB_AIH_MSG SET AMS_NO_ARQ_REMESSA = :pREMESSA", pN);
-    }
-    if (month >= "200905" && month <= "200906") repairDayCounts(dts);
     if (month <= "201005") {
         ddl(dts, "Alter table tb_vprv add VPRV_COMPLEXIDADE CHAR(002)");
         ddl(dts, "Alter table tb_vprv add VPRV_FINANCIAMENTO CHAR(002)");

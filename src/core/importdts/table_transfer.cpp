@@ -5,6 +5,7 @@
 #include "db/session.hpp"
 #include "db/sql_literal.hpp"
 #include "db/transaction.hpp"
+#include "importdts/incoming_upgrade.hpp"
 #include "schema/month_tables.hpp"
 #include "util/text.hpp"
 
@@ -291,7 +292,8 @@ bool batchRows(db::Transaction& target) {
 
 } // namespace
 
-std::optional<TransferRule> transferRule(const std::string& sourceTable, const std::string& month) {
+std::optional<TransferRule> transferRule(const std::string& sourceTable, const std::string& month,
+                                         const std::string& remessa) {
     const auto it = transferMap().find(sourceTable);
     if (it == transferMap().end()) return std::nullopt;
     const MapEntry& e = it->second;
@@ -305,6 +307,10 @@ std::optional<TransferRule> transferRule(const std::string& sourceTable, const s
     if (e.where) {
         r.targetWhere = std::string(e.where) + db::sqlLiteral(month) + e.whereEnd + db::sqlLiteral(month);
         r.query += r.targetWhere;
+    }
+    if (!remessa.empty()) {
+        for (auto& c : copiedConstants(sourceTable, remessa)) r.constants.emplace_back(std::move(c.column), std::move(c.value));
+        if (!r.monthColumn.empty()) r.month = month;
     }
     return r;
 }
@@ -395,6 +401,63 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         }
         sql += ") values (" + values + ")";
         const std::string insertText = db::utf8ToCp1252(sql);
+
+        // Values the copy writes into every row as it passes: the bytes of the field as the
+        // message holds it (a CHAR blank-padded, a VARCHAR after its length).
+        struct Fixed {
+            unsigned offset, nullOffset;
+            std::string bytes;
+        };
+        std::vector<Fixed> fixed;
+        auto fieldImage = [&](unsigned i, const std::string& utf8) -> std::optional<std::string> {
+            const unsigned type = rowMeta->getType(&status, i) & ~1u;
+            const unsigned length = rowMeta->getLength(&status, i);
+            std::string text = db::utf8ToCp1252(utf8);
+            if (text.size() > length || (type != SQL_TEXT && type != SQL_VARYING)) return std::nullopt;
+            if (type == SQL_TEXT) return text.append(length - text.size(), ' ');
+            const auto n = static_cast<unsigned short>(text.size());
+            return std::string(reinterpret_cast<const char*>(&n), 2) + text;
+        };
+        for (const auto& [column, value] : rule.constants)
+            for (unsigned i = 0; i < n; ++i)
+                if (columnNames[i] == column) {
+                    auto image = fieldImage(i, value);
+                    if (!image)
+                        throw zav::Error("A coluna " + column + " da tabela " + rule.source + " do DTS não comporta \"" +
+                                         value + "\".");
+                    fixed.push_back({rowOffsets[i], rowNulls[i], std::move(*image)});
+                }
+        // The competência every row must carry, compared as the engine would (trailing blanks
+        // do not count); a column of another type is checked by reading the table first.
+        int monthAt = -1;
+        bool monthVarying = false;
+        std::string monthText;
+        if (!rule.month.empty())
+            for (unsigned i = 0; i < n; ++i)
+                if (columnNames[i] == rule.monthColumn) {
+                    const unsigned type = rowMeta->getType(&status, i) & ~1u;
+                    if (type == SQL_TEXT || type == SQL_VARYING) {
+                        monthAt = static_cast<int>(i);
+                        monthVarying = type == SQL_VARYING;
+                        monthText = util::rtrim(db::utf8ToCp1252(rule.month));
+                    } else {
+                        refuseOtherMonths(source, rule.source, rule.monthColumn, rule.month);
+                    }
+                }
+        auto otherMonth = [&](const unsigned char* data) {
+            const unsigned i = static_cast<unsigned>(monthAt);
+            if (*reinterpret_cast<const short*>(data + rowNulls[i])) return true;
+            const char* p = reinterpret_cast<const char*>(data + rowOffsets[i]);
+            std::size_t len = rowSizes[i];
+            if (monthVarying) {
+                unsigned short v;
+                std::memcpy(&v, p, 2);
+                p += 2;
+                len = v;
+            }
+            while (len > 0 && p[len - 1] == ' ') --len;
+            return len != monthText.size() || std::memcmp(p, monthText.data(), len) != 0;
+        };
         insert.p = dstAtt->prepare(&status, target.handle(), 0, insertText.c_str(), db::detail::kDialect, 0);
 
         // Tolerant tables: the keys of the target's rows of this month are read once; a row
@@ -484,6 +547,12 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
         while (cursor.rs->fetchNext(&status, row.data()) == IStatus::RESULT_OK) {
             if (progress.cancelled()) throw Cancelled();
             ++counts.read;
+            if (monthAt >= 0 && otherMonth(row.data()))
+                throw OtherMonth("A tabela " + rule.source + " do DTS tem linhas de outra competência.");
+            for (const Fixed& f : fixed) {
+                std::memcpy(row.data() + f.offset, f.bytes.data(), f.bytes.size());
+                std::memset(row.data() + f.nullOffset, 0, sizeof(short));
+            }
             std::string thisKey;
             if (keyed) {
                 thisKey = rowKey(row.data());
@@ -554,36 +623,44 @@ void checkHistoryTables(db::Transaction& source, db::Transaction& target, const 
                                  (missing.size() == 1 ? "a coluna " : "as colunas ") + list + ", que a tabela " +
                                  rule->target + " do banco consolidado guarda.");
         }
+    }
+}
 
-        // Rows of another month would be filed under it, out of sight of the archive's month.
-        db::Statement st(source, "select distinct " + rule->monthColumn + " from " + table + " where " +
-                                     rule->monthColumn + " is distinct from :pCMPT order by 1");
-        st.set("pCMPT", month);
-        std::vector<std::string> others;
-        auto rs = st.open();
-        while (rs.next()) others.push_back(rs.isNull(0) ? std::string("vazia") : util::rtrim(rs.text(0)));
-        rs.close();
-        if (!others.empty()) {
-            constexpr std::size_t kShown = 6;
-            std::string list;
-            for (std::size_t i = 0; i < others.size() && i < kShown; ++i) list += (i ? ", " : "") + others[i];
-            if (others.size() > kShown) list += " e mais " + std::to_string(others.size() - kShown);
-            throw ColumnMismatch("A tabela " + table + " do DTS tem linhas " +
-                                 (others.size() == 1 ? "da competência " : "das competências ") + list +
-                                 " (coluna " + rule->monthColumn + "), e o arquivo é da competência " + month + ".");
-        }
+void refuseOtherMonths(db::Transaction& source, const std::string& table, const std::string& monthColumn,
+                       const std::string& month) {
+    // Rows of another month would be filed under it, out of sight of the archive's month.
+    db::Statement st(source, "select distinct " + monthColumn + " from " + table + " where " + monthColumn +
+                                 " is distinct from :pCMPT order by 1");
+    st.set("pCMPT", month);
+    std::vector<std::string> others;
+    auto rs = st.open();
+    while (rs.next()) others.push_back(rs.isNull(0) ? std::string("vazia") : util::rtrim(rs.text(0)));
+    rs.close();
+    if (!others.empty()) {
+        constexpr std::size_t kShown = 6;
+        std::string list;
+        for (std::size_t i = 0; i < others.size() && i < kShown; ++i) list += (i ? ", " : "") + others[i];
+        if (others.size() > kShown) list += " e mais " + std::to_string(others.size() - kShown);
+        throw ColumnMismatch("A tabela " + table + " do DTS tem linhas " +
+                             (others.size() == 1 ? "da competência " : "das competências ") + list + " (coluna " +
+                             monthColumn + "), e o arquivo é da competência " + month + ".");
     }
 }
 
 std::vector<TableCounts> transferArchive(db::Transaction& source, db::Transaction& target, const std::string& month,
-                                         Progress& progress) {
+                                         const std::string& remessa, Progress& progress) {
     checkHistoryTables(source, target, month);
     std::vector<TableCounts> all;
     for (const std::string& table : db::listUserTables(source)) {
         if (progress.cancelled()) throw Cancelled();
-        const auto rule = transferRule(table, month);
+        const auto rule = transferRule(table, month, remessa);
         if (!rule) continue;
-        all.push_back(transferTable(source, target, *rule, progress));
+        try {
+            all.push_back(transferTable(source, target, *rule, progress));
+        } catch (const OtherMonth&) {
+            refuseOtherMonths(source, table, rule->monthColumn, month);
+            throw;
+        }
     }
     return all;
 }

@@ -41,12 +41,28 @@ struct TransferRule {
     TransferMode mode;
     std::string targetWhere; // the same month restriction on the target ("" for the whole table)
     std::string monthColumn; // history tables: the column with each row's competência ("" otherwise)
+    // Columns written with one value into every row (the text, in the database's character set
+    // once sent); a column the source query does not give is left alone.
+    std::vector<std::pair<std::string, std::string>> constants;
+    // History tables: the competência every row must carry; a row of another one ends the copy
+    // with OtherMonth. Empty: not looked at.
+    std::string month;
+};
+
+// A row of a history table carries another competência than the archive's (raised by the copy,
+// which the caller undoes; checkHistoryTables names the months).
+class OtherMonth : public zav::Error {
+public:
+    using zav::Error::Error;
 };
 
 // The rule for one listed DTS table and the archive's month, or nothing when the table is not
 // copied (not in the map, or its month gate is closed). The month is written into the query as
-// an SQL literal with apostrophes doubled.
-std::optional<TransferRule> transferRule(const std::string& sourceTable, const std::string& month);
+// an SQL literal with apostrophes doubled. With the remessa, the rule carries the columns the
+// upgrade leaves to the copy (copiedConstants) and, for a history table, the month its rows
+// must carry.
+std::optional<TransferRule> transferRule(const std::string& sourceTable, const std::string& month,
+                                         const std::string& remessa = {});
 
 struct TableCounts {
     std::string source, target;
@@ -70,14 +86,21 @@ TableCounts transferTable(db::Transaction& source, db::Transaction& target, cons
                           Progress& progress);
 
 // Checks, before any row is copied, every history table of the DTS database the map names: each
-// column its target keeps must be there (older layouts got theirs from the incoming upgrade), and
-// every row must carry the archive's month. Raises ColumnMismatch naming the table and the missing
-// columns or the other months found. Reference tables are not checked: they keep their tolerance.
+// column its target keeps must be there (older layouts got theirs from the incoming upgrade).
+// Raises ColumnMismatch naming the table and the missing columns. Reference tables are not
+// checked: they keep their tolerance. (The rows' months are checked by the copy.)
 void checkHistoryTables(db::Transaction& source, db::Transaction& target, const std::string& month);
 
-// Walks the DTS database's tables in name order, checks the history tables (above) and copies
-// the tables the map names.
+// Raises ColumnMismatch naming the competências other than `month` that the rows of a history
+// table carry in `monthColumn` (nothing when there is none): the table is read whole.
+void refuseOtherMonths(db::Transaction& source, const std::string& table, const std::string& monthColumn,
+                       const std::string& month);
+
+// Walks the DTS database's tables in name order, checks the history tables' columns (above) and
+// copies the tables the map names, each row stamped with `remessa` where the upgrade leaves that
+// to the copy. The months of the history rows are checked as they are copied: a row of another
+// month ends the walk with ColumnMismatch naming the months (the caller undoes what was written).
 std::vector<TableCounts> transferArchive(db::Transaction& source, db::Transaction& target, const std::string& month,
-                                         Progress& progress);
+                                         const std::string& remessa, Progress& progress);
 
 } // namespace zav::importdts
