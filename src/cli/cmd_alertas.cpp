@@ -2,6 +2,7 @@
 #include "commands.hpp"
 #include "gui_application.hpp"
 #include "logon.hpp"
+#include "selection_options.hpp"
 
 #include "alertas/alertas.hpp"
 #include "db/session.hpp"
@@ -47,9 +48,7 @@ std::string alertasUsage() {
 }
 
 int cmdAlertas(Context& ctx) {
-    const auto gestor = ctx.option("--gestor");
-    const auto mun = ctx.option("--mun");
-    const auto cnes = ctx.option("--cnes");
+    const SelectionOptions escolha = SelectionOptions::take(ctx);
     const auto cmpt = ctx.option("--cmpt");
     const auto k = ctx.option("--k");
     const auto out = ctx.option("--out");
@@ -63,8 +62,7 @@ int cmdAlertas(Context& ctx) {
     if (!cmpt) throw Failure{"Informe a competência com --cmpt AAAAMM.", 2};
     alertas::Opcoes opcoes;
     if (k) opcoes.k = leK(*k);
-    if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
-    if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
+    escolha.checkNesting();
 
     Logon logon = logOnCompatible(ctx, shell::menu::kPainel);
     db::Session session(ctx.connectParams());
@@ -76,11 +74,7 @@ int cmdAlertas(Context& ctx) {
         removeOlderOutput(*out);  // nothing to write: no older file stays under that name
         throw Failure{"Competência não processada: " + *cmpt, 2};
     }
-    if (gestor && !selecao.escolhe(reports::FilterList::Gestor, *gestor)) throw Failure{"Gestor não encontrado: " + *gestor, 2};
-    if (mun && !selecao.escolhe(reports::FilterList::Municipio, *mun))
-        throw Failure{"O município " + *mun + " não é do gestor " + *gestor + ".", 2};
-    if (cnes && !selecao.escolhe(reports::FilterList::Hospital, *cnes))
-        throw Failure{"O estabelecimento " + *cnes + " não é do gestor " + *gestor + " no município " + *mun + ".", 2};
+    escolha.choose(selecao);
 
     const alertas::Resultado r = alertas::leAlertas(session, selecao.selection(), opcoes);
     if (ext == ".pdf") {

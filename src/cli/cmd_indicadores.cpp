@@ -3,6 +3,7 @@
 #include "commands.hpp"
 #include "gui_application.hpp"
 #include "logon.hpp"
+#include "selection_options.hpp"
 
 #include "db/session.hpp"
 #include "export/spreadsheet_writer.hpp"
@@ -47,9 +48,7 @@ std::int64_t minimoDe(const std::string& texto) {
 } // namespace
 
 int cmdIndicadores(Context& ctx) {
-    const auto gestor = ctx.option("--gestor");
-    const auto mun = ctx.option("--mun");
-    const auto cnes = ctx.option("--cnes");
+    const SelectionOptions escolha = SelectionOptions::take(ctx);
     const auto desvios = ctx.option("--desvios");
     const auto minimo = ctx.option("--minimo");
     const auto out = ctx.option("--out");
@@ -59,8 +58,7 @@ int cmdIndicadores(Context& ctx) {
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext != ".pdf" && !exporting::isSpreadsheetFile(*out))
         throw Failure{"Formato de saída desconhecido: " + *out + " (use .xlsx, .csv ou .pdf)", 2};
-    if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
-    if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
+    escolha.checkNesting();
     indicadores::Regra regra;
     if (desvios) regra.desvios = desviosDe(*desvios);
     if (minimo) regra.minimoInternacoes = minimoDe(*minimo);
@@ -76,11 +74,7 @@ int cmdIndicadores(Context& ctx) {
         throw Failure{"Nenhuma competência processada.", 2};
     }
     selecao.setRelCMPT(selecao.clntCMPT().row(1).PR_CMPT);
-    if (gestor && !selecao.escolhe(reports::FilterList::Gestor, *gestor)) throw Failure{"Gestor não encontrado: " + *gestor, 2};
-    if (mun && !selecao.escolhe(reports::FilterList::Municipio, *mun))
-        throw Failure{"O município " + *mun + " não é do gestor " + *gestor + ".", 2};
-    if (cnes && !selecao.escolhe(reports::FilterList::Hospital, *cnes))
-        throw Failure{"O estabelecimento " + *cnes + " não é do gestor " + *gestor + " no município " + *mun + ".", 2};
+    escolha.choose(selecao);
 
     const indicadores::Indicadores ind = indicadores::leIndicadores(session, selecao.selection(), regra);
     const reports::PreparedReport rep = indicadores::relatorio(ind);

@@ -2,6 +2,7 @@
 #include "commands.hpp"
 #include "gui_application.hpp"
 #include "logon.hpp"
+#include "selection_options.hpp"
 
 #include "db/session.hpp"
 #include "painel/painel.hpp"
@@ -17,17 +18,14 @@ namespace fs = std::filesystem;
 namespace zav::cli {
 
 int cmdPainel(Context& ctx) {
-    const auto gestor = ctx.option("--gestor");
-    const auto mun = ctx.option("--mun");
-    const auto cnes = ctx.option("--cnes");
+    const SelectionOptions escolha = SelectionOptions::take(ctx);
     const auto out = ctx.option("--out");
     ctx.expectNoMore();
     if (!out) throw Failure{"Informe o arquivo de saída com --out (.pdf ou .png).", 2};
     std::string ext = fs::path(*out).extension().string();
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext != ".pdf" && ext != ".png") throw Failure{"Formato de saída desconhecido: " + *out + " (use .pdf ou .png)", 2};
-    if ((mun || cnes) && !gestor) throw Failure{"Município e estabelecimento só valem com --gestor.", 2};
-    if (cnes && !mun) throw Failure{"O estabelecimento só vale com --mun.", 2};
+    escolha.checkNesting();
 
     Logon logon = logOnCompatible(ctx, shell::menu::kPainel);
     db::Session session(ctx.connectParams());
@@ -41,11 +39,7 @@ int cmdPainel(Context& ctx) {
     }
     const std::string ultimo = selecao.clntCMPT().row(1).PR_CMPT;
     selecao.setRelCMPT(ultimo);
-    if (gestor && !selecao.escolhe(reports::FilterList::Gestor, *gestor)) throw Failure{"Gestor não encontrado: " + *gestor, 2};
-    if (mun && !selecao.escolhe(reports::FilterList::Municipio, *mun))
-        throw Failure{"O município " + *mun + " não é do gestor " + *gestor + ".", 2};
-    if (cnes && !selecao.escolhe(reports::FilterList::Hospital, *cnes))
-        throw Failure{"O estabelecimento " + *cnes + " não é do gestor " + *gestor + " no município " + *mun + ".", 2};
+    escolha.choose(selecao);
 
     const painel::Painel p = painel::lePainel(session, selecao.selection());
     ensureGuiApplication(true);
