@@ -53,11 +53,7 @@ int cmdAlertas(Context& ctx) {
     const auto k = ctx.option("--k");
     const auto out = ctx.option("--out");
     ctx.expectNoMore();
-    if (!out) throw Failure{"Informe o arquivo de saída com --out (.xlsx, .csv ou .pdf).", 2};
-    std::string ext = fs::path(*out).extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".pdf" && !exporting::isSpreadsheetFile(*out))
-        throw Failure{"Formato de saída desconhecido: " + *out + " (use .xlsx, .csv ou .pdf)", 2};
+    const bool pdf = pdfOrSpreadsheetOut(out);
     // The context refuses a --cmpt that is no AAAAMM month.
     if (!cmpt) throw Failure{"Informe a competência com --cmpt AAAAMM.", 2};
     alertas::Opcoes opcoes;
@@ -77,7 +73,7 @@ int cmdAlertas(Context& ctx) {
     escolha.choose(selecao);
 
     const alertas::Resultado r = alertas::leAlertas(session, selecao.selection(), opcoes);
-    if (ext == ".pdf") {
+    if (pdf) {
         ensureGuiApplication();
         render::writePdf(alertas::relatorio(r), QString::fromStdString(*out));
     } else {

@@ -53,11 +53,7 @@ int cmdIndicadores(Context& ctx) {
     const auto minimo = ctx.option("--minimo");
     const auto out = ctx.option("--out");
     ctx.expectNoMore();
-    if (!out) throw Failure{"Informe o arquivo de saída com --out (.xlsx, .csv ou .pdf).", 2};
-    std::string ext = fs::path(*out).extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".pdf" && !exporting::isSpreadsheetFile(*out))
-        throw Failure{"Formato de saída desconhecido: " + *out + " (use .xlsx, .csv ou .pdf)", 2};
+    const bool pdf = pdfOrSpreadsheetOut(out);
     escolha.checkNesting();
     indicadores::Regra regra;
     if (desvios) regra.desvios = desviosDe(*desvios);
@@ -69,17 +65,13 @@ int cmdIndicadores(Context& ctx) {
     // recent month: a manager, municipality or hospital they would not offer is refused.
     reports::TDMFiltroRelatorio selecao(session);
     selecao.PreparaFiltro(reports::FilterWindow::Report, {});
-    if (selecao.clntCMPT().rowCount() == 0) {
-        removeOlderOutput(*out);  // nothing to show: no older file stays under that name
-        throw Failure{"Nenhuma competência processada.", 2};
-    }
-    selecao.setRelCMPT(selecao.clntCMPT().row(1).PR_CMPT);
+    chooseLatestMonth(selecao, *out);
     escolha.choose(selecao);
 
     const indicadores::Indicadores ind = indicadores::leIndicadores(session, selecao.selection(), regra);
     const reports::PreparedReport rep = indicadores::relatorio(ind);
     std::string escrito;
-    if (ext == ".pdf") {
+    if (pdf) {
         ensureGuiApplication();
         render::writePdf(rep, QString::fromStdString(*out));
         escrito = std::to_string(rep.pages.size()) + (rep.pages.size() == 1 ? " página" : " páginas");

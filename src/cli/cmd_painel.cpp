@@ -33,12 +33,7 @@ int cmdPainel(Context& ctx) {
     // recent month: a manager, municipality or hospital they would not offer is refused.
     reports::TDMFiltroRelatorio selecao(session);
     selecao.PreparaFiltro(reports::FilterWindow::Report, {});
-    if (selecao.clntCMPT().rowCount() == 0) {
-        removeOlderOutput(*out);  // nothing to draw: no older panel stays under that name
-        throw Failure{"Nenhuma competência processada.", 2};
-    }
-    const std::string ultimo = selecao.clntCMPT().row(1).PR_CMPT;
-    selecao.setRelCMPT(ultimo);
+    chooseLatestMonth(selecao, *out);
     escolha.choose(selecao);
 
     const painel::Painel p = painel::lePainel(session, selecao.selection());

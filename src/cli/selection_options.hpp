@@ -27,4 +27,12 @@ struct SelectionOptions {
     void choose(reports::TDMFiltroRelatorio& selecao) const;
 };
 
+// --out of a command that writes a spreadsheet (.xlsx, .csv) or a PDF: refused (exit 2) when
+// missing or of another kind. Answers whether it is a PDF.
+bool pdfOrSpreadsheetOut(const std::optional<std::string>& out);
+
+// Sets the lists on the most recent month loaded. With none loaded nothing can be written: an
+// older file under the name of `out` is removed and the command refused (exit 2).
+void chooseLatestMonth(reports::TDMFiltroRelatorio& selecao, const std::string& out);
+
 } // namespace zav::cli
