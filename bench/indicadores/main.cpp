@@ -66,19 +66,7 @@ int run(int argc, char** argv) {
     if (!reuse) {
         createDatabase(p);
         db::Session s(p);
-        dtsgen::DtsOptions gen;
-        gen.admissions = args.admissions / 2;  // each of the two managers
-        gen.hospitals = args.hospitals;
-        gen.otherMunicipality = "350950";
-        double importTotal = 0;
-        for (std::size_t m = 0; m < months.size(); ++m) {
-            gen.seed = m + 1;
-            const double seconds = importArchives(s, dtsgen::writeDtsArchives(dir / "in", gen, {months[m]}, "EM"));
-            importTotal += seconds;
-            std::printf("  %s loaded (%.1f s)\n", months[m].c_str(), seconds);
-            std::fflush(stdout);
-        }
-        std::printf("import: %.1f s in all\n", importTotal);
+        loadTwoManagerMonths(s, dir, months, args.admissions, args.hospitals);
         access::createAdministrator(s, access::kAppName, "admin", "bench");
         s.commit();
         if (!args.keep.empty()) std::ofstream(marca) << "\n";

@@ -353,6 +353,24 @@ void createDatabase(const db::ConnectParams& p) {
     if (!release::runLadder(s, 100, quiet)) fail("the release ladder failed on " + p.database);
 }
 
+double loadTwoManagerMonths(db::Session& s, const fs::path& dir, const std::vector<std::string>& months,
+                            int admissions, int hospitals) {
+    dtsgen::DtsOptions gen;
+    gen.admissions = admissions / 2;  // each of the two managers
+    gen.hospitals = hospitals;
+    gen.otherMunicipality = "350950";
+    double total = 0;
+    for (std::size_t m = 0; m < months.size(); ++m) {
+        gen.seed = m + 1;
+        const double seconds = importArchives(s, dtsgen::writeDtsArchives(dir / "in", gen, {months[m]}, "EM"));
+        total += seconds;
+        std::printf("  %s loaded (%.1f s)\n", months[m].c_str(), seconds);
+        std::fflush(stdout);
+    }
+    std::printf("import: %.1f s in all\n", total);
+    return total;
+}
+
 double importArchives(db::Session& s, const std::vector<fs::path>& archives) {
     NullLineSink memo;
     NullProgress progress;

@@ -149,6 +149,12 @@ void createDatabase(const db::ConnectParams& p);
 // Imports `archives` through the real import and removes them; the import's time in seconds.
 double importArchives(db::Session& s, const std::vector<std::filesystem::path>& archives);
 
+// Generates and imports, month after month, the months of two managers sharing CNES numbers (a
+// state and a municipal manager, `admissions` a month between them, `hospitals` hospitals, a
+// second municipality), printing each month's import time; answers the time of all of them.
+double loadTwoManagerMonths(db::Session& s, const std::filesystem::path& dir, const std::vector<std::string>& months,
+                            int admissions, int hospitals);
+
 // A database in `dir` holding the generated month `gen`, imported through the real import; a
 // database left by an earlier run with the same figures (a marker file beside it says which) is
 // used as it is.
